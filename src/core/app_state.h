@@ -1,0 +1,51 @@
+// AppState: the application state every subsystem shares.
+//
+// One instance, owned by the App and handed by reference to whoever needs it.
+// Flags and counters that threads share are atomics written whole by one side
+// and polled by the other; the text fields are set at start-up, before any
+// other thread exists, and only read afterwards.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace ostrel {
+
+struct AppState {
+  // Folders and paths (CP932, no trailing backslash).
+  Path ProgramFolder;
+  Path SourceFolder;
+  Path ScriptFolder;
+  Path IniFolder;
+  Path ResourceFolder;
+  Path IniPath;
+  Path DebugIniPath;
+  Path InstallFolder;
+  Path ExitCommand;
+  Text AppTitle;
+
+  // Run and ready flags.
+  std::atomic<std::uint8_t> AppRunning{1};
+  std::atomic<std::uint8_t> ScriptRunning{1};
+  std::atomic<std::uint8_t> CloseRequested{0};
+  std::atomic<std::uint8_t> ScriptThreadReady{0};
+  std::atomic<std::uint8_t> RendererReady{0};
+  std::atomic<std::uint8_t> PointerThreadReady{0};
+  std::atomic<std::uint8_t> PointerThreadStop{0};
+
+  // A dialog or message box of ours is up (starts as 1: the main script
+  // thread clears it when it starts).
+  std::atomic<std::uint8_t> ModalBoxUp{1};
+  std::atomic<std::uint8_t> SpawnBusy{0};
+  std::atomic<std::uint8_t> InstallBusy{0};
+
+  // 0 nothing installed, 1 all installed, 2 partly.
+  std::atomic<std::uint8_t> InstalledState{0};
+};
+
+// The caption of every message box, the window class and the instance mutex.
+inline constexpr const char* kAppCaption = "Ostrel_Install";
+
+}  // namespace ostrel

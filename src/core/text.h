@@ -1,0 +1,73 @@
+// Fixed-size text and path buffers of the system.
+//
+// Every string the product's files, scripts and registry carry is CP932 text
+// in a 260-byte buffer, and paths are joined with "%s\%s". These helpers make
+// the buffers impossible to write past: a copy or a join that would not fit
+// is refused (the buffer keeps its old content and the caller gets false),
+// and the few places that want the Windows behaviour of cutting a value to
+// the buffer use the explicit Cut variants.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace ostrel {
+
+inline constexpr std::size_t kTextSize = 260;
+
+// Copies src into dst[size]; refuses (dst unchanged, false) when it does not
+// fit with its terminating zero.
+bool CopyText(char* dst, std::size_t size, std::string_view src);
+
+// Copies as much of src as fits into dst[size] (at most size - 1 bytes),
+// never splitting a CP932 double-byte character; returns the length written.
+std::size_t CopyTextCut(char* dst, std::size_t size, std::string_view src);
+
+// dst = parent + "\" + child, or false (dst unchanged) when it does not fit.
+bool JoinPath(char* dst, std::size_t size, std::string_view parent, std::string_view child);
+
+// True for a CP932 lead byte (the first byte of a double-byte character).
+constexpr bool IsCp932Lead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// A 260-byte zero-terminated text buffer. Always terminated; never overrun.
+class Text {
+ public:
+  static constexpr std::size_t kSize = kTextSize;
+
+  Text() { buf_[0] = '\0'; }
+  Text(const Text&) = default;
+  Text& operator=(const Text&) = default;
+
+  // Builds from src, cut to fit. For known-short literals and for values that
+  // Windows would cut as well.
+  static Text Cut(std::string_view src) {
+    Text t;
+    CopyTextCut(t.buf_, kSize, src);
+    return t;
+  }
+
+  bool Assign(std::string_view src) { return CopyText(buf_, kSize, src); }
+  bool Join(std::string_view parent, std::string_view child) {
+    return JoinPath(buf_, kSize, parent, child);
+  }
+  void Clear() { buf_[0] = '\0'; }
+
+  const char* c_str() const { return buf_; }
+  char* data() { return buf_; }
+  std::size_t size() const { return std::strlen(buf_); }
+  bool empty() const { return buf_[0] == '\0'; }
+  std::string_view view() const { return std::string_view(buf_); }
+
+  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  char buf_[kSize];
+};
+
+using Path = Text;
+
+}  // namespace ostrel

@@ -1,0 +1,1 @@
+#include "graphics/layer_table.h"

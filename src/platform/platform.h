@@ -1,0 +1,210 @@
+// The platform interface: the narrow services the core asks the system for.
+//
+// The core decides, a backend carries out. Every service is small enough to
+// fake in a test; the App hands them to the core by reference. Paths cross
+// this interface in drive form ("D:\setup_res\a.bmp") as CP932 bytes, exactly
+// as the product's files hold them; a backend maps them to host paths.
+// No system header is included here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/text.h"
+
+namespace ostrel::platform {
+
+// ---------------------------------------------------------------- files ---
+
+enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
+
+enum class OpenMode {
+  Read,          // existing file, shared reading
+  CreateAlways,  // create or truncate, for writing
+  Append,        // open or create, writes go to the end
+};
+
+// One open file; closed when destroyed.
+class File {
+ public:
+  virtual ~File() = default;
+  // Bytes read or written, or -1 on an error.
+  virtual std::int64_t Read(void* buffer, std::size_t size) = 0;
+  virtual std::int64_t Write(const void* buffer, std::size_t size) = 0;
+  virtual std::int64_t Size() = 0;
+};
+
+struct FileAttributes {
+  bool folder = false;
+  bool readOnly = false;
+  std::uint64_t size = 0;
+};
+
+struct FolderEntry {
+  Text name;  // CP932, as the system would list it
+  bool folder = false;
+  std::uint64_t size = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual std::unique_ptr<File> Open(const char* path, OpenMode mode) = 0;
+  // The whole file, or false when it cannot be opened or read.
+  virtual bool ReadAll(const char* path, std::vector<std::uint8_t>& out) = 0;
+  virtual std::optional<FileAttributes> Attributes(const char* path) = 0;
+  // The entries of a folder, without "." and "..".
+  virtual bool List(const char* folder, std::vector<FolderEntry>& out) = 0;
+  virtual bool CreateFolder(const char* path) = 0;
+  virtual bool DeleteFile(const char* path) = 0;
+  virtual bool RemoveFolder(const char* path) = 0;
+  virtual bool CopyFile(const char* from, const char* to, bool failIfExists) = 0;
+  // root is a drive such as "D:" or "D:\".
+  virtual DriveType GetDriveType(const char* root) = 0;
+  virtual std::optional<std::uint64_t> FreeBytes(const char* path) = 0;
+  virtual Text TempFolder() = 0;      // without a trailing backslash
+  virtual Text WindowsFolder() = 0;   // without a trailing backslash
+  // The host path a drive-form path stands for (UTF-8), for tools and
+  // diagnostics; none when no drive maps it.
+  virtual std::optional<std::string> HostPath(const char* path) = 0;
+  // The drive-form path of a host path (UTF-8), or none outside every drive.
+  virtual std::optional<Text> DrivePath(const std::string& hostPath) = 0;
+};
+
+// ------------------------------------------------------------ key store ---
+
+// A registry-like store: keys in a tree below roots, each with named values.
+// Key names compare without regard to case. Handles are small numbers; 0 is
+// no key.
+class KeyStore {
+ public:
+  using Handle = std::uint32_t;
+  static constexpr Handle kNone = 0;
+  static constexpr Handle kCurrentUser = 1;  // always open
+
+  enum class ValueType : std::uint32_t { String = 1, Binary = 3, Dword = 4 };
+
+  virtual ~KeyStore() = default;
+  // Opens subPath below parent, creating every missing key on the way; an
+  // empty subPath opens parent itself. kNone on failure.
+  virtual Handle CreateKey(Handle parent, const char* subPath) = 0;
+  virtual void CloseKey(Handle key) = 0;
+  virtual bool SetValue(Handle key, const char* name, ValueType type, const void* data,
+                        std::size_t size) = 0;
+  // Reads a value of at most capacity bytes; false when it is missing or
+  // larger. size receives the stored size.
+  virtual bool QueryValue(Handle key, const char* name, ValueType& type, void* data,
+                          std::size_t capacity, std::size_t& size) = 0;
+  // Deletes subPath below parent with its values; refused while it has
+  // sub-keys of its own.
+  virtual bool DeleteKey(Handle parent, const char* subPath) = 0;
+  // The name of sub-key index (0 first), or false when there is none.
+  virtual bool EnumSubKey(Handle key, std::uint32_t index, char* name, std::size_t size) = 0;
+};
+
+// ---------------------------------------------------------------- clock ---
+
+class Clock {
+ public:
+  using TimerId = std::uint32_t;  // 0: none
+
+  virtual ~Clock() = default;
+  virtual void SleepMs(std::uint32_t ms) = 0;
+  virtual std::uint64_t NowMs() = 0;
+  // The finest period a periodic timer can have.
+  virtual std::uint32_t MinPeriodMs() = 0;
+  // Calls onTick every periodMs on the timer thread, at absolute deadlines
+  // (no drift). onTick must be short. 0 when no timer can be made.
+  virtual TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) = 0;
+  // When it returns, onTick of that timer is not running and never runs again.
+  virtual void StopPeriodic(TimerId id) = 0;
+};
+
+// --------------------------------------------------------------- window ---
+
+// A 24-bit bottom-up BGR frame with rows of `stride` bytes.
+struct FrameView {
+  const std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  // A close request to the main window (WM_CLOSE): SendClose returns after the
+  // window procedure has handled it, PostClose queues it.
+  virtual void SendClose() = 0;
+  virtual void PostClose() = 0;
+  // Shows the window in its normal state (restores it when minimised).
+  virtual void Restore() = 0;
+  virtual void Show() = 0;
+  // Hands a finished frame over; the pixels are copied before it returns.
+  virtual void Present(const FrameView& frame) = 0;
+};
+
+// ------------------------------------------------------------------- ui ---
+
+enum class BoxIcon { None, Warning, Information };
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No, Cancel };
+
+struct BoxRequest {
+  const char* text = "";     // CP932
+  const char* caption = "";  // CP932
+  BoxIcon icon = BoxIcon::Warning;
+  BoxButtons buttons = BoxButtons::Ok;
+  bool defaultNo = false;
+};
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  // A message box owned by the main window; blocks the calling thread alone.
+  virtual BoxAnswer MessageBox(const BoxRequest& request) = 0;
+};
+
+// ------------------------------------------------------------ processes ---
+
+class NamedMutex {
+ public:
+  virtual ~NamedMutex() = default;  // releases it
+};
+
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  // Starts a command line (drive form, Windows quoting rules) in a working
+  // folder (drive form; empty: the current one).
+  virtual bool Start(const char* commandLine, const char* workingFolder) = 0;
+  // Creates and holds a named mutex; none when another process holds it.
+  virtual std::unique_ptr<NamedMutex> AcquireMutex(const char* name) = 0;
+  // Whether some process holds the named mutex.
+  virtual bool MutexExists(const char* name) = 0;
+};
+
+// -------------------------------------------------------------- directx ---
+
+class DirectX {
+ public:
+  virtual ~DirectX() = default;
+  // The installed DirectX level: 0x500, 0x300, 0x200, 0x100 or 0.
+  virtual std::uint32_t Level() = 0;
+};
+
+// The services one run of the program uses. The backend owns them.
+struct Services {
+  Files& files;
+  KeyStore& keys;
+  Clock& clock;
+  Window& window;
+  Ui& ui;
+};
+
+}  // namespace ostrel::platform

@@ -1,0 +1,153 @@
+#include <algorithm>
+
+#include "script/ops.h"
+
+namespace ostrel::script {
+namespace {
+
+constexpr OpcodeInfo kOpcodes[] = {
+    // Variables and control flow.
+    {0, "SetVar", "vl", &OpSetVar},
+    {1, "FillVars", "vvl", &OpFillVars},
+    {2, "EndScript", "", &OpEndScript},
+    {3, "Halt", "", &OpHalt},
+    {4, "Wait", "l", &OpWait},
+    {5, "Jump", "a", &OpJump},
+    {6, "Spawn", "ba", &OpSpawn},
+    {7, "PauseId", "b", &OpPauseId},
+    {8, "StopThread", "", &OpStopThread},
+    {9, "Call", "a", &OpCall},
+    {10, "Return", "", &OpReturn},
+
+    // Pictures, positions, visibility.
+    {101, "LoadPicture", "btt", &OpNothing},
+    {102, "SetPosition", "bss", &OpNothing},
+    {103, "SetSourceRect", "bssss", &OpNothing},
+    {104, "SetVisible", "bb", &OpNothing},
+
+    // Pointer regions.
+    {105, "AddRegion", "ssssaaa", &OpNothing},
+    {106, "ClearRegions", "", &OpNothing},
+    {107, "SuspendPointer", "", &OpNothing},
+    {108, "ResumePointer", "", &OpNothing},
+
+    // Install, uninstall, discs, document, starting a title.
+    {200, "InstallMenu", "v", &OpNothing},
+    {201, "InstallRun", "v", &OpNothing},
+    {202, "StartTitle", "b", &OpNothing},
+    {203, "ShowDocument", "", &OpNothing},
+    {204, "UninstallMenu", "v", &OpNothing},
+    {205, "UninstallRun", "", &OpNothing},
+    {206, "RollbackRun", "", &OpNothing},
+    {207, "StopPrompt", "v", &OpNothing},
+    {208, "AskTitleDisc", "b", &OpNothing},
+
+    // Commit.
+    {300, "Commit", "", &OpNothing},
+
+    // Transitions, moves, frame animation.
+    {301, "Fade", "blb", &OpNothing},
+    {302, "MaskWipe", "btlb", &OpNothing},
+    {303, "InvertedMaskWipe", "btlb", &OpNothing},
+    {304, "MoveTo", "blss", &OpNothing},
+    {305, "MoveFrontTo", "blss", &OpNothing},
+    {306, "AddFrameDelay", "bl", &OpNothing},
+    {307, "StartFrames", "bssb", &OpNothing},
+    {308, "SetFrameMode", "bb", &OpNothing},
+    {309, "FadeAll", "lb", &OpNothing},
+    {310, "MaskWipeAll", "tlb", &OpNothing},
+    {311, "InvertedMaskWipeAll", "tlb", &OpNothing},
+
+    // Arithmetic.
+    {400, "AddVar", "vl", &OpAddVar},
+    {401, "SubVar", "vl", &OpSubVar},
+    {402, "MulVar", "vl", &OpMulVar},
+    {403, "DivVar", "vl", &OpDivVar},
+    {404, "ModVar", "vl", &OpModVar},
+
+    // Flag comparisons: they set nothing, but their length must be decoded.
+    {500, "FlagAndEq", "wll", &OpFlagCompare},
+    {501, "FlagAndNe", "wll", &OpFlagCompare},
+    {502, "FlagAndLt", "wll", &OpFlagCompare},
+    {503, "FlagAndLe", "wll", &OpFlagCompare},
+    {504, "FlagAndGt", "wll", &OpFlagCompare},
+    {505, "FlagAndGe", "wll", &OpFlagCompare},
+    {506, "FlagOrEq", "wll", &OpFlagCompare},
+    {507, "FlagOrNe", "wll", &OpFlagCompare},
+    {508, "FlagOrLt", "wll", &OpFlagCompare},
+    {509, "FlagOrLe", "wll", &OpFlagCompare},
+    {510, "FlagOrGt", "wll", &OpFlagCompare},
+    {511, "FlagOrGe", "wll", &OpFlagCompare},
+
+    // Conditional jumps.
+    {513, "JumpIfEq", "lla", &OpJumpIfEq},
+    {514, "JumpIfNe", "lla", &OpJumpIfNe},
+    {515, "JumpIfLt", "lla", &OpJumpIfLt},
+    {516, "JumpIfLe", "lla", &OpJumpIfLe},
+    {517, "JumpIfGt", "lla", &OpJumpIfGt},
+    {518, "JumpIfGe", "lla", &OpJumpIfGe},
+
+    // Game disc and queries.
+    {600, "AskGameDisc", "", &OpNothing},
+    {601, "GetInstalledState", "v", &OpNothing},
+    {602, "GetInstallBusy", "v", &OpNothing},
+    {603, "GetUninstalling", "v", &OpNothing},
+    {604, "GetOverallPercent", "v", &OpNothing},
+    {605, "GetTitlePercent", "v", &OpNothing},
+    {606, "GetFilePercent", "v", &OpNothing},
+    {607, "GetUninstallPercent", "v", &OpNothing},
+    {608, "GetOverallScaled", "vl", &OpNothing},
+    {609, "GetTitleScaled", "vl", &OpNothing},
+    {610, "GetFileScaled", "vl", &OpNothing},
+    {611, "GetUninstallScaled", "vl", &OpNothing},
+    {612, "GetTitleIndex", "v", &OpNothing},
+
+    // Time left, numbers, overlay pictures, fonts, text.
+    {613, "ShowTimeLeft", "bbssbbbbb", &OpNothing},
+    {700, "ShowNumber", "bbssssbl", &OpNothing},
+    {702, "LoadOverlay", "btt", &OpNothing},
+    {703, "FreeOverlay", "b", &OpNothing},
+    {704, "CreateFont", "bssst", &OpNothing},
+    {705, "DeleteFont", "b", &OpNothing},
+    {706, "ShowText", "bbssbbbbt", &OpNothing},
+    {707, "ShowCopyFile", "bbssbbbb", &OpNothing},
+    {708, "ShowTitleName", "bbssbbbb", &OpNothing},
+};
+
+constexpr bool TableIsWellFormed() {
+  for (std::size_t i = 0; i < std::size(kOpcodes); ++i) {
+    const OpcodeInfo& op = kOpcodes[i];
+    if (op.handler == nullptr || op.name.empty()) return false;
+    if (op.operands.size() > kMaxOperands) return false;
+    for (char c : op.operands) {
+      if (std::string_view("bslvatw").find(c) == std::string_view::npos) return false;
+    }
+    if (i > 0 && kOpcodes[i - 1].number >= op.number) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kOpcodes[j].name == op.name) return false;
+    }
+  }
+  return true;
+}
+static_assert(TableIsWellFormed(),
+              "opcode table: sorted unique numbers, unique names, known operand letters");
+
+}  // namespace
+
+std::span<const OpcodeInfo> OpcodeTable() { return kOpcodes; }
+
+const OpcodeInfo* FindOpcode(std::uint16_t number) {
+  const auto* it = std::lower_bound(std::begin(kOpcodes), std::end(kOpcodes), number,
+                                    [](const OpcodeInfo& op, std::uint16_t n) { return op.number < n; });
+  if (it == std::end(kOpcodes) || it->number != number) return nullptr;
+  return it;
+}
+
+const OpcodeInfo* FindOpcode(std::string_view name) {
+  for (const OpcodeInfo& op : kOpcodes) {
+    if (op.name == name) return &op;
+  }
+  return nullptr;
+}
+
+}  // namespace ostrel::script

@@ -1,0 +1,41 @@
+// Handlers of the script opcodes, one group a file (ops_<group>.cpp).
+// Only the opcode table refers to them.
+#pragma once
+
+#include "script/opcodes.h"
+
+namespace ostrel::script {
+
+// Opcodes whose operands are decoded but that have nothing to do (yet).
+int OpNothing(Step& step, const Operands& ops);
+
+// ops_control.cpp: variables and control flow (0..10).
+int OpSetVar(Step& step, const Operands& ops);
+int OpFillVars(Step& step, const Operands& ops);
+int OpEndScript(Step& step, const Operands& ops);
+int OpHalt(Step& step, const Operands& ops);
+int OpWait(Step& step, const Operands& ops);
+int OpJump(Step& step, const Operands& ops);
+int OpSpawn(Step& step, const Operands& ops);
+int OpPauseId(Step& step, const Operands& ops);
+int OpStopThread(Step& step, const Operands& ops);
+int OpCall(Step& step, const Operands& ops);
+int OpReturn(Step& step, const Operands& ops);
+
+// ops_arith.cpp: arithmetic (400..404).
+int OpAddVar(Step& step, const Operands& ops);
+int OpSubVar(Step& step, const Operands& ops);
+int OpMulVar(Step& step, const Operands& ops);
+int OpDivVar(Step& step, const Operands& ops);
+int OpModVar(Step& step, const Operands& ops);
+
+// ops_compare.cpp: flag comparisons and conditional jumps (500..518).
+int OpFlagCompare(Step& step, const Operands& ops);
+int OpJumpIfEq(Step& step, const Operands& ops);
+int OpJumpIfNe(Step& step, const Operands& ops);
+int OpJumpIfLt(Step& step, const Operands& ops);
+int OpJumpIfLe(Step& step, const Operands& ops);
+int OpJumpIfGt(Step& step, const Operands& ops);
+int OpJumpIfGe(Step& step, const Operands& ops);
+
+}  // namespace ostrel::script

@@ -1,0 +1,11 @@
+// The sub-commands of the `ostrel` tool. Each takes the arguments after its
+// own name and returns the process exit code.
+#pragma once
+
+namespace ostrel::tools {
+
+int AsmCommand(int argc, char** argv);  // ostrel asm SRC -o install.dat
+int DisCommand(int argc, char** argv);  // ostrel dis install.dat
+int RegCommand(int argc, char** argv);  // ostrel reg export | import FILE
+
+}  // namespace ostrel::tools
