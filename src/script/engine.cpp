@@ -1,0 +1,141 @@
+#include "script/engine.h"
+
+#include "core/cp932.h"
+
+namespace ostrel::script {
+
+ScriptEngine::ScriptEngine(AppState& appState, platform::Services& platformServices,
+                           graphics::LayerTable& layerTable)
+    : app(appState), services(platformServices), layers(layerTable) {
+  for (auto& flag : dirty) flag.store(0);
+}
+
+ScriptEngine::~ScriptEngine() {
+  // Threads started by Spawn stop at their next step unless they still have
+  // layer changes to commit.
+  spawn.finish.store(1);
+  services.clock.SleepMs(100);
+  // The renderer and the pointer-tracking thread are stopped here once they
+  // exist (CloseRequested, PointerThreadStop).
+
+  // The engine must not go away under a thread that still steps it: whatever
+  // still runs is told the script is over, and waited for.
+  app.ScriptRunning.store(0);
+  if (mainThread_.joinable()) mainThread_.join();
+  std::unique_lock<std::mutex> lock(threadsMutex_);
+  threadsChanged_.wait(lock, [this] { return liveSubThreads_ == 0; });
+}
+
+void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
+  image_ = std::move(bytes);
+  size_ = static_cast<std::uint32_t>(image_.size());
+  for (auto& flag : dirty) flag.store(0);
+  // A file too short to hold its variable count has no variables.
+  variableCount_ = size_ >= 2 ? static_cast<std::uint32_t>(image_[0] | (image_[1] << 8)) : 0;
+  variables_ = std::make_unique<std::atomic<std::int32_t>[]>(variableCount_ + 1);
+  for (std::uint32_t i = 0; i <= variableCount_; ++i) variables_[i].store(0);
+  mainPC.Set(kFirstInstruction);
+}
+
+bool ScriptEngine::LoadScript() {
+  ended.store(0);
+  Path path;
+  std::vector<std::uint8_t> bytes;
+  if (!path.Join(app.ScriptFolder.view(), "install.dat") ||
+      !services.files.ReadAll(path.c_str(), bytes)) {
+    app.ModalBoxUp.store(1);
+    const Text text = Msg("インストーラ設定データが有りません");
+    services.ui.MessageBox({text.c_str(), kAppCaption, platform::BoxIcon::Warning,
+                            platform::BoxButtons::Ok, false});
+    app.ModalBoxUp.store(0);
+    size_ = 0;
+    return false;
+  }
+  services.clock.SleepMs(1);
+  LoadImage(std::move(bytes));
+  // The layer tables are prepared, the disc location refreshed in the
+  // registry, and the renderer and pointer-tracking threads started here as
+  // those subsystems arrive.
+  return true;
+}
+
+std::int32_t ScriptEngine::Variable(std::uint32_t n) const {
+  if (n == 0 || n > variableCount_) return 0;
+  return variables_[n].load(std::memory_order_relaxed);
+}
+
+void ScriptEngine::SetVariable(std::uint32_t n, std::int32_t value) {
+  if (n == 0 || n > variableCount_) return;
+  variables_[n].store(value, std::memory_order_relaxed);
+}
+
+void ScriptEngine::StartMainScriptThread() {
+  mainThread_ = std::thread([this] { MainThreadBody(); });
+  while (app.ScriptThreadReady.load() == 0) services.clock.SleepMs(1);
+}
+
+void ScriptEngine::MainThreadBody() {
+  ScriptContext context(0, services.clock);
+  app.ModalBoxUp.store(0);
+  app.ScriptThreadReady.store(1);
+  services.clock.SleepMs(100);
+  while (app.ScriptRunning.load() == 1) {
+    StepScript(nullptr, context);
+    services.clock.SleepMs(1);
+  }
+  services.window.PostClose();
+  context.waitTimer.Stop();
+}
+
+bool ScriptEngine::StartSubThread(SpawnRecord& record) {
+  const bool fromSpawn = &record == &spawn;
+  {
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    ++liveSubThreads_;
+  }
+  try {
+    std::thread([this, &record, fromSpawn] { SubThreadBody(record, fromSpawn); }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    ThreadEnded();
+    return false;
+  }
+}
+
+void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
+  ProgramCounter pc(record.entry.load());
+  const std::int32_t id = record.id.load();
+  ScriptContext context(id + 3, services.clock);
+  record.running.fetch_add(1);
+  if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
+
+  // Slots outside the table (an id the record should never hold) have no
+  // dirty flag to look at.
+  const bool hasSlot = context.slot >= 0 && context.slot < static_cast<std::int32_t>(dirty.size());
+  auto isDirty = [&] { return hasSlot && dirty[static_cast<std::size_t>(context.slot)].load() == 1; };
+
+  if (app.ScriptRunning.load() == 1) {
+    for (;;) {
+      if (record.finish.load() == 1 && !isDirty()) break;
+      if (StepScript(&pc, context) == 0) break;
+      services.clock.SleepMs(1);
+      if (app.ScriptRunning.load() == 0) break;
+    }
+  }
+  services.clock.SleepMs(10);
+  record.running.fetch_sub(1);
+  // Uncommitted layer changes stay in the table for the next commit.
+  if (isDirty()) dirty[static_cast<std::size_t>(context.slot)].store(0);
+  context.waitTimer.Stop();
+  ThreadEnded();
+}
+
+void ScriptEngine::ThreadEnded() {
+  // Notified under the lock: once the count reaches 0 the engine may be
+  // destroyed, and this thread touches nothing of it after unlocking.
+  std::lock_guard<std::mutex> lock(threadsMutex_);
+  --liveSubThreads_;
+  threadsChanged_.notify_all();
+}
+
+}  // namespace ostrel::script

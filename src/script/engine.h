@@ -1,0 +1,151 @@
+// The script engine: the loaded menu script, its variables and its threads.
+//
+// One ScriptEngine per run, owned by the App. LoadScript reads install.dat
+// once; from then on the image is read by every script thread and never
+// written. Each script thread calls StepScript over and over, one
+// instruction a step, with a 1 ms pause between steps.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/app_state.h"
+#include "graphics/layer_table.h"
+#include "platform/platform.h"
+#include "script/tick_timer.h"
+
+namespace ostrel::script {
+
+// An address no instruction can have; also "no handler" in a region.
+inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
+// The first instruction follows the variable count.
+inline constexpr std::uint32_t kFirstInstruction = 2;
+
+// A thread's program counter (an address in the image). Another thread may
+// ask it to continue elsewhere (a click on a region); that request waits in
+// its own field until the owner applies it before its next fetch, so it is
+// never lost to the owner's own update of the counter (the rewind of Halt or
+// Wait, say).
+class ProgramCounter {
+ public:
+  explicit ProgramCounter(std::uint32_t address = kFirstInstruction) : pc_(address) {}
+
+  std::uint32_t Get() const { return pc_.load(std::memory_order_relaxed); }
+  void Set(std::uint32_t address) { pc_.store(address, std::memory_order_relaxed); }
+
+  void Redirect(std::uint32_t address) { redirect_.store(address, std::memory_order_release); }
+  bool HasRedirect() const { return redirect_.load(std::memory_order_acquire) != kNoAddress; }
+  // Called by the owning thread before it fetches an instruction.
+  void ApplyRedirect() {
+    const std::uint32_t target = redirect_.exchange(kNoAddress, std::memory_order_acq_rel);
+    if (target != kNoAddress) Set(target);
+  }
+
+ private:
+  std::atomic<std::uint32_t> pc_;
+  std::atomic<std::uint32_t> redirect_{kNoAddress};
+};
+
+// Start parameters of sub-script threads. The engine holds one for Spawn; the
+// pointer-tracking thread holds one of its own for enter and leave handlers.
+struct SpawnRecord {
+  std::atomic<std::uint32_t> entry{0};
+  std::atomic<std::int32_t> id{0};
+  std::atomic<std::uint8_t> finish{0};
+  std::atomic<std::int32_t> running{0};
+};
+
+// The private state of one script thread.
+struct ScriptContext {
+  ScriptContext(std::int32_t slotIndex, platform::Clock& clock) : slot(slotIndex), waitTimer(clock) {}
+
+  std::int32_t slot;
+  std::vector<std::uint32_t> callStack;  // return addresses, newest last
+  TickTimer waitTimer;
+  std::uint32_t pendingWait = kNoAddress;  // end address of the Wait in progress
+};
+
+// Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,
+// 3..258 threads started by Spawn (id + 3). 259 is never used.
+inline constexpr std::size_t kDirtySlotCount = 260;
+using DirtySlots = std::array<std::atomic<std::int32_t>, kDirtySlotCount>;
+
+class ScriptEngine {
+ public:
+  ScriptEngine(AppState& app, platform::Services& services, graphics::LayerTable& layers);
+  // Tells every thread to finish and waits for them (see engine.cpp).
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Reads ScriptFolder\install.dat, prepares the tables, refreshes the disc
+  // location in the registry and starts the renderer and pointer threads.
+  // False (after the message) when the file cannot be opened.
+  bool LoadScript();
+  // The part of LoadScript that takes the file's bytes.
+  void LoadImage(std::vector<std::uint8_t> bytes);
+
+  // Starts the main script thread and waits until it reports ready.
+  void StartMainScriptThread();
+
+  // Executes one instruction for one thread: pc is that thread's program
+  // counter, or null for the main script thread (mainPC). 1: go on, 0: stop.
+  int StepScript(ProgramCounter* pc, ScriptContext& context);
+
+  // Starts a sub-script thread from a record (Spawn; the pointer thread's
+  // handlers). False when the thread cannot be created.
+  bool StartSubThread(SpawnRecord& record);
+
+  // Variables 1..N; any other number reads 0 and is not written.
+  std::int32_t Variable(std::uint32_t n) const;
+  void SetVariable(std::uint32_t n, std::int32_t value);
+  std::uint32_t VariableCount() const { return variableCount_; }
+
+  const std::uint8_t* Base() const { return image_.data(); }
+  std::uint32_t Size() const { return size_; }
+
+  // Collaborators, for the opcode handlers.
+  AppState& app;
+  platform::Services& services;
+  graphics::LayerTable& layers;
+
+  std::atomic<std::uint8_t> ended{0};
+  std::atomic<std::uint8_t> closeSent{0};
+  ProgramCounter mainPC;
+  SpawnRecord spawn;
+  DirtySlots dirty{};
+
+ private:
+  void MainThreadBody();
+  void SubThreadBody(SpawnRecord& record, bool fromSpawn);
+  void ThreadEnded();
+
+  std::vector<std::uint8_t> image_;
+  std::uint32_t size_ = 0;
+  std::uint32_t variableCount_ = 0;
+  std::unique_ptr<std::atomic<std::int32_t>[]> variables_;
+
+  std::thread mainThread_;
+  // Sub-script threads run detached; the engine counts them so that it never
+  // goes away under one.
+  std::mutex threadsMutex_;
+  std::condition_variable threadsChanged_;
+  int liveSubThreads_ = 0;
+};
+
+// What a handler works on: the engine, the executing thread's counter and
+// context, and whether it is the main script thread.
+struct Step {
+  ScriptEngine& engine;
+  ProgramCounter& pc;
+  ScriptContext& context;
+  bool mainThread;
+};
+
+}  // namespace ostrel::script
