@@ -1,6 +1,7 @@
 #include "script/engine.h"
 
 #include "core/cp932.h"
+#include "script/disc_location.h"
 
 namespace ostrel::script {
 
@@ -53,9 +54,9 @@ bool ScriptEngine::LoadScript() {
   }
   services.clock.SleepMs(1);
   LoadImage(std::move(bytes));
-  // The layer tables are prepared, the disc location refreshed in the
-  // registry, and the renderer and pointer-tracking threads started here as
-  // those subsystems arrive.
+  RefreshDiscLocation(app, services);
+  // The renderer and the pointer-tracking thread are started here, each
+  // waited for until it reports ready.
   return true;
 }
 

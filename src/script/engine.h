@@ -18,6 +18,7 @@
 #include "core/app_state.h"
 #include "graphics/layer_table.h"
 #include "platform/platform.h"
+#include "script/opcodes.h"
 #include "script/tick_timer.h"
 
 namespace ostrel::script {
@@ -147,5 +148,11 @@ struct Step {
   ScriptContext& context;
   bool mainThread;
 };
+
+// Decodes the instruction at an address without executing it. complete is
+// false when it would run past the end of the image; the result is null for
+// an opcode number no table lists (then only its 2 bytes were consumed).
+const OpcodeInfo* DecodeInstruction(const ScriptEngine& engine, std::uint32_t at, Operands& ops,
+                                    bool& complete);
 
 }  // namespace ostrel::script

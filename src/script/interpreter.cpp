@@ -106,6 +106,25 @@ bool DecodeOperand(const ScriptEngine& engine, Reader& in, OperandKind kind, Ope
 
 }  // namespace
 
+const OpcodeInfo* DecodeInstruction(const ScriptEngine& engine, std::uint32_t at, Operands& ops,
+                                    bool& complete) {
+  ops = Operands{};
+  ops.start = at;
+  complete = false;
+  Reader in(engine.Base(), engine.Size(), at);
+  std::uint16_t number;
+  if (!in.U16(number)) return nullptr;
+  const OpcodeInfo* op = FindOpcode(number);
+  if (op != nullptr) {
+    for (std::size_t i = 0; i < op->OperandCount(); ++i) {
+      if (!DecodeOperand(engine, in, op->Kind(i), ops, i)) return nullptr;
+    }
+  }
+  ops.next = in.At();
+  complete = true;
+  return op;
+}
+
 int ScriptEngine::StepScript(ProgramCounter* given, ScriptContext& context) {
   if (size_ == 0 || ended.load() != 0 || app.AppRunning.load() != 1) {
     if (app.AppRunning.load() == 1 && closeSent.exchange(1) == 0) services.window.SendClose();
@@ -115,26 +134,15 @@ int ScriptEngine::StepScript(ProgramCounter* given, ScriptContext& context) {
   pc.ApplyRedirect();
 
   Operands ops;
-  ops.start = pc.Get();
-  Reader in(image_.data(), size_, ops.start);
-  std::uint16_t number;
-  if (!in.U16(number)) {
+  bool complete;
+  const OpcodeInfo* op = DecodeInstruction(*this, pc.Get(), ops, complete);
+  if (!complete) {
+    // Past the end of the image: the script is over.
     ended.store(1);
     return 1;
   }
-  const OpcodeInfo* op = FindOpcode(number);
-  if (op == nullptr) {
-    pc.Set(in.At());
-    return 1;
-  }
-  for (std::size_t i = 0; i < op->OperandCount(); ++i) {
-    if (!DecodeOperand(*this, in, op->Kind(i), ops, i)) {
-      ended.store(1);
-      return 1;
-    }
-  }
-  ops.next = in.At();
   pc.Set(ops.next);
+  if (op == nullptr) return 1;  // a number no table lists: two bytes that do nothing
   Step step{*this, pc, context, given == nullptr};
   return op->handler(step, ops);
 }

@@ -1,0 +1,149 @@
+// Fakes of the platform services for unit tests: an in-memory file system,
+// a window that keeps what it is asked to do, and a Ui that answers message
+// boxes with their default and records them.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "core/cp932.h"
+#include "platform/platform.h"
+
+namespace ostrel::test {
+
+// Files held in memory, keyed by drive-form path (compared as written).
+class MemoryFiles : public platform::Files {
+ public:
+  void Put(const std::string& path, std::vector<std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_[path] = std::move(bytes);
+  }
+  void Put(const std::string& path, const std::string& text) {
+    Put(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
+
+  std::unique_ptr<platform::File> Open(const char*, platform::OpenMode) override { return nullptr; }
+  bool ReadAll(const char* path, std::vector<std::uint8_t>& out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files_.find(path);
+    if (it == files_.end()) return false;
+    out = it->second;
+    return true;
+  }
+  std::optional<platform::FileAttributes> Attributes(const char* path) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = files_.find(path);
+    if (it == files_.end()) return std::nullopt;
+    return platform::FileAttributes{false, false, it->second.size()};
+  }
+  bool List(const char*, std::vector<platform::FolderEntry>&) override { return false; }
+  bool CreateFolder(const char*) override { return false; }
+  bool DeleteFile(const char*) override { return false; }
+  bool RemoveFolder(const char*) override { return false; }
+  bool CopyFile(const char*, const char*, bool) override { return false; }
+  platform::DriveType GetDriveType(const char*) override { return platform::DriveType::Fixed; }
+  std::optional<std::uint64_t> FreeBytes(const char*) override { return std::nullopt; }
+  Text TempFolder() override { return Text::Cut("C:\\TEMP"); }
+  Text WindowsFolder() override { return Text::Cut("C:\\WINDOWS"); }
+  std::optional<std::string> HostPath(const char*) override { return std::nullopt; }
+  std::optional<Text> DrivePath(const std::string&) override { return std::nullopt; }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::uint8_t>> files_;
+};
+
+// A main window whose close handling is the window procedure's handshake:
+// the first close request stops the script (CloseRequested, ScriptRunning
+// 0), the next one destroys the window.
+class FakeWindow : public platform::Window {
+ public:
+  explicit FakeWindow(AppState& app) : app_(app) {}
+
+  void SendClose() override {
+    ++sentCloses;
+    HandleClose();
+  }
+  void PostClose() override {
+    ++postedCloses;
+    HandleClose();
+  }
+  void Restore() override { ++restores; }
+  void Show() override { ++shows; }
+  void Present(const platform::FrameView& frame) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FrameCopy copy{frame.width, frame.height, frame.stride, {}};
+    copy.pixels.assign(frame.pixels, frame.pixels + static_cast<std::size_t>(frame.stride) * frame.height);
+    frames_.push_back(std::move(copy));
+  }
+
+  struct FrameCopy {
+    int width, height, stride;
+    std::vector<std::uint8_t> pixels;
+  };
+  std::vector<FrameCopy> Frames() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+  }
+
+  std::atomic<int> sentCloses{0};
+  std::atomic<int> postedCloses{0};
+  std::atomic<int> restores{0};
+  std::atomic<int> shows{0};
+  std::atomic<bool> destroyed{false};
+
+ private:
+  void HandleClose() {
+    app_.CloseRequested.store(1);
+    if (app_.ScriptRunning.exchange(0) == 1) return;
+    destroyed.store(true);
+  }
+
+  AppState& app_;
+  std::mutex mutex_;
+  std::vector<FrameCopy> frames_;
+};
+
+// Answers every message box with its default and remembers the texts (as UTF-8).
+class FakeUi : public platform::Ui {
+ public:
+  platform::BoxAnswer MessageBox(const platform::BoxRequest& request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    texts_.push_back(Cp932ToUtf8Lossy(request.text));
+    captions_.push_back(Cp932ToUtf8Lossy(request.caption));
+    if (request.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
+    return request.defaultNo ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+  std::vector<std::string> Captions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return captions_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+  std::vector<std::string> captions_;
+};
+
+// A key store that holds nothing, for tests that never touch the registry.
+class NullKeyStore : public platform::KeyStore {
+ public:
+  Handle CreateKey(Handle, const char*) override { return kNone; }
+  void CloseKey(Handle) override {}
+  bool SetValue(Handle, const char*, ValueType, const void*, std::size_t) override { return false; }
+  bool QueryValue(Handle, const char*, ValueType&, void*, std::size_t, std::size_t&) override {
+    return false;
+  }
+  bool DeleteKey(Handle, const char*) override { return false; }
+  bool EnumSubKey(Handle, std::uint32_t, char*, std::size_t) override { return false; }
+};
+
+}  // namespace ostrel::test

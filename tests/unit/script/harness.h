@@ -1,0 +1,61 @@
+// An engine on fake services, loaded from assembler source.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../../../tools/assembler.h"
+#include "graphics/layer_table.h"
+#include "platform/shared/std_clock.h"
+#include "script/engine.h"
+#include "support/fakes.h"
+
+namespace ostrel::test {
+
+struct EngineHarness {
+  AppState app;
+  platform::StdClock clock;
+  MemoryFiles files;
+  NullKeyStore keys;
+  FakeWindow window{app};
+  FakeUi ui;
+  platform::Services services{files, keys, clock, window, ui};
+  graphics::LayerTable layers;
+  script::ScriptEngine engine{app, services, layers};  // last: goes first
+
+  void Load(const std::string& source) {
+    std::vector<std::uint8_t> image;
+    std::string errors;
+    ASSERT_TRUE(tools::Assemble(source, "test.s", image, errors)) << errors;
+    engine.LoadImage(std::move(image));
+  }
+  void LoadBytes(std::vector<std::uint8_t> bytes) { engine.LoadImage(std::move(bytes)); }
+
+  // Steps the main program counter on this thread until a step returns 0 or
+  // the limit is reached; returns the number of steps taken.
+  int RunMain(int limit = 10000) {
+    script::ScriptContext context(0, clock);
+    for (int i = 0; i < limit; ++i) {
+      if (engine.StepScript(nullptr, context) == 0) return i + 1;
+    }
+    return limit;
+  }
+
+  std::int32_t Var(std::uint32_t n) const { return engine.Variable(n); }
+};
+
+// Polls until cond holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return cond();
+}
+
+}  // namespace ostrel::test
