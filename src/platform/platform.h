@@ -147,6 +147,12 @@ class Window {
   virtual void Show() = 0;
   // Hands a finished frame over; the pixels are copied before it returns.
   virtual void Present(const FrameView& frame) = 0;
+  // The pointer in client coordinates of the main window, readable from any
+  // thread at any moment; false when the window cannot tell.
+  virtual bool CursorClientPos(int& x, int& y) = 0;
+  // Ends a window drag that a press may have begun (a click on a region is
+  // not a drag).
+  virtual void EndDrag() = 0;
 };
 
 // ------------------------------------------------------------------- ui ---

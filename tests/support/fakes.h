@@ -81,6 +81,13 @@ class FakeWindow : public platform::Window {
     frames_.push_back(std::move(copy));
   }
 
+  bool CursorClientPos(int& x, int& y) override {
+    x = cursorX.load();
+    y = cursorY.load();
+    return true;
+  }
+  void EndDrag() override { ++endDrags; }
+
   struct FrameCopy {
     int width, height, stride;
     std::vector<std::uint8_t> pixels;
@@ -95,6 +102,9 @@ class FakeWindow : public platform::Window {
   std::atomic<int> restores{0};
   std::atomic<int> shows{0};
   std::atomic<bool> destroyed{false};
+  std::atomic<int> cursorX{-10000};  // outside the window until a test moves it
+  std::atomic<int> cursorY{-10000};
+  std::atomic<int> endDrags{0};
 
  private:
   void HandleClose() {
