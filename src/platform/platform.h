@@ -169,11 +169,53 @@ struct BoxRequest {
   bool defaultNo = false;
 };
 
+// A dialog is logic plus a view: the core's handler talks to a DialogView
+// that a backend builds from the dialog's template (data in src/resources/).
+struct DialogTemplate;
+
+class DialogView {
+ public:
+  virtual ~DialogView() = default;
+  virtual void SetItemText(int id, const char* text) = 0;  // CP932
+  virtual Text GetItemText(int id) = 0;
+  virtual void SetCheck(int id, bool checked) = 0;  // radio buttons and check boxes
+  virtual bool GetCheck(int id) = 0;
+  virtual void ShowItem(int id, bool shown) = 0;
+  virtual void EnableItem(int id, bool enabled) = 0;
+  // Report list views with two columns.
+  virtual void ListClear(int id) = 0;
+  virtual void ListSetRow(int id, int row, const char* col0, const char* col1) = 0;  // inserts at the end
+  virtual void ListDeleteRow(int id, int row) = 0;
+  // Drop-down lists.
+  virtual void ComboClear(int id) = 0;
+  virtual void ComboAdd(int id, const char* entry) = 0;
+  virtual Text ComboSelection(int id) = 0;  // empty: nothing selected
+  // Ends the modal dialog with a result.
+  virtual void End(int result) = 0;
+};
+
+class DialogHandler {
+ public:
+  virtual ~DialogHandler() = default;
+  virtual void OnInit(DialogView& view) = 0;
+  // A push button, radio button, check box or drop-down list changed (WM_COMMAND).
+  virtual void OnCommand(DialogView& view, int id) = 0;
+  // A click on row `row` of list view `id` (-1: below the last row).
+  virtual void OnListClick(DialogView& view, int id, int row) = 0;
+  // The close box (WM_CLOSE).
+  virtual void OnClose(DialogView& view) = 0;
+};
+
 class Ui {
  public:
   virtual ~Ui() = default;
   // A message box owned by the main window; blocks the calling thread alone.
   virtual BoxAnswer MessageBox(const BoxRequest& request) = 0;
+  // Runs a modal dialog for the calling thread; returns the result its
+  // handler ended it with.
+  virtual int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) = 0;
+  // A folder browser; false when cancelled. path is in drive form.
+  virtual bool BrowseFolder(const char* title, Text& path) = 0;
 };
 
 // ------------------------------------------------------------ processes ---
