@@ -1,0 +1,592 @@
+#include "platform/linux/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/cp932.h"
+
+namespace ostrel::platform {
+namespace {
+
+constexpr std::string_view kWindowsFolder = "C:\\WINDOWS";
+constexpr std::string_view kFallbackTemp = "C:\\WINDOWS\\TEMP";
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// ----------------------------------------------------------- names ---
+
+// One drive-form component as a host name. ASCII is the same in both, which
+// spares iconv for most names.
+bool ComponentToHost(std::string_view cp932, std::string& out) {
+  if (IsAscii(cp932)) {
+    out.assign(cp932);
+    return true;
+  }
+  return Cp932ToUtf8(cp932, out);
+}
+
+// True when cp932 holds a single-byte backslash (not a trail byte).
+bool HasSeparatorByte(std::string_view cp932) {
+  for (std::size_t i = 0; i < cp932.size(); ++i) {
+    const auto c = static_cast<unsigned char>(cp932[i]);
+    if (IsCp932Lead(c)) {
+      ++i;
+    } else if (c == '\\') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One host name as a drive-form component. Refused when CP932 cannot hold it
+// faithfully: an unconvertible character, one that converts but comes back as
+// another (U+00A5 becomes 0x5C, which reads back as a backslash), or a
+// backslash, which drive form reads as a separator.
+bool HostNameToCp932(std::string_view utf8, std::string& out) {
+  if (IsAscii(utf8)) {
+    out.assign(utf8);
+    return !HasSeparatorByte(out);
+  }
+  std::string back;
+  return Utf8ToCp932(utf8, out) && Cp932ToUtf8(out, back) && back == utf8 &&
+         !HasSeparatorByte(out);
+}
+
+// The code points of a UTF-8 name with the letters CP932 has in both cases
+// (Latin, full-width Latin, Greek, Cyrillic, Roman numerals) folded to upper
+// case, as Windows compares names. Bytes that are not UTF-8 stay distinct.
+std::u32string FoldName(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    if (len == 0 || i + len > s.size()) len = 0;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) {
+        len = 0;
+        break;
+      }
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if (len == 0) {
+      out.push_back(0x110000 + c);  // outside Unicode: never equals a letter
+      ++i;
+      continue;
+    }
+    i += len;
+    if ((cp >= U'a' && cp <= U'z') || (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) ||
+        (cp >= 0x430 && cp <= 0x44F) || (cp >= 0xFF41 && cp <= 0xFF5A) ||
+        (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) {
+      cp -= 0x20;
+    } else if (cp >= 0x450 && cp <= 0x45F) {
+      cp -= 0x50;
+    } else if (cp >= 0x2170 && cp <= 0x217F) {
+      cp -= 0x10;
+    }
+    out.push_back(cp);
+  }
+  return out;
+}
+
+// The order of a listing: single-byte letters without regard to case, then
+// the bytes themselves.
+std::string SortKey(std::string_view cp932) {
+  std::string key(cp932);
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (IsCp932Lead(static_cast<unsigned char>(key[i]))) {
+      ++i;
+    } else {
+      key[i] = Upper(key[i]);
+    }
+  }
+  return key;
+}
+
+std::string JoinHost(const std::string& folder, std::string_view name) {
+  std::string out = folder;
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+bool Exists(const std::string& host) {
+  struct stat st {};
+  return lstat(host.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of folder whose name matches name without regard to case; the
+// first in byte order when several do.
+std::optional<std::string> FindNoCase(const std::string& folder, std::string_view name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  const std::u32string wanted = FoldName(name);
+  std::optional<std::string> best;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (FoldName(entry) != wanted) continue;
+    if (!best || entry < *best) best = std::string(entry);
+  }
+  closedir(dir);
+  return best;
+}
+
+// A drive-form path split into its letter and host-name components, with
+// "." and ".." taken. None for a path that is not "X:...", that climbs above
+// the root, or that holds a component CP932 cannot convert.
+struct DriveForm {
+  char letter = 0;
+  std::vector<std::string> names;
+};
+
+std::optional<DriveForm> SplitDriveForm(const char* path) {
+  if (!path) return std::nullopt;
+  const std::string_view p(path);
+  if (p.size() < 2 || p[1] != ':') return std::nullopt;
+  const char letter = Upper(p[0]);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+
+  DriveForm form{letter, {}};
+  std::size_t start = 2;
+  auto take = [&](std::size_t end) {
+    const std::string_view part = p.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") return true;
+    if (part == "..") {
+      if (form.names.empty()) return false;
+      form.names.pop_back();
+      return true;
+    }
+    std::string host;
+    if (!ComponentToHost(part, host)) return false;
+    form.names.push_back(std::move(host));
+    return true;
+  };
+  for (std::size_t i = 2; i < p.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (IsCp932Lead(c)) {
+      ++i;  // the trail byte may be 0x5C: it is part of the character
+    } else if ((c == '\\' || c == '/') && !take(i)) {
+      return std::nullopt;
+    }
+  }
+  if (start <= p.size() && !take(p.size())) return std::nullopt;
+  return form;
+}
+
+// Where a host path lies on a drive: the remainder below the root, or none
+// when root is not a prefix of host at a component boundary.
+std::optional<std::string_view> BelowRoot(std::string_view host, std::string_view root) {
+  if (root == "/") return host.substr(1);
+  if (host.size() < root.size() || host.substr(0, root.size()) != root) return std::nullopt;
+  if (host.size() == root.size()) return std::string_view();
+  if (host[root.size()] != '/') return std::nullopt;
+  return host.substr(root.size() + 1);
+}
+
+// The drive whose root is the longest prefix of host (the lower letter on a
+// tie), with the remainder below that root.
+struct DriveMatch {
+  char letter = 0;
+  std::string rest;
+};
+
+std::optional<DriveMatch> LongestRoot(const std::string& host,
+                                      const std::vector<DriveEntry>& drives, bool canonical) {
+  std::optional<DriveMatch> best;
+  std::size_t bestLength = 0;
+  for (const DriveEntry& d : drives) {
+    std::string root = d.root;
+    if (canonical) {
+      char* real = realpath(d.root.c_str(), nullptr);
+      if (!real) continue;
+      root = real;
+      std::free(real);
+    }
+    const auto rest = BelowRoot(host, root);
+    if (!rest || (best && root.size() <= bestLength)) continue;
+    best = DriveMatch{d.letter, std::string(*rest)};
+    bestLength = root.size();
+  }
+  return best;
+}
+
+std::optional<std::string> AbsoluteHostPath(const std::string& hostPath) {
+  if (!hostPath.empty() && hostPath[0] == '/') return NormalizeHostPath(hostPath);
+  char* cwd = getcwd(nullptr, 0);
+  if (!cwd) return std::nullopt;
+  std::string joined = JoinHost(cwd, hostPath);
+  std::free(cwd);
+  return NormalizeHostPath(joined);
+}
+
+// ------------------------------------------------------------ files ---
+
+bool ReadFully(int fd, void* buffer, std::size_t size, std::size_t& done) {
+  done = 0;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  while (done < size) {
+    const std::size_t want = std::min<std::size_t>(size - done, SSIZE_MAX);
+    const ssize_t n = read(fd, bytes + done, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteFully(int fd, const void* buffer, std::size_t size) {
+  std::size_t done = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  while (done < size) {
+    const std::size_t want = std::min<std::size_t>(size - done, SSIZE_MAX);
+    const ssize_t n = write(fd, bytes + done, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::int64_t Read(void* buffer, std::size_t size) override {
+    std::size_t done = 0;
+    if (!ReadFully(fd_, buffer, size, done)) return -1;
+    return static_cast<std::int64_t>(done);
+  }
+  std::int64_t Write(const void* buffer, std::size_t size) override {
+    if (!WriteFully(fd_, buffer, size)) return -1;
+    return static_cast<std::int64_t>(size);
+  }
+  std::int64_t Size() override {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+  }
+
+ private:
+  const int fd_;
+};
+
+// Opens an existing regular file for reading; a folder is refused as the
+// Windows call refuses it.
+int OpenRegularForRead(const std::string& host, struct stat& st) {
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool CopyBytes(int from, int to) {
+  std::vector<std::uint8_t> buffer(1 << 16);
+  for (;;) {
+    std::size_t n = 0;
+    if (!ReadFully(from, buffer.data(), buffer.size(), n)) return false;
+    if (n == 0) return true;
+    if (!WriteFully(to, buffer.data(), n)) return false;
+  }
+}
+
+}  // namespace
+
+PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp)
+    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)) {}
+
+std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
+  const auto form = SplitDriveForm(path);
+  if (!form) return std::nullopt;
+  const auto drive = drives_->Find(form->letter);
+  if (!drive) return std::nullopt;
+
+  Target target{drive->root, drive->root, form->names.empty()};
+  std::string exact = drive->root;
+  for (const std::string& name : form->names) exact = JoinHost(exact, name);
+  if (form->names.empty() || Exists(exact)) {
+    target.host = std::move(exact);
+    return target;
+  }
+  // Walk down, taking a name that differs only in case where the exact one
+  // is missing. Below a missing folder nothing exists: the rest is used as
+  // written (the names of files and folders about to be created).
+  bool found = true;
+  for (const std::string& name : form->names) {
+    std::string next = JoinHost(target.host, name);
+    if (found && !Exists(next)) {
+      const auto match = FindNoCase(target.host, name);
+      if (match) {
+        next = JoinHost(target.host, *match);
+      } else {
+        found = false;
+      }
+    }
+    target.host = std::move(next);
+  }
+  return target;
+}
+
+std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
+  const auto target = Resolve(path);
+  if (!target) return nullptr;
+  int fd = -1;
+  switch (mode) {
+    case OpenMode::Read: {
+      struct stat st {};
+      fd = OpenRegularForRead(target->host, st);
+      break;
+    }
+    case OpenMode::CreateAlways:
+      fd = open(target->host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      break;
+    case OpenMode::Append:
+      fd = open(target->host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      break;
+  }
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixFile>(fd);
+}
+
+bool PosixFiles::ReadAll(const char* path, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const auto target = Resolve(path);
+  if (!target) return false;
+  struct stat st {};
+  const int fd = OpenRegularForRead(target->host, st);
+  if (fd < 0) return false;
+  // The size is a hint; a file that grows or shrinks meanwhile is read to
+  // its end all the same.
+  out.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t total = 0;
+  bool ok = true;
+  for (;;) {
+    std::size_t n = 0;
+    ok = ReadFully(fd, out.data() + total, out.size() - total, n);
+    total += n;
+    if (!ok || total < out.size()) break;
+    out.resize(out.size() * 2);
+  }
+  close(fd);
+  out.resize(ok ? total : 0);
+  return ok;
+}
+
+std::optional<FileAttributes> PosixFiles::Attributes(const char* path) {
+  const auto target = Resolve(path);
+  if (!target) return std::nullopt;
+  struct stat st {};
+  if (stat(target->host.c_str(), &st) != 0) return std::nullopt;
+  FileAttributes a;
+  a.folder = S_ISDIR(st.st_mode);
+  a.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  a.size = a.folder ? 0 : static_cast<std::uint64_t>(st.st_size);
+  return a;
+}
+
+bool PosixFiles::List(const char* folder, std::vector<FolderEntry>& out) {
+  out.clear();
+  const auto target = Resolve(folder);
+  if (!target) return false;
+  DIR* dir = opendir(target->host.c_str());
+  if (!dir) return false;
+  std::vector<std::pair<std::string, FolderEntry>> sorted;
+  std::string cp932;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    // A name drive form cannot carry could not be opened again: leave it out.
+    if (!HostNameToCp932(name, cp932)) continue;
+    FolderEntry entry;
+    if (!entry.name.Assign(cp932)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), e->d_name, &st, 0) == 0) {
+      entry.folder = S_ISDIR(st.st_mode);
+      entry.size = entry.folder ? 0 : static_cast<std::uint64_t>(st.st_size);
+    } else if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // gone meanwhile
+    }
+    sorted.emplace_back(SortKey(cp932), entry);
+  }
+  closedir(dir);
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name.view() < b.second.name.view();
+  });
+  out.reserve(sorted.size());
+  for (auto& s : sorted) out.push_back(s.second);
+  return true;
+}
+
+bool PosixFiles::CreateFolder(const char* path) {
+  const auto target = Resolve(path);
+  return target && !target->root && mkdir(target->host.c_str(), 0777) == 0;
+}
+
+bool PosixFiles::DeleteFile(const char* path) {
+  const auto target = Resolve(path);
+  if (!target || target->root) return false;
+  struct stat st {};
+  if (lstat(target->host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(target->host.c_str()) == 0;
+}
+
+bool PosixFiles::RemoveFolder(const char* path) {
+  const auto target = Resolve(path);
+  return target && !target->root && rmdir(target->host.c_str()) == 0;
+}
+
+bool PosixFiles::CopyFile(const char* from, const char* to, bool failIfExists) {
+  const auto source = Resolve(from);
+  const auto dest = Resolve(to);
+  if (!source || !dest || dest->root) return false;
+  struct stat st {};
+  const int in = OpenRegularForRead(source->host, st);
+  if (in < 0) return false;
+  // Truncating the target would destroy the source when both are one file.
+  struct stat existing {};
+  if (stat(dest->host.c_str(), &existing) == 0 && existing.st_dev == st.st_dev &&
+      existing.st_ino == st.st_ino) {
+    close(in);
+    return false;
+  }
+  const mode_t mode = (st.st_mode & 0777) | S_IWUSR;
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+  const int out = open(dest->host.c_str(), flags, mode);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = CopyBytes(in, out);
+  if (ok) {
+    fchmod(out, mode);  // an overwritten target keeps its old mode otherwise
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+  }
+  ok = close(out) == 0 && ok;
+  close(in);
+  if (!ok) unlink(dest->host.c_str());
+  return ok;
+}
+
+DriveType PosixFiles::GetDriveType(const char* root) {
+  if (!root) return DriveType::NoRootDir;
+  const std::string_view r(root);
+  const bool rootForm =
+      (r.size() == 2 || (r.size() == 3 && (r[2] == '\\' || r[2] == '/'))) && r[1] == ':';
+  if (!rootForm) return DriveType::NoRootDir;
+  const auto drive = drives_->Find(r[0]);
+  return drive ? drive->type : DriveType::NoRootDir;
+}
+
+std::optional<std::uint64_t> PosixFiles::FreeBytes(const char* path) {
+  const auto target = Resolve(path);
+  if (!target) return std::nullopt;
+  std::string folder = target->host;
+  while (!IsFolder(folder)) {
+    if (folder.size() <= target->driveRoot.size()) return std::nullopt;  // not even the root
+    const auto slash = folder.rfind('/');
+    folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+  }
+  struct statvfs vfs {};
+  if (statvfs(folder.c_str(), &vfs) != 0) return std::nullopt;
+  const std::uint64_t blocks = vfs.f_bfree;
+  const std::uint64_t blockSize = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  if (blockSize != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / blockSize) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return blocks * blockSize;
+}
+
+Text PosixFiles::TempFolder() {
+  if (const auto temp = DrivePath(hostTemp_)) {
+    Text t = *temp;
+    if (t.size() > 0 && t.view().back() == '\\') t.data()[t.size() - 1] = '\0';
+    return t;
+  }
+  // No drive shows the host's temporary folder: use the one Windows kept
+  // below its own folder, made when missing so that copies into it work.
+  CreateFolder(std::string(kWindowsFolder).c_str());
+  CreateFolder(std::string(kFallbackTemp).c_str());
+  return Text::Cut(kFallbackTemp);
+}
+
+Text PosixFiles::WindowsFolder() { return Text::Cut(kWindowsFolder); }
+
+std::optional<std::string> PosixFiles::HostPath(const char* path) {
+  auto target = Resolve(path);
+  if (!target) return std::nullopt;
+  return std::move(target->host);
+}
+
+std::optional<Text> PosixFiles::DrivePath(const std::string& hostPath) {
+  const auto host = AbsoluteHostPath(hostPath);
+  if (!host) return std::nullopt;
+  const std::vector<DriveEntry> drives = drives_->Drives();
+  auto match = LongestRoot(*host, drives, false);
+  if (!match) {
+    char* real = realpath(host->c_str(), nullptr);
+    if (real) {
+      match = LongestRoot(real, drives, true);
+      std::free(real);
+    }
+  }
+  if (!match) return std::nullopt;
+
+  std::string drivePath{match->letter, ':'};
+  std::string cp932;
+  std::size_t pos = 0;
+  while (pos < match->rest.size()) {
+    const auto slash = match->rest.find('/', pos);
+    const auto end = slash == std::string::npos ? match->rest.size() : slash;
+    if (!HostNameToCp932(std::string_view(match->rest).substr(pos, end - pos), cp932)) {
+      return std::nullopt;
+    }
+    drivePath += '\\';
+    drivePath += cp932;
+    pos = end + 1;
+  }
+  if (match->rest.empty()) drivePath += '\\';
+  Text t;
+  if (!t.Assign(drivePath)) return std::nullopt;
+  return t;
+}
+
+std::unique_ptr<PosixFiles> MakeLinuxFiles(std::string& error) {
+  auto drives = DriveMapFromEnvironment(error);
+  if (!drives) return nullptr;
+  const char* tmpdir = std::getenv("TMPDIR");
+  const auto temp = NormalizeHostPath(tmpdir ? tmpdir : "");
+  return std::make_unique<PosixFiles>(std::move(drives), temp ? *temp : std::string("/tmp"));
+}
+
+}  // namespace ostrel::platform

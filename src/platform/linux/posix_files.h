@@ -1,0 +1,89 @@
+// The Files service of the Linux backends, over a drive map.
+//
+// The core hands over paths in drive form as CP932 bytes ("D:\セーブ\a.dat");
+// this unit turns them into host paths (UTF-8) and carries the operation out
+// with POSIX calls. A path is read component by component: backslashes and
+// slashes both separate (a backslash inside a double-byte character does
+// not), each component is converted from CP932, "." and ".." are taken
+// lexically and never climb above the drive's root, and a component whose
+// exact name is missing takes the entry of that folder whose name matches it
+// without regard to case, as Windows would find it. A host path outside every
+// mapped drive cannot be named.
+//
+// Files behave as the Windows calls the core was written against: a folder
+// cannot be opened, read or deleted as a file, a copy never replaces its own
+// source, and the drive's root is never removed. Listings are sorted by name
+// (ASCII letters without regard to case) so that every run sees one order.
+//
+// One instance serves every thread; the drive map may be changed meanwhile.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/drive_map.h"
+#include "platform/platform.h"
+
+namespace ostrel::platform {
+
+class PosixFiles final : public Files {
+ public:
+  // hostTemp is the host's temporary folder ($TMPDIR or /tmp).
+  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp);
+
+  // The map, for the headless backend's `disc` command (DriveMap::Remap).
+  DriveMap& Drives() { return *drives_; }
+
+  std::unique_ptr<File> Open(const char* path, OpenMode mode) override;
+  bool ReadAll(const char* path, std::vector<std::uint8_t>& out) override;
+  std::optional<FileAttributes> Attributes(const char* path) override;
+  bool List(const char* folder, std::vector<FolderEntry>& out) override;
+  bool CreateFolder(const char* path) override;
+  bool DeleteFile(const char* path) override;
+  bool RemoveFolder(const char* path) override;
+  // The copy takes the source's permission bits with the owner's write bit
+  // added (a file copied from a disc must stay replaceable, as the program
+  // sets copied files back to normal attributes) and its modification time.
+  // A copy that fails half-way removes the partial target.
+  bool CopyFile(const char* from, const char* to, bool failIfExists) override;
+  // The type the map gives the letter of "X:" or "X:\"; NoRootDir for a
+  // letter no drive maps or any other form of path.
+  DriveType GetDriveType(const char* root) override;
+  // The free bytes of the volume holding the deepest existing folder of
+  // path (all free blocks, including those reserved for the superuser, as
+  // the Windows call reports the volume's free bytes rather than the
+  // caller's share); none when the path is not mapped or even the drive's
+  // root is missing.
+  std::optional<std::uint64_t> FreeBytes(const char* path) override;
+  // The host's temporary folder in drive form ("Z:\tmp" with the default
+  // map). When no drive maps it, or its drive form does not fit, it is
+  // C:\WINDOWS\TEMP, created on demand.
+  Text TempFolder() override;
+  Text WindowsFolder() override;  // C:\WINDOWS
+  std::optional<std::string> HostPath(const char* path) override;
+  // A relative host path is taken from the current working folder. The drive
+  // whose root is the longest prefix names it; when none does, the path and
+  // the roots are compared once more with symbolic links resolved. None when
+  // a name on the way cannot be written in CP932 (or holds a backslash) or
+  // the result does not fit a path buffer.
+  std::optional<Text> DrivePath(const std::string& hostPath) override;
+
+ private:
+  struct Target {
+    std::string host;
+    std::string driveRoot;  // the host root of the drive it lies on
+    bool root = false;      // the path names the drive's root itself
+  };
+  std::optional<Target> Resolve(const char* path) const;
+
+  const std::unique_ptr<DriveMap> drives_;
+  const std::string hostTemp_;
+};
+
+// The Files service of this process: the drive map from the environment
+// (OSTREL_DRIVES or the defaults) and $TMPDIR (or /tmp). None, with a
+// message, when the map cannot be built.
+std::unique_ptr<PosixFiles> MakeLinuxFiles(std::string& error);
+
+}  // namespace ostrel::platform
