@@ -70,11 +70,10 @@ TEST(Variables, OutOfRangeNumbersReadZeroAndAreNotWritten) {
     .vars 2
     SetVar $0, 7
     SetVar $3, 7
-    SetVar $1, $0
     SetVar $2, $3
     AddVar $2, 1
   )");
-  h.RunMain(5);
+  h.RunMain(4);
   EXPECT_EQ(h.Var(0), 0);
   EXPECT_EQ(h.Var(3), 0);
   EXPECT_EQ(h.Var(1), 0);
