@@ -7,6 +7,7 @@
 // No system header is included here.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -135,9 +136,47 @@ struct FrameView {
   int stride = 0;
 };
 
+// A window region: the union of rectangles in client coordinates.
+struct RegionRect {
+  int left, top, right, bottom;
+};
+struct WindowRegion {
+  std::vector<RegionRect> rects;
+};
+
+struct WindowSpec {
+  Text title;  // CP932
+  int x = 0, y = 0, width = 640, height = 480;  // screen position and client size
+  std::optional<WindowRegion> region;           // none: rectangular
+  Path cursorFile;                              // drive form; empty: the default cursor
+  Path iconFile;                                // drive form; empty: the default icon
+};
+
+// The core's main-window procedure. A backend calls it on the thread that
+// runs its message loop (the main thread), one event at a time.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // A left-button press on the window (WM_LBUTTONDOWN).
+  virtual void OnPress() = 0;
+  // The window moved to a new screen position (WM_MOVE).
+  virtual void OnMove(int x, int y) = 0;
+  // A close request (WM_CLOSE): true lets the backend destroy the window.
+  virtual bool OnClose() = 0;
+  // The window is being destroyed (WM_DESTROY).
+  virtual void OnDestroy() = 0;
+};
+
 class Window {
  public:
   virtual ~Window() = default;
+  // Creates the main window hidden; events go to `events` from then on.
+  virtual bool Create(const WindowSpec& spec, WindowEvents& events) = 0;
+  virtual void ScreenSize(int& width, int& height) = 0;
+  // Runs the message loop until PostQuit (its code is returned) or until
+  // appRunning turns 0 (0 is returned); it notices that within a few ms.
+  virtual int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) = 0;
+  virtual void PostQuit(int exitCode) = 0;
   // A close request to the main window (WM_CLOSE): SendClose returns after the
   // window procedure has handled it, PostClose queues it.
   virtual void SendClose() = 0;
@@ -146,10 +185,14 @@ class Window {
   virtual void Restore() = 0;
   virtual void Show() = 0;
   // Hands a finished frame over; the pixels are copied before it returns.
+  // The backend repaints from the last frame it was given.
   virtual void Present(const FrameView& frame) = 0;
   // The pointer in client coordinates of the main window, readable from any
   // thread at any moment; false when the window cannot tell.
   virtual bool CursorClientPos(int& x, int& y) = 0;
+  // Lets the system drag the window with the pointer until the button is
+  // released (WM_NCLBUTTONDOWN on the caption).
+  virtual void BeginDrag() = 0;
   // Ends a window drag that a press may have begun (a click on a region is
   // not a drag).
   virtual void EndDrag() = 0;

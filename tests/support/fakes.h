@@ -64,6 +64,20 @@ class FakeWindow : public platform::Window {
  public:
   explicit FakeWindow(AppState& app) : app_(app) {}
 
+  bool Create(const platform::WindowSpec& spec, platform::WindowEvents&) override {
+    created = spec;
+    return true;
+  }
+  void ScreenSize(int& width, int& height) override {
+    width = 1024;
+    height = 768;
+  }
+  int RunMessageLoop(const std::atomic<std::uint8_t>&) override { return 0; }
+  void PostQuit(int) override {}
+  void BeginDrag() override { ++beginDrags; }
+  std::optional<platform::WindowSpec> created;
+  std::atomic<int> beginDrags{0};
+
   void SendClose() override {
     ++sentCloses;
     HandleClose();
