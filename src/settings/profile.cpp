@@ -1,0 +1,164 @@
+#include "settings/profile.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::settings {
+namespace {
+
+constexpr bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+constexpr char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// Names compare as Windows compares them for the ASCII range. Both sides are
+// walked character by character, so the second byte of a double-byte
+// character is compared exactly even when it happens to be a letter.
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsCp932Lead(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    return v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+// The value of key in section, or none when the section or the key is
+// missing. The view points into text.
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
+                                          std::string_view key) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+
+  bool inSection = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // A zero byte ends the line's content, as it would end a C string.
+    line = Trim(line.substr(0, line.find('\0')));
+    if (line.empty() || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      const std::size_t close = line.rfind(']');
+      if (close == std::string_view::npos) continue;  // not a header: skipped
+      // Only the first matching section counts: leaving it ends the search.
+      if (inSection) return std::nullopt;
+      inSection = EqualNoCase(Trim(line.substr(1, close - 1)), section);
+      continue;
+    }
+    if (!inSection) continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = Trim(line.substr(0, eq));
+    if (name.empty() || !EqualNoCase(name, key)) continue;
+    return Unquote(Trim(line.substr(eq + 1)));
+  }
+  return std::nullopt;
+}
+
+bool Usable(const char* s) { return s != nullptr && s[0] != '\0'; }
+
+// Reads the file afresh and looks the value up; none for any failure.
+std::optional<std::string_view> Lookup(platform::Files& files, std::vector<std::uint8_t>& data,
+                                       const char* section, const char* key, const char* path) {
+  if (!Usable(path) || !Usable(section) || !Usable(key)) return std::nullopt;
+  if (!files.ReadAll(path, data)) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  return FindValue(text, section, key);
+}
+
+std::int32_t ParseLeadingDecimal(std::string_view v) {
+  bool negative = false;
+  if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+    negative = v.front() == '-';
+    v.remove_prefix(1);
+  }
+  // Unsigned arithmetic wraps the way the Windows conversion does, without
+  // the undefined behaviour of a signed overflow.
+  std::uint32_t n = 0;
+  for (const char c : v) {
+    if (c < '0' || c > '9') break;
+    n = n * 10u + static_cast<std::uint32_t>(c - '0');
+  }
+  if (negative) n = 0u - n;
+  return static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+std::size_t Profile::GetString(const char* section, const char* key, const char* def, char* buf,
+                               std::size_t size, const char* path) {
+  if (buf == nullptr || size == 0) return 0;
+  std::vector<std::uint8_t> data;
+  if (const auto value = Lookup(files_, data, section, key, path)) {
+    return CopyTextCut(buf, size, *value);
+  }
+  std::string_view fallback = def != nullptr ? def : "";
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+  return CopyTextCut(buf, size, fallback);
+}
+
+Text Profile::GetText(const char* section, const char* key, const char* def, const char* path) {
+  Text t;
+  GetString(section, key, def, t.data(), Text::kSize, path);
+  return t;
+}
+
+std::int32_t Profile::GetInt(const char* section, const char* key, std::int32_t def,
+                             const char* path) {
+  std::vector<std::uint8_t> data;
+  const auto value = Lookup(files_, data, section, key, path);
+  return value ? ParseLeadingDecimal(*value) : def;
+}
+
+std::uint8_t Profile::GetCount8(const char* section, const char* key, std::uint8_t def,
+                                const char* path) {
+  return static_cast<std::uint8_t>(GetInt(section, key, def, path) & 0xFF);
+}
+
+Text Profile::Get(const StringKey& key, const char* path) {
+  return Get(key, key.section, path);
+}
+std::int32_t Profile::Get(const IntKey& key, const char* path) {
+  return Get(key, key.section, path);
+}
+std::uint8_t Profile::Get(const ByteKey& key, const char* path) {
+  return Get(key, key.section, path);
+}
+
+Text Profile::Get(const StringKey& key, const char* section, const char* path) {
+  // The size in the table never exceeds a Text; the cut keeps the value
+  // exactly as long as the product's own buffer would.
+  Text t;
+  const std::size_t size = key.size < Text::kSize ? key.size : Text::kSize;
+  GetString(section, key.key, key.def, t.data(), size, path);
+  return t;
+}
+std::int32_t Profile::Get(const IntKey& key, const char* section, const char* path) {
+  return GetInt(section, key.key, key.def, path);
+}
+std::uint8_t Profile::Get(const ByteKey& key, const char* section, const char* path) {
+  return GetCount8(section, key.key, key.def, path);
+}
+
+}  // namespace ostrel::settings
