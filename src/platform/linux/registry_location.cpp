@@ -1,0 +1,21 @@
+#include "platform/linux/registry_location.h"
+
+#include <cstdlib>
+
+namespace ostrel::platform {
+
+std::optional<std::string> RegistryLocation(const char* registry, const char* xdgDataHome,
+                                            const char* home) {
+  constexpr const char* kFile = "/ostrel/registry.sqlite3";
+  if (registry != nullptr && registry[0] != '\0') return std::string(registry);
+  if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::string(xdgDataHome) + kFile;
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share" + kFile;
+  return std::nullopt;
+}
+
+std::optional<std::string> RegistryLocationFromEnvironment() {
+  return RegistryLocation(std::getenv("OSTREL_REGISTRY"), std::getenv("XDG_DATA_HOME"),
+                          std::getenv("HOME"));
+}
+
+}  // namespace ostrel::platform

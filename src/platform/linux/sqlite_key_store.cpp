@@ -1,0 +1,753 @@
+#include "platform/linux/sqlite_key_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "core/cp932.h"
+
+namespace ostrel::platform {
+namespace {
+
+constexpr std::int64_t kRootId = 1;
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER NOT NULL,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS key_values("
+    "  key INTEGER NOT NULL,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, name)) WITHOUT ROWID;"
+    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES(1, 0, 'HKEY_CURRENT_USER');"
+    "PRAGMA user_version = 1;";
+
+// One prepared statement; finalised when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& Bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& Bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int index, const void* data, std::size_t size) {
+    // A null pointer would bind NULL instead of an empty blob.
+    static constexpr std::uint8_t kEmpty = 0;
+    sqlite3_bind_blob64(stmt_, index, data != nullptr ? data : &kEmpty, size, SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  bool Run() { return Step() == SQLITE_DONE; }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+  std::int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string Str(int col) {
+    const auto* p = sqlite3_column_text(stmt_, col);
+    return p != nullptr ? std::string(reinterpret_cast<const char*>(p),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+                        : std::string();
+  }
+  std::vector<std::uint8_t> Blob(int col) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
+    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col));
+    return p != nullptr ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// A transaction that rolls back unless committed. BEGIN IMMEDIATE takes the
+// write lock at once, so a writer waits for the other process (busy timeout)
+// instead of failing when it upgrades a read lock.
+class Transaction {
+ public:
+  Transaction(sqlite3* db, bool write) : db_(db) {
+    active_ = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) ==
+              SQLITE_OK;
+  }
+  ~Transaction() {
+    if (active_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool ok() const { return active_; }
+  bool Commit() {
+    if (!active_) return false;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    active_ = false;
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  bool active_ = false;
+};
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A CP932 name as stored (UTF-8), or none when it cannot be converted or
+// holds a line break.
+std::optional<std::string> StoredName(const char* cp932) {
+  if (cp932 == nullptr) return std::nullopt;
+  std::string utf8;
+  if (!Cp932ToUtf8(cp932, utf8) || HasLineBreak(utf8)) return std::nullopt;
+  return utf8;
+}
+
+// The names of a sub-path. The split is done on the UTF-8 form, where a
+// backslash byte is always a backslash (in CP932 it can be the second byte
+// of a character). Empty names, from doubled or outer separators, are left
+// out.
+std::optional<std::vector<std::string>> SplitPath(const char* cp932) {
+  auto utf8 = StoredName(cp932 != nullptr ? cp932 : "");
+  if (!utf8) return std::nullopt;
+  std::vector<std::string> names;
+  std::string_view rest = *utf8;
+  while (!rest.empty()) {
+    const std::size_t sep = rest.find('\\');
+    const std::string_view name = rest.substr(0, sep);
+    if (!name.empty()) names.emplace_back(name);
+    rest.remove_prefix(sep == std::string_view::npos ? rest.size() : sep + 1);
+  }
+  return names;
+}
+
+bool KeyExists(sqlite3* db, std::int64_t id) {
+  Statement q(db, "SELECT 1 FROM keys WHERE id = ?1");
+  return q.Bind(1, id).Step() == SQLITE_ROW;
+}
+
+// The child named name of parent, or none.
+std::optional<std::int64_t> FindChild(sqlite3* db, std::int64_t parent, std::string_view name) {
+  Statement q(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+  if (q.Bind(1, parent).Bind(2, name).Step() != SQLITE_ROW) return std::nullopt;
+  return q.Int(0);
+}
+
+// Walks names below from, creating missing keys when create is set; none
+// when a key is missing (and not created) or a write fails.
+std::optional<std::int64_t> Walk(sqlite3* db, std::int64_t from,
+                                 const std::vector<std::string>& names, bool create) {
+  std::int64_t id = from;
+  for (const std::string& name : names) {
+    if (const auto child = FindChild(db, id, name)) {
+      id = *child;
+      continue;
+    }
+    if (!create) return std::nullopt;
+    Statement ins(db, "INSERT INTO keys(parent, name) VALUES(?1, ?2)");
+    if (!ins.Bind(1, id).Bind(2, name).Run()) return std::nullopt;
+    id = sqlite3_last_insert_rowid(db);
+  }
+  return id;
+}
+
+bool Upsert(sqlite3* db, std::int64_t key, std::string_view name, std::uint32_t type,
+            const void* data, std::size_t size) {
+  Statement q(db,
+              "INSERT INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+              "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+  return q.Bind(1, key).Bind(2, name).Bind(3, static_cast<std::int64_t>(type))
+      .BindBlob(4, data, size)
+      .Run();
+}
+
+// ASCII case folded, the order SQLite's NOCASE gives.
+int CompareNoCase(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto fa = static_cast<unsigned char>(a[i]);
+    auto fb = static_cast<unsigned char>(b[i]);
+    if (fa >= 'A' && fa <= 'Z') fa = static_cast<unsigned char>(fa + 32);
+    if (fb >= 'A' && fb <= 'Z') fb = static_cast<unsigned char>(fb + 32);
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool PathLess(const RegistryKey& a, const RegistryKey& b) {
+  const std::size_t n = std::min(a.path.size(), b.path.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int c = CompareNoCase(a.path[i], b.path[i]);
+    if (c != 0) return c < 0;
+  }
+  return a.path.size() < b.path.size();
+}
+
+std::string DbError(sqlite3* db, const char* what) {
+  return std::string(what) + ": " + sqlite3_errmsg(db);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ opening ---
+
+std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, std::string& error) {
+  if (file.empty()) {
+    error = "no key store file given";
+    return nullptr;
+  }
+  if (file != ":memory:") {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    error = "cannot open the key store " + file + ": " +
+            (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<SqliteKeyStore> store(new SqliteKeyStore(db));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 1);
+  // WAL keeps readers and the writer of the two processes out of each
+  // other's way; FULL makes each commit durable before it returns. Where WAL
+  // is not possible (some network file systems) SQLite keeps its rollback
+  // journal, which is just as safe.
+  sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+
+  Statement version(db, "PRAGMA user_version");
+  if (version.Step() != SQLITE_ROW) {
+    error = file + " is not a key store: " + sqlite3_errmsg(db);
+    return nullptr;
+  }
+  if (version.Int(0) > kSchemaVersion) {
+    error = file + " was written by a newer version of this program";
+    return nullptr;
+  }
+  Transaction txn(db, true);
+  if (!txn.ok() || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      !txn.Commit()) {
+    error = file + " is not a key store: " + sqlite3_errmsg(db);
+    return nullptr;
+  }
+  return store;
+}
+
+SqliteKeyStore::~SqliteKeyStore() { sqlite3_close(db_); }
+
+// ------------------------------------------------------------- handles ---
+
+bool SqliteKeyStore::KeyId(Handle handle, std::int64_t& id) const {
+  if (handle == kCurrentUser) {
+    id = kRootId;
+    return true;
+  }
+  const auto it = handles_.find(handle);
+  if (it == handles_.end()) return false;
+  id = it->second;
+  return true;
+}
+
+KeyStore::Handle SqliteKeyStore::NewHandle(std::int64_t id) {
+  for (;;) {
+    const Handle h = nextHandle_++;
+    if (nextHandle_ <= kCurrentUser) nextHandle_ = kCurrentUser + 1;  // wrapped
+    if (h <= kCurrentUser || handles_.count(h) != 0) continue;
+    handles_[h] = id;
+    return h;
+  }
+}
+
+// ------------------------------------------------------------ KeyStore ---
+
+KeyStore::Handle SqliteKeyStore::CreateKey(Handle parent, const char* subPath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t from = 0;
+  if (!KeyId(parent, from)) return kNone;
+  const auto names = SplitPath(subPath);
+  if (!names) return kNone;
+  // Most calls open keys that exist: look first without taking the write
+  // lock, and write only when something is missing.
+  if (KeyExists(db_, from)) {
+    if (const auto id = Walk(db_, from, *names, false)) return NewHandle(*id);
+  }
+  Transaction txn(db_, true);
+  if (!txn.ok() || !KeyExists(db_, from)) return kNone;
+  const auto id = Walk(db_, from, *names, true);
+  if (!id || !txn.Commit()) return kNone;
+  return NewHandle(*id);
+}
+
+void SqliteKeyStore::CloseKey(Handle key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handles_.erase(key);
+}
+
+bool SqliteKeyStore::SetValue(Handle key, const char* name, ValueType type, const void* data,
+                              std::size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t id = 0;
+  const auto stored = StoredName(name);
+  if (!KeyId(key, id) || !stored || (data == nullptr && size != 0)) return false;
+  Transaction txn(db_, true);
+  return txn.ok() && KeyExists(db_, id) &&
+         Upsert(db_, id, *stored, static_cast<std::uint32_t>(type), data, size) && txn.Commit();
+}
+
+bool SqliteKeyStore::QueryValue(Handle key, const char* name, ValueType& type, void* data,
+                                std::size_t capacity, std::size_t& size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t id = 0;
+  const auto stored = StoredName(name);
+  if (!KeyId(key, id) || !stored) return false;
+  Statement q(db_, "SELECT type, data FROM key_values WHERE key = ?1 AND name = ?2");
+  if (q.Bind(1, id).Bind(2, *stored).Step() != SQLITE_ROW) return false;
+  const std::vector<std::uint8_t> bytes = q.Blob(1);
+  type = static_cast<ValueType>(static_cast<std::uint32_t>(q.Int(0)));
+  size = bytes.size();
+  if (data == nullptr) return true;  // only the size was asked for
+  if (bytes.size() > capacity) return false;
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  return true;
+}
+
+bool SqliteKeyStore::DeleteKey(Handle parent, const char* subPath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t from = 0;
+  const auto names = SplitPath(subPath);
+  if (!KeyId(parent, from) || !names) return false;
+  Transaction txn(db_, true);
+  if (!txn.ok()) return false;
+  const auto id = Walk(db_, from, *names, false);
+  if (!id || *id == kRootId || !KeyExists(db_, *id)) return false;
+  Statement children(db_, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+  if (children.Bind(1, *id).Step() != SQLITE_DONE) return false;  // has sub-keys, or an error
+  Statement values(db_, "DELETE FROM key_values WHERE key = ?1");
+  Statement row(db_, "DELETE FROM keys WHERE id = ?1");
+  return values.Bind(1, *id).Run() && row.Bind(1, *id).Run() && txn.Commit();
+}
+
+bool SqliteKeyStore::EnumSubKey(Handle key, std::uint32_t index, char* name, std::size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::int64_t id = 0;
+  if (!KeyId(key, id) || name == nullptr || size == 0) return false;
+  Statement q(db_, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2");
+  if (q.Bind(1, id).Bind(2, static_cast<std::int64_t>(index)).Step() != SQLITE_ROW) return false;
+  std::string cp932;
+  if (!Utf8ToCp932(q.Str(0), cp932)) return false;
+  return CopyText(name, size, cp932);
+}
+
+// ---------------------------------------------------------- whole store ---
+
+bool SqliteKeyStore::ReadAll(std::vector<RegistryKey>& out, std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out.clear();
+  Transaction txn(db_, false);  // one snapshot for keys and values
+  if (!txn.ok()) {
+    error = DbError(db_, "cannot read the key store");
+    return false;
+  }
+  std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::string>>> children;
+  Statement keys(db_, "SELECT id, parent, name FROM keys WHERE id <> 1");
+  int rc;
+  while ((rc = keys.Step()) == SQLITE_ROW) children[keys.Int(1)].emplace_back(keys.Int(0), keys.Str(2));
+  std::map<std::int64_t, std::vector<RegistryValue>> values;
+  Statement vals(db_, "SELECT key, name, type, data FROM key_values");
+  int rcv;
+  while ((rcv = vals.Step()) == SQLITE_ROW) {
+    values[vals.Int(0)].push_back(
+        {vals.Str(1), static_cast<std::uint32_t>(vals.Int(2)), vals.Blob(3)});
+  }
+  if (rc != SQLITE_DONE || rcv != SQLITE_DONE) {
+    error = DbError(db_, "cannot read the key store");
+    return false;
+  }
+
+  // Walk the tree from the root, so every key gets its full path.
+  std::vector<std::pair<std::int64_t, std::vector<std::string>>> pending{{kRootId, {}}};
+  while (!pending.empty()) {
+    auto [id, path] = std::move(pending.back());
+    pending.pop_back();
+    auto& own = values[id];
+    if (id != kRootId || !own.empty()) {
+      std::sort(own.begin(), own.end(), [](const RegistryValue& a, const RegistryValue& b) {
+        return CompareNoCase(a.name, b.name) < 0;
+      });
+      out.push_back({path, std::move(own)});
+    }
+    for (const auto& [childId, name] : children[id]) {
+      auto childPath = path;
+      childPath.push_back(name);
+      pending.emplace_back(childId, std::move(childPath));
+    }
+  }
+  std::sort(out.begin(), out.end(), PathLess);
+  return true;
+}
+
+bool SqliteKeyStore::MergeAll(const std::vector<RegistryKey>& keys, std::string& error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Transaction txn(db_, true);
+  bool ok = txn.ok();
+  for (const RegistryKey& key : keys) {
+    if (!ok) break;
+    const auto id = Walk(db_, kRootId, key.path, true);
+    ok = id.has_value();
+    for (const RegistryValue& v : key.values) {
+      if (!ok) break;
+      ok = Upsert(db_, *id, v.name, v.type, v.data.data(), v.data.size());
+    }
+  }
+  if (!ok || !txn.Commit()) {
+    error = DbError(db_, "cannot write the key store");
+    return false;
+  }
+  return true;
+}
+
+bool SqliteKeyStore::ExportText(std::string& out, std::string& error) {
+  std::vector<RegistryKey> keys;
+  if (!ReadAll(keys, error)) return false;
+  out = FormatRegistryText(keys);
+  return true;
+}
+
+bool SqliteKeyStore::ImportText(std::string_view text, const std::string& fileName,
+                                std::string& error) {
+  std::vector<RegistryKey> keys;
+  if (!ParseRegistryText(text, fileName, keys, error)) return false;
+  if (MergeAll(keys, error)) return true;
+  error = fileName + ": " + error;
+  return false;
+}
+
+bool SqliteKeyStore::CheckIntegrity() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement q(db_, "PRAGMA integrity_check");
+  return q.Step() == SQLITE_ROW && q.Str(0) == "ok";
+}
+
+// ---------------------------------------------------------- text form ---
+
+namespace {
+
+constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendBytes(std::string& out, const std::vector<std::uint8_t>& data) {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i != 0) out += ',';
+    out += kHex[data[i] >> 4];
+    out += kHex[data[i] & 0xF];
+  }
+}
+
+// The text of a string value when it has one that reads back to the same
+// bytes.
+std::optional<std::string> StringText(const std::vector<std::uint8_t>& data) {
+  if (data.empty() || data.back() != 0) return std::nullopt;
+  const std::string_view cp932(reinterpret_cast<const char*>(data.data()), data.size() - 1);
+  if (cp932.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string utf8;
+  std::string back;
+  if (!Cp932ToUtf8(cp932, utf8) || HasLineBreak(utf8) || !Utf8ToCp932(utf8, back) ||
+      back != cp932) {
+    return std::nullopt;
+  }
+  return utf8;
+}
+
+void AppendValue(std::string& out, const RegistryValue& v) {
+  AppendQuoted(out, v.name);
+  out += '=';
+  if (v.type == static_cast<std::uint32_t>(KeyStore::ValueType::String)) {
+    if (const auto text = StringText(v.data)) {
+      AppendQuoted(out, *text);
+      return;
+    }
+  }
+  if (v.type == static_cast<std::uint32_t>(KeyStore::ValueType::Dword) && v.data.size() == 4) {
+    out += "dword:";
+    for (int i = 3; i >= 0; --i) {
+      out += kHex[v.data[static_cast<std::size_t>(i)] >> 4];
+      out += kHex[v.data[static_cast<std::size_t>(i)] & 0xF];
+    }
+    return;
+  }
+  if (v.type == static_cast<std::uint32_t>(KeyStore::ValueType::Binary)) {
+    out += "hex:";
+  } else {
+    out += "hex(";
+    char num[16];
+    int n = 0;
+    std::uint32_t t = v.type;
+    do {
+      num[n++] = kHex[t & 0xF];
+      t >>= 4;
+    } while (t != 0);
+    while (n > 0) out += num[--n];
+    out += "):";
+  }
+  AppendBytes(out, v.data);
+}
+
+// A cursor over one line of the text form.
+struct LineReader {
+  std::string_view rest;
+  std::string error;
+
+  bool Take(std::string_view prefix) {
+    if (rest.substr(0, prefix.size()) != prefix) return false;
+    rest.remove_prefix(prefix.size());
+    return true;
+  }
+
+  // A double-quoted string with \\ and \" escapes.
+  bool Quoted(std::string& out) {
+    out.clear();
+    if (!Take("\"")) {
+      error = "expected a double quote";
+      return false;
+    }
+    while (!rest.empty()) {
+      const char c = rest.front();
+      rest.remove_prefix(1);
+      if (c == '"') return true;
+      if (c == '\\') {
+        if (rest.empty() || (rest.front() != '\\' && rest.front() != '"')) {
+          error = "a backslash must be followed by \\ or \" inside quotes";
+          return false;
+        }
+        out += rest.front();
+        rest.remove_prefix(1);
+        continue;
+      }
+      out += c;
+    }
+    error = "missing closing double quote";
+    return false;
+  }
+
+  // 1 to maxDigits hexadecimal digits.
+  bool HexNumber(std::size_t maxDigits, std::uint32_t& value) {
+    value = 0;
+    std::size_t n = 0;
+    while (n < rest.size() && n <= maxDigits) {
+      const char c = rest[n];
+      int d;
+      if (c >= '0' && c <= '9') {
+        d = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        d = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        d = c - 'A' + 10;
+      } else {
+        break;
+      }
+      value = (value << 4) | static_cast<std::uint32_t>(d);
+      ++n;
+    }
+    if (n == 0 || n > maxDigits) return false;
+    rest.remove_prefix(n);
+    return true;
+  }
+
+  bool Bytes(std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (rest.empty()) return true;
+    for (;;) {
+      std::uint32_t b = 0;
+      if (!HexNumber(2, b)) {
+        error = "expected a byte as two hexadecimal digits";
+        return false;
+      }
+      out.push_back(static_cast<std::uint8_t>(b));
+      if (rest.empty()) return true;
+      if (!Take(",")) {
+        error = "expected a comma between bytes";
+        return false;
+      }
+    }
+  }
+};
+
+// A UTF-8 name as stored, or an error when the program could never name it.
+bool CheckName(const std::string& utf8, std::string& error) {
+  std::string cp932;
+  if (Utf8ToCp932(utf8, cp932) && cp932.find('\0') == std::string::npos) return true;
+  error = "name \"" + utf8 + "\" is not UTF-8 text that CP932 can hold";
+  return false;
+}
+
+bool ParseValue(LineReader& line, RegistryValue& v) {
+  if (!line.Quoted(v.name) || !CheckName(v.name, line.error)) return false;
+  if (!line.Take("=")) {
+    line.error = "expected = after the value name";
+    return false;
+  }
+  if (line.rest.substr(0, 1) == "\"") {
+    std::string utf8;
+    std::string cp932;
+    if (!line.Quoted(utf8)) return false;
+    if (!Utf8ToCp932(utf8, cp932) || cp932.find('\0') != std::string::npos) {
+      line.error = "string is not UTF-8 text that CP932 can hold";
+      return false;
+    }
+    v.type = static_cast<std::uint32_t>(KeyStore::ValueType::String);
+    v.data.assign(cp932.begin(), cp932.end());
+    v.data.push_back(0);
+  } else if (line.Take("dword:")) {
+    std::uint32_t n = 0;
+    if (!line.HexNumber(8, n)) {
+      line.error = "expected up to 8 hexadecimal digits after dword:";
+      return false;
+    }
+    v.type = static_cast<std::uint32_t>(KeyStore::ValueType::Dword);
+    v.data = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+              static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+  } else if (line.Take("hex:")) {
+    v.type = static_cast<std::uint32_t>(KeyStore::ValueType::Binary);
+    if (!line.Bytes(v.data)) return false;
+  } else if (line.Take("hex(")) {
+    if (!line.HexNumber(8, v.type) || !line.Take("):")) {
+      line.error = "expected hex(TYPE): with TYPE in hexadecimal";
+      return false;
+    }
+    if (!line.Bytes(v.data)) return false;
+  } else {
+    line.error = "expected \"text\", dword:, hex: or hex(TYPE): after =";
+    return false;
+  }
+  if (!line.rest.empty()) {
+    line.error = "unexpected text after the value";
+    return false;
+  }
+  return true;
+}
+
+bool ParseHeader(LineReader& line, RegistryKey& key) {
+  if (line.rest.size() < 2 || line.rest.back() != ']') {
+    line.error = "a key header must end with ]";
+    return false;
+  }
+  std::string_view path = line.rest.substr(1, line.rest.size() - 2);
+  const std::size_t sep = path.find('\\');
+  if (CompareNoCase(path.substr(0, sep), kRootName) != 0) {
+    line.error = "a key path must begin with HKEY_CURRENT_USER";
+    return false;
+  }
+  key.path.clear();
+  path.remove_prefix(sep == std::string_view::npos ? path.size() : sep);
+  while (!path.empty()) {
+    path.remove_prefix(1);  // the separator
+    const std::size_t next = path.find('\\');
+    std::string name(path.substr(0, next));
+    if (name.empty()) {
+      line.error = "empty key name in the path";
+      return false;
+    }
+    if (!CheckName(name, line.error)) return false;
+    key.path.push_back(std::move(name));
+    path.remove_prefix(next == std::string_view::npos ? path.size() : next);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FormatRegistryText(const std::vector<RegistryKey>& keys) {
+  std::string out;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k != 0) out += '\n';
+    out += '[';
+    out += kRootName;
+    for (const std::string& name : keys[k].path) {
+      out += '\\';
+      out += name;
+    }
+    out += "]\n";
+    for (const RegistryValue& v : keys[k].values) {
+      AppendValue(out, v);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+bool ParseRegistryText(std::string_view text, const std::string& fileName,
+                       std::vector<RegistryKey>& out, std::string& error) {
+  out.clear();
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+  std::size_t lineNo = 0;
+  while (!text.empty()) {
+    ++lineNo;
+    const std::size_t end = text.find('\n');
+    LineReader line{text.substr(0, end), {}};
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (!line.rest.empty() && (line.rest.back() == '\r' || line.rest.back() == ' ' ||
+                                  line.rest.back() == '\t')) {
+      line.rest.remove_suffix(1);
+    }
+    if (line.rest.empty() || line.rest.front() == ';') continue;
+
+    bool ok = false;
+    if (line.rest.front() == '[') {
+      out.emplace_back();
+      ok = ParseHeader(line, out.back());
+    } else if (line.rest.front() == '"') {
+      RegistryValue v;
+      if (out.empty()) {
+        line.error = "a value before the first [key] header";
+      } else {
+        ok = ParseValue(line, v);
+        if (ok) out.back().values.push_back(std::move(v));
+      }
+    } else {
+      line.error = "expected [key], \"name\"=value or a blank line";
+    }
+    if (!ok) {
+      error = fileName + ":" + std::to_string(lineNo) + ": " + line.error;
+      out.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ostrel::platform
