@@ -24,7 +24,8 @@ constexpr std::string_view kFallbackTemp = "C:\\WINDOWS\\TEMP";
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // ----------------------------------------------------------- names ---
@@ -75,9 +76,13 @@ std::u32string FoldName(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t len = c < 0x80            ? 1
+                      : (c >> 5) == 0x6   ? 2
+                      : (c >> 4) == 0xE   ? 3
+                      : (c >> 3) == 0x1E  ? 4
+                                          : 0;
     char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    if (len == 0 || i + len > s.size()) len = 0;
+    if (i + len > s.size()) len = 0;
     for (std::size_t k = 1; k < len; ++k) {
       const auto t = static_cast<unsigned char>(s[i + k]);
       if ((t & 0xC0) != 0x80) {
