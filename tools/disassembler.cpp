@@ -1,0 +1,312 @@
+#include "tools/disassembler.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "core/cp932.h"
+#include "core/text.h"
+#include "script/opcodes.h"
+
+namespace ostrel::tools {
+namespace {
+
+using script::OpcodeInfo;
+using script::OperandKind;
+
+constexpr std::uint32_t kCodeStart = 2;
+constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
+constexpr std::size_t kBytesPerLine = 16;
+
+struct DecodedOperand {
+  OperandKind kind = OperandKind::Word;
+  std::uint16_t selector = 0;  // value operands
+  std::int64_t immediate = 0;  // value operands, as the kind reads it
+  std::uint32_t value = 0;     // variable number, address or flag word
+  std::string_view text;       // string bytes without the terminating zero
+};
+
+struct Instruction {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+  std::uint16_t opcode = 0;
+  const OpcodeInfo* info = nullptr;  // null: a number no table lists
+  std::vector<DecodedOperand> operands;
+};
+
+std::uint32_t Read(std::span<const std::uint8_t> image, std::size_t at, std::size_t size) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < size; ++i) v |= std::uint32_t{image[at + i]} << (8 * i);
+  return v;
+}
+
+// The instruction at `pos`, or nothing when the image ends inside it.
+std::optional<Instruction> Decode(std::span<const std::uint8_t> image, std::uint32_t pos) {
+  const std::size_t size = image.size();
+  if (pos + 2 > size) return std::nullopt;
+  Instruction ins;
+  ins.start = pos;
+  ins.opcode = static_cast<std::uint16_t>(Read(image, pos, 2));
+  ins.info = script::FindOpcode(ins.opcode);
+  std::size_t at = pos + 2;
+  if (ins.info != nullptr) {
+    for (std::size_t i = 0; i < ins.info->OperandCount(); ++i) {
+      DecodedOperand op;
+      op.kind = ins.info->Kind(i);
+      if (op.kind == OperandKind::Str) {
+        std::size_t end = at;
+        while (end < size && image[end] != 0) ++end;
+        if (end >= size) return std::nullopt;
+        op.text = std::string_view(reinterpret_cast<const char*>(image.data()) + at, end - at);
+        at = end + 1;
+      } else {
+        const std::size_t opSize = script::OperandSize(op.kind);
+        if (at + opSize > size) return std::nullopt;
+        if (script::IsValueOperand(op.kind)) {
+          op.selector = static_cast<std::uint16_t>(Read(image, at, 2));
+          const std::uint32_t raw = Read(image, at + 2, opSize - 2);
+          if (op.kind == OperandKind::Byte) op.immediate = raw;
+          if (op.kind == OperandKind::Short) op.immediate = static_cast<std::int16_t>(raw);
+          if (op.kind == OperandKind::Long) op.immediate = static_cast<std::int32_t>(raw);
+        } else {
+          op.value = Read(image, at, opSize);
+        }
+        at += opSize;
+      }
+      ins.operands.push_back(op);
+    }
+  }
+  ins.length = static_cast<std::uint32_t>(at - pos);
+  return ins;
+}
+
+// Instructions after which execution does not fall through to the next
+// bytes: what follows them is code only when something jumps there.
+bool EndsFlow(const Instruction& ins) {
+  if (ins.info == nullptr) return false;
+  const std::string_view name = ins.info->name;
+  return name == "Jump" || name == "Return" || name == "EndScript" || name == "Halt";
+}
+
+std::string Hex(std::uint32_t v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*x", digits, v);
+  return buf;
+}
+
+std::string LabelName(std::uint32_t address) { return "L_" + Hex(address, 6); }
+
+void AppendEscapedAscii(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (c < 0x20 || c == 0x7F) {
+    out += "\\x" + Hex(c, 2);
+  } else {
+    out += static_cast<char>(c);
+  }
+}
+
+// True when `cp932` converts to UTF-8 and back to the very same bytes, so
+// the UTF-8 form may stand in the source.
+bool RoundTrips(std::string_view cp932, std::string& utf8) {
+  std::string back;
+  return Cp932ToUtf8(cp932, utf8) && Utf8ToCp932(utf8, back) && back == cp932;
+}
+
+std::string QuoteCp932(std::string_view bytes) {
+  std::string out = "\"";
+  std::string utf8;
+  if (RoundTrips(bytes, utf8)) {
+    for (char c : utf8) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u >= 0x80) {
+        out += c;
+      } else {
+        AppendEscapedAscii(out, u);
+      }
+    }
+    return out + "\"";
+  }
+  // Character by character: a byte that is no character of its own, or a
+  // character that would come back as other bytes, is written raw.
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      AppendEscapedAscii(out, c);
+      ++i;
+      continue;
+    }
+    const std::size_t len = IsCp932Lead(c) && i + 1 < bytes.size() ? 2 : 1;
+    const std::string_view ch = bytes.substr(i, len);
+    if (RoundTrips(ch, utf8)) {
+      out += utf8;
+    } else {
+      for (char b : ch) out += "\\x" + Hex(static_cast<unsigned char>(b), 2);
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+class Disassembler {
+ public:
+  explicit Disassembler(std::span<const std::uint8_t> image)
+      : image_(image), owner_(image.size(), -1) {}
+  std::string Run();
+
+ private:
+  void Walk(std::uint32_t entry, std::vector<std::uint32_t>& pending);
+  void PlaceLabels();
+  std::string AddressText(std::uint32_t address) const;
+  std::string OperandText(const DecodedOperand& op) const;
+  void PrintInstruction(const Instruction& ins, std::string& out) const;
+  std::uint32_t PrintData(std::uint32_t pos, std::string& out) const;
+
+  std::span<const std::uint8_t> image_;
+  std::vector<std::int32_t> owner_;  // per byte: index of the instruction holding it, or -1
+  std::vector<Instruction> code_;
+  std::set<std::uint32_t> labels_;  // addresses that get a label
+};
+
+void Disassembler::Walk(std::uint32_t entry, std::vector<std::uint32_t>& pending) {
+  std::uint32_t pos = entry;
+  while (pos < image_.size() && owner_[pos] < 0) {
+    const std::optional<Instruction> ins = Decode(image_, pos);
+    if (!ins) return;
+    for (std::uint32_t i = pos; i < pos + ins->length; ++i) {
+      if (owner_[i] >= 0) return;  // would overlap code decoded from another entry
+    }
+    const auto index = static_cast<std::int32_t>(code_.size());
+    for (std::uint32_t i = pos; i < pos + ins->length; ++i) owner_[i] = index;
+    for (const DecodedOperand& op : ins->operands) {
+      if (op.kind == OperandKind::Addr && op.value >= kCodeStart && op.value < image_.size()) {
+        pending.push_back(op.value);
+      }
+    }
+    code_.push_back(*ins);
+    if (EndsFlow(*ins)) return;
+    pos += ins->length;
+  }
+}
+
+void Disassembler::PlaceLabels() {
+  for (const Instruction& ins : code_) {
+    for (const DecodedOperand& op : ins.operands) {
+      if (op.kind != OperandKind::Addr) continue;
+      const std::uint32_t a = op.value;
+      if (a < kCodeStart || a > image_.size()) continue;
+      if (a < image_.size() && owner_[a] >= 0) {
+        labels_.insert(code_[static_cast<std::size_t>(owner_[a])].start);
+      } else {
+        labels_.insert(a);
+      }
+    }
+  }
+}
+
+std::string Disassembler::AddressText(std::uint32_t a) const {
+  if (a == kNoAddress) return "none";
+  if (a < kCodeStart || a > image_.size()) return "0x" + Hex(a, 1);
+  if (a < image_.size() && owner_[a] >= 0) {
+    const std::uint32_t start = code_[static_cast<std::size_t>(owner_[a])].start;
+    if (start != a) return LabelName(start) + "+" + std::to_string(a - start);
+  }
+  return LabelName(a);
+}
+
+std::string Disassembler::OperandText(const DecodedOperand& op) const {
+  switch (op.kind) {
+    case OperandKind::Byte:
+    case OperandKind::Short:
+    case OperandKind::Long:
+      if (op.selector == 0) return std::to_string(op.immediate);
+      if (op.immediate == 0) return "$" + std::to_string(op.selector);
+      return "$" + std::to_string(op.selector) + ":" + std::to_string(op.immediate);
+    case OperandKind::Var: return "$" + std::to_string(op.value);
+    case OperandKind::Addr: return AddressText(op.value);
+    case OperandKind::Str: return QuoteCp932(op.text);
+    case OperandKind::Word: return std::to_string(op.value);
+  }
+  return "";
+}
+
+void Disassembler::PrintInstruction(const Instruction& ins, std::string& out) const {
+  if (ins.info == nullptr) {
+    out += "    .u16 " + std::to_string(ins.opcode) + "  ; unknown opcode: does nothing\n";
+    return;
+  }
+  std::string line = "    " + std::string(ins.info->name);
+  for (std::size_t i = 0; i < ins.operands.size(); ++i) {
+    line += (i == 0 ? " " : ", ");
+    line += OperandText(ins.operands[i]);
+  }
+  out += line + "\n";
+}
+
+// Prints raw bytes from `pos` up to the next instruction or label (at most a
+// line's worth) and returns where it stopped.
+std::uint32_t Disassembler::PrintData(std::uint32_t pos, std::string& out) const {
+  std::string line = "    .bytes ";
+  std::uint32_t end = pos;
+  while (end < image_.size() && owner_[end] < 0 && end - pos < kBytesPerLine &&
+         (end == pos || labels_.count(end) == 0)) {
+    line += (end == pos ? "0x" : ", 0x") + Hex(image_[end], 2);
+    ++end;
+  }
+  out += line + "\n";
+  return end;
+}
+
+std::string Disassembler::Run() {
+  std::string out = "; " + std::to_string(image_.size()) + " bytes, disassembled by ostrel dis\n";
+  if (image_.size() < kCodeStart) {
+    out += ".vars none\n";
+    for (std::uint8_t b : image_) out += ".bytes 0x" + Hex(b, 2) + "\n";
+    return out;
+  }
+  out += ".vars " + std::to_string(Read(image_, 0, 2)) + "\n";
+
+  std::vector<std::uint32_t> pending{kCodeStart};
+  while (!pending.empty()) {
+    const std::uint32_t entry = pending.back();
+    pending.pop_back();
+    Walk(entry, pending);
+  }
+  PlaceLabels();
+
+  bool inData = false;
+  for (std::uint32_t pos = kCodeStart; pos < image_.size();) {
+    if (labels_.count(pos) != 0) out += LabelName(pos) + ":\n";
+    if (owner_[pos] >= 0) {
+      const Instruction& ins = code_[static_cast<std::size_t>(owner_[pos])];
+      PrintInstruction(ins, out);
+      pos += ins.length;
+      inData = false;
+      continue;
+    }
+    if (!inData) out += "    ; not reached as code, or cut off\n";
+    inData = true;
+    pos = PrintData(pos, out);
+  }
+  if (labels_.count(static_cast<std::uint32_t>(image_.size())) != 0) {
+    out += LabelName(static_cast<std::uint32_t>(image_.size())) + ":\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Disassemble(std::span<const std::uint8_t> image) {
+  return Disassembler(image).Run();
+}
+
+}  // namespace ostrel::tools
