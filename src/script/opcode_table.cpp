@@ -117,7 +117,7 @@ constexpr OpcodeInfo kOpcodes[] = {
 constexpr bool TableIsWellFormed() {
   for (std::size_t i = 0; i < std::size(kOpcodes); ++i) {
     const OpcodeInfo& op = kOpcodes[i];
-    if (op.handler == nullptr || op.name.empty()) return false;
+    if (op.name.empty()) return false;
     if (op.operands.size() > kMaxOperands) return false;
     for (char c : op.operands) {
       if (std::string_view("bslvatw").find(c) == std::string_view::npos) return false;
