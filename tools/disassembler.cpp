@@ -306,6 +306,8 @@ std::string Disassembler::Run() {
 }  // namespace
 
 std::string Disassemble(std::span<const std::uint8_t> image) {
+  // Script addresses are 32 bits; a bigger file cannot be a script.
+  if (image.size() > 0xFFFFFFFFu) return "; too large for a menu script\n";
   return Disassembler(image).Run();
 }
 

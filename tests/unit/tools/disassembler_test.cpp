@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,32 @@ TEST(Disassembler, OddImagesReassembleIdentically) {
     SCOPED_TRACE(c.what);
     const std::string source = RoundTrip(c.image);
     EXPECT_NE(source.find(c.expect), std::string::npos) << source;
+  }
+}
+
+// Images of random bytes, with opcode numbers of the table and small
+// addresses mixed in so that instructions, jumps and odd targets occur.
+TEST(Disassembler, RandomImagesReassembleIdentically) {
+  std::mt19937 rng(20240601);
+  const auto table = script::OpcodeTable();
+  for (int round = 0; round < 300; ++round) {
+    Bytes image;
+    const std::size_t size = rng() % 160;
+    while (image.size() < size) {
+      const unsigned pick = rng() % 8;
+      if (pick < 3) {
+        const std::uint16_t op = table[rng() % table.size()].number;
+        image.push_back(static_cast<std::uint8_t>(op));
+        image.push_back(static_cast<std::uint8_t>(op >> 8));
+      } else if (pick == 3) {
+        image.push_back(static_cast<std::uint8_t>(rng() % (size + 2)));
+        image.insert(image.end(), {0, 0, 0});
+      } else {
+        image.push_back(static_cast<std::uint8_t>(rng() % 4 == 0 ? rng() : 0));
+      }
+    }
+    SCOPED_TRACE(round);
+    RoundTrip(image);
   }
 }
 
