@@ -43,6 +43,14 @@ struct AppState {
 
   // 0 nothing installed, 1 all installed, 2 partly.
   std::atomic<std::uint8_t> InstalledState{0};
+
+  // Pointer regions. ButtonPressed: set by the main window on a left-button
+  // press, cleared when the window moves, taken by the pointer-tracking
+  // thread. PointerMode: 0 tracking, 1 suspension requested, 2 suspended.
+  // HotRegionCount: regions of the engine's table in use.
+  std::atomic<std::uint8_t> ButtonPressed{0};
+  std::atomic<std::uint8_t> PointerMode{0};
+  std::atomic<std::uint8_t> HotRegionCount{0};
 };
 
 // The caption of every message box, the window class and the instance mutex.
