@@ -429,6 +429,10 @@ bool Assembler::DecodeString(std::string_view line, const Operand& op, const std
           return false;
       }
     }
+    if (c == 0) {
+      Error(at, "a string cannot hold a zero byte");
+      return false;
+    }
     // One UTF-8 character, converted on its own so an error names its column.
     std::size_t len = 1;
     if (c >= 0xF0) len = 4;

@@ -100,6 +100,10 @@ TEST(Assembler, ErrorsNameFileLineAndColumn) {
   for (const Case& c : cases) {
     EXPECT_EQ(AsmErrors(c.source), c.error) << c.source;
   }
+  // A raw zero byte in the text would end the string early.
+  const char withZero[] = "LoadPicture 0, \"a\0\", \"\"\n";
+  EXPECT_EQ(AsmErrors(std::string(withZero, sizeof withZero - 1)),
+            "t.s:1:18: a string cannot hold a zero byte\n");
 }
 
 TEST(Assembler, IncludeIsRelativeToTheIncludingFileAndRefusesCycles) {
