@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/registry_location.h"
@@ -107,6 +109,39 @@ TEST(SqliteKeyStore, WritesReachAnotherInstanceAndSurviveReopening) {
   auto reopened = OpenStore(file);
   EXPECT_EQ(GetDword(*reopened, "Software\\Maker", "Install GAME1"), 1u);
   EXPECT_TRUE(reopened->CheckIntegrity());
+}
+
+// The disc instance and its temporary copy share the file, and script
+// threads share one instance: writers wait for each other instead of failing.
+TEST(SqliteKeyStore, ConcurrentWritersAllSucceed) {
+  TempFolder tmp;
+  const std::string file = tmp.File("registry.sqlite3");
+  auto a = OpenStore(file);
+  auto b = OpenStore(file);
+  ASSERT_TRUE(a && b);
+  constexpr int kThreads = 4;
+  constexpr int kWrites = 40;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      KeyStore& store = (t % 2 == 0) ? *a : *b;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string key = "Software\\T" + std::to_string(t) + "\\K" + std::to_string(i % 5);
+        if (!SetDword(store, key, "v" + std::to_string(i), static_cast<std::uint32_t>(i))) ++failures;
+        if (GetDword(store, key, "v" + std::to_string(i)) != static_cast<std::uint32_t>(i)) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kWrites; ++i) {
+      EXPECT_EQ(GetDword(*b, "Software\\T" + std::to_string(t) + "\\K" + std::to_string(i % 5),
+                         "v" + std::to_string(i)),
+                static_cast<std::uint32_t>(i));
+    }
+  }
 }
 
 TEST(SqliteKeyStore, RefusesWhatCannotBeAKeyStore) {
