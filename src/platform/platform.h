@@ -259,25 +259,42 @@ class Ui {
   virtual int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) = 0;
   // A folder browser; false when cancelled. path is in drive form.
   virtual bool BrowseFolder(const char* title, Text& path) = 0;
+  // Shows a text document (drive form, CP932 text) in a read-only viewer
+  // that the user closes; returns without waiting for that. False when it
+  // cannot be shown.
+  virtual bool ShowDocument(const char* /*path*/) { return false; }
 };
 
 // ------------------------------------------------------------ processes ---
 
+// A handle of a named mutex: the mutex exists, and is held against every
+// other process, for as long as some handle of it is open (here or in a
+// process it was handed over to).
 class NamedMutex {
  public:
-  virtual ~NamedMutex() = default;  // releases it
+  virtual ~NamedMutex() = default;  // closes the handle
 };
 
 class Processes {
  public:
   virtual ~Processes() = default;
   // Starts a command line (drive form, Windows quoting rules) in a working
-  // folder (drive form; empty: the current one).
-  virtual bool Start(const char* commandLine, const char* workingFolder) = 0;
-  // Creates and holds a named mutex; none when another process holds it.
+  // folder (drive form; empty: the current one), without waiting for it.
+  // handOver, when not null, is a mutex of this process that the new process
+  // takes over: the new process holds it from its start, without a moment
+  // in which the mutex is free, and its AcquireMutex of the same name
+  // returns that handle. False when the program cannot be started.
+  virtual bool Start(const char* commandLine, const char* workingFolder,
+                     const NamedMutex* handOver) = 0;
+  // Creates the named mutex and holds it; none when some other handle of it
+  // is open (in this process or another). An empty name is an unnamed mutex:
+  // always made, never in anyone's way.
   virtual std::unique_ptr<NamedMutex> AcquireMutex(const char* name) = 0;
-  // Whether some process holds the named mutex.
+  // Whether some handle of the named mutex is open.
   virtual bool MutexExists(const char* name) = 0;
+  // The running executable in drive form (the program copies itself to the
+  // temporary folder); none when no drive shows it.
+  virtual std::optional<Text> ExecutablePath() = 0;
 };
 
 // -------------------------------------------------------------- directx ---
