@@ -17,10 +17,14 @@
 namespace ostrel::test {
 
 struct EngineHarness {
+  // A test that looks at the registry passes a store of its own.
+  explicit EngineHarness(platform::KeyStore* store = nullptr) : keys(store ? *store : nullKeys) {}
+
   AppState app;
   platform::StdClock clock;
   MemoryFiles files;
-  NullKeyStore keys;
+  NullKeyStore nullKeys;
+  platform::KeyStore& keys;
   FakeWindow window{app};
   FakeUi ui;
   platform::Services services{files, keys, clock, window, ui};
