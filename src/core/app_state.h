@@ -51,6 +51,24 @@ struct AppState {
   std::atomic<std::uint8_t> ButtonPressed{0};
   std::atomic<std::uint8_t> PointerMode{0};
   std::atomic<std::uint8_t> HotRegionCount{0};
+
+  // Launch and window shell. MoveMode is MOVE_MODE (not 0: a press on the
+  // window drags it); WindowPos is the window's screen position, written by
+  // the window procedure on every move; QuitRequested is set when the user
+  // quits at the disc check, and then no cleaner is started at the end.
+  std::uint8_t MoveMode = 1;
+  struct ScreenPoint {
+    std::atomic<std::int32_t> x{0};
+    std::atomic<std::int32_t> y{0};
+  };
+  ScreenPoint WindowPos;
+  std::atomic<std::uint8_t> QuitRequested{0};
+  // The drive dialog: the accepted CD-ROM drive ("d:") or empty, the
+  // selection seen at the previous notification of the list, and the file
+  // specification the list is filled with.
+  Text SelectedDrive;
+  Text PreviousDrive;
+  Text DriveListSpec = Text::Cut("*.*");
 };
 
 // The caption of every message box, the window class and the instance mutex.

@@ -1,0 +1,80 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ostrel::shell {
+namespace {
+
+struct RoleCase {
+  std::string commandLine;
+  LaunchRole role;
+  std::string folder;
+};
+
+TEST(CommandLineTest, RolesFollowTheExactTextAfterTheProgramName) {
+  const RoleCase cases[] = {
+      {"del", LaunchRole::Cleaner, ""},
+      {"del ", LaunchRole::Normal, ""},  // anything after "del" is a normal start
+      {"del x", LaunchRole::Normal, ""},
+      {"Del", LaunchRole::Normal, ""},   // compared case-sensitively
+      {"", LaunchRole::Normal, ""},
+      {"path", LaunchRole::Normal, ""},  // shorter than the prefix
+      {"PATH/D:", LaunchRole::Normal, ""},
+      {"path/", LaunchRole::TempCopy, ""},  // an empty folder
+      {"path/D:", LaunchRole::TempCopy, "D:"},
+      {"path/D:\\My  Games\\Disc 1", LaunchRole::TempCopy, "D:\\My  Games\\Disc 1"},
+      {"xpath/D:", LaunchRole::Normal, ""},
+  };
+  for (const RoleCase& c : cases) {
+    const LaunchCommand command = ParseCommandLine(c.commandLine);
+    EXPECT_EQ(command.role, c.role) << '"' << c.commandLine << '"';
+    EXPECT_EQ(command.folder.view(), c.folder) << '"' << c.commandLine << '"';
+  }
+}
+
+TEST(CommandLineTest, ALongCommandLineIsCutToThePathBuffer) {
+  const std::string folder(400, 'a');
+  const LaunchCommand temp = ParseCommandLine("path/" + folder);
+  EXPECT_EQ(temp.role, LaunchRole::TempCopy);
+  EXPECT_EQ(temp.folder.size(), Text::kSize - 1 - 5);
+  EXPECT_EQ(ParseCommandLine(std::string(1000, 'x')).role, LaunchRole::Normal);
+}
+
+TEST(CommandLineTest, QuotingFollowsTheWindowsSplittingRules) {
+  EXPECT_EQ(QuoteArgument("D:\\My Games"), "\"D:\\My Games\"");
+  EXPECT_EQ(QuoteArgument(""), "\"\"");
+  // A trailing backslash would escape the closing quote.
+  EXPECT_EQ(QuoteArgument("C:\\"), "\"C:\\\\\"");
+  EXPECT_EQ(QuoteArgument("a\\\"b"), "\"a\\\\\\\"b\"");
+  EXPECT_EQ(QuoteArgument("a\\b"), "\"a\\b\"");
+}
+
+TEST(CommandLineTest, TheProgramsOwnCommandLinesQuoteEveryPath) {
+  Text line;
+  ASSERT_TRUE(TempCopyCommandLine("Z:\\tmp\\install", "D:\\Disc One", line));
+  EXPECT_EQ(line.view(), "\"Z:\\tmp\\install\" \"path/D:\\Disc One\"");
+  ASSERT_TRUE(CleanerCommandLine("D:\\Disc One\\install", line));
+  EXPECT_EQ(line.view(), "\"D:\\Disc One\\install\" del");
+
+  Text untouched = Text::Cut("kept");
+  EXPECT_FALSE(TempCopyCommandLine(std::string(200, 'a'), std::string(200, 'b'), untouched));
+  EXPECT_EQ(untouched.view(), "kept");
+}
+
+TEST(CommandLineTest, FolderAndNameSplitAtTheLastSeparatorOutsideDoubleByteCharacters) {
+  EXPECT_EQ(FolderOf("D:\\install"), "D:");
+  EXPECT_EQ(NameOf("D:\\install"), "install");
+  EXPECT_EQ(FolderOf("D:\\a\\b\\install"), "D:\\a\\b");
+  EXPECT_EQ(FolderOf("install"), "");
+  EXPECT_EQ(NameOf("install"), "install");
+  // "表" is 0x95 0x5C: its trail byte is not a separator.
+  const std::string hyou = "\x95\x5c";
+  EXPECT_EQ(FolderOf("D:\\" + hyou), "D:");
+  EXPECT_EQ(NameOf("D:\\" + hyou), hyou);
+  EXPECT_EQ(FolderOf("D:" + hyou), "");
+}
+
+}  // namespace
+}  // namespace ostrel::shell

@@ -1,0 +1,93 @@
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "shell_fakes.h"
+
+namespace ostrel::shell {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() { mutex = processes.AcquireMutex(kAppCaption); }
+
+  AppState app;
+  testing::RecordingWindow window{app};
+  test::FakeUi ui;
+  testing::FakeProcesses processes;
+  testing::CountingClock clock;
+  testing::FakeInstall install;
+  std::unique_ptr<platform::NamedMutex> mutex;
+  MainWindowProcedure procedure{app, window, ui, processes, clock, install, mutex};
+};
+
+TEST_F(MainWindowTest, APressIsAPossibleClickAndDragsOnlyWithMoveMode) {
+  procedure.OnPress();
+  EXPECT_EQ(app.ButtonPressed.load(), 1);
+  EXPECT_EQ(window.beginDrags.load(), 1);
+
+  // The drag moves the window: that press is no click any more.
+  procedure.OnMove(-20, 35);
+  EXPECT_EQ(app.ButtonPressed.load(), 0);
+  EXPECT_EQ(app.WindowPos.x.load(), -20);
+  EXPECT_EQ(app.WindowPos.y.load(), 35);
+
+  app.MoveMode = 0;
+  procedure.OnPress();
+  EXPECT_EQ(app.ButtonPressed.load(), 1);
+  EXPECT_EQ(window.beginDrags.load(), 1);
+}
+
+TEST_F(MainWindowTest, TheWindowGoesOnlyAfterTheScriptHasLeftItsLoop) {
+  EXPECT_FALSE(procedure.OnClose());
+  EXPECT_EQ(app.CloseRequested.load(), 1);
+  EXPECT_EQ(app.ScriptRunning.load(), 0);
+  EXPECT_EQ(clock.sleeps, std::vector<std::uint32_t>{10});
+  // The main script thread's own close, once it has stopped.
+  EXPECT_TRUE(procedure.OnClose());
+  EXPECT_TRUE(ui.Texts().empty());
+}
+
+TEST_F(MainWindowTest, ACloseDuringAnUninstallIsRefusedWithItsMessage) {
+  install.uninstalling = true;
+  app.InstallBusy.store(1);  // the refusal comes before the stop prompt
+  app.ModalBoxUp.store(0);
+  EXPECT_FALSE(procedure.OnClose());
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{kUninstallCloseRefusal});
+  EXPECT_EQ(ui.Captions(), std::vector<std::string>{"Ostrel_Install"});
+  EXPECT_EQ(install.prompts, 0);
+  EXPECT_EQ(app.CloseRequested.load(), 0);
+  EXPECT_EQ(app.ScriptRunning.load(), 1);
+  EXPECT_EQ(app.ModalBoxUp.load(), 0);
+}
+
+TEST_F(MainWindowTest, ACloseDuringAnInstallOpensTheStopPrompt) {
+  app.InstallBusy.store(1);
+  EXPECT_FALSE(procedure.OnClose());
+  EXPECT_FALSE(procedure.OnClose());
+  EXPECT_EQ(install.prompts, 2);
+  EXPECT_EQ(app.CloseRequested.load(), 0);
+  EXPECT_EQ(app.ScriptRunning.load(), 1);
+}
+
+TEST_F(MainWindowTest, DestroyStartsTheCleanerReleasesTheMutexAndQuits) {
+  app.ExitCommand = Text::Cut("\"D:\\install\" del");
+  procedure.OnDestroy();
+  ASSERT_EQ(processes.started.size(), 1u);
+  EXPECT_EQ(processes.started[0].commandLine, "\"D:\\install\" del");
+  EXPECT_FALSE(processes.started[0].handedOver);
+  EXPECT_FALSE(processes.MutexExists(kAppCaption));
+  EXPECT_EQ(window.quits, std::vector<int>{0});
+}
+
+TEST_F(MainWindowTest, NoCleanerWithoutAnExitCommandOrAfterTheUserQuit) {
+  procedure.OnDestroy();
+  app.ExitCommand = Text::Cut("\"D:\\install\" del");
+  app.QuitRequested.store(1);
+  procedure.OnDestroy();
+  EXPECT_TRUE(processes.started.empty());
+  EXPECT_EQ(window.quits.size(), 2u);
+}
+
+}  // namespace
+}  // namespace ostrel::shell
