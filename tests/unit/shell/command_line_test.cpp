@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/linux/processes.h"
 
 namespace ostrel::shell {
 namespace {
@@ -61,6 +64,24 @@ TEST(CommandLineTest, TheProgramsOwnCommandLinesQuoteEveryPath) {
   Text untouched = Text::Cut("kept");
   EXPECT_FALSE(TempCopyCommandLine(std::string(200, 'a'), std::string(200, 'b'), untouched));
   EXPECT_EQ(untouched.view(), "kept");
+}
+
+TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
+  // What the started process sees: its arguments, which it joins with single
+  // blanks into the command line of its role.
+  for (const std::string folder : {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\"}) {
+    Text line;
+    ASSERT_TRUE(TempCopyCommandLine("Z:\\tmp dir\\install", folder, line));
+    const std::vector<std::string> args = platform::SplitCommandLine(line.view());
+    ASSERT_EQ(args.size(), 2u) << line.view();
+    EXPECT_EQ(args[0], "Z:\\tmp dir\\install");
+    EXPECT_EQ(args[1], "path/" + folder);
+    EXPECT_EQ(ParseCommandLine(args[1]).folder.view(), folder);
+  }
+  Text line;
+  ASSERT_TRUE(CleanerCommandLine("D:\\My Disc\\install", line));
+  EXPECT_EQ(platform::SplitCommandLine(line.view()),
+            (std::vector<std::string>{"D:\\My Disc\\install", "del"}));
 }
 
 TEST(CommandLineTest, FolderAndNameSplitAtTheLastSeparatorOutsideDoubleByteCharacters) {
