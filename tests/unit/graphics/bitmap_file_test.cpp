@@ -1,0 +1,327 @@
+#include "graphics/bitmap_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/fakes.h"
+#include "unit/graphics/image_test_util.h"
+
+namespace ostrel::graphics {
+namespace {
+
+using test::Get;
+using test::Px;
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A BMP file written the way tools write them; the fields can be bent to
+// make broken ones.
+struct BmpSpec {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint16_t bits = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t headerSize = 40;
+  std::uint32_t coloursUsed = 0;
+  std::uint32_t imageSize = 0;
+  Bytes tables;  // masks and colour table, after the header
+  Bytes gap;     // bytes between the tables and the pixels (counted in the pixel offset)
+  Bytes pixels;  // stored rows, padding included
+};
+
+Bytes Bmp(const BmpSpec& s) {
+  Bytes b = {'B', 'M'};
+  const std::uint32_t offset =
+      14 + s.headerSize + static_cast<std::uint32_t>(s.tables.size() + s.gap.size());
+  Put32(b, offset + static_cast<std::uint32_t>(s.pixels.size()));
+  Put32(b, 0);
+  Put32(b, offset);
+  Put32(b, s.headerSize);
+  Put32(b, static_cast<std::uint32_t>(s.width));
+  Put32(b, static_cast<std::uint32_t>(s.height));
+  Put16(b, 1);
+  Put16(b, s.bits);
+  Put32(b, s.compression);
+  Put32(b, s.imageSize);
+  Put32(b, 2835);
+  Put32(b, 2835);
+  Put32(b, s.coloursUsed);
+  Put32(b, 0);
+  b.resize(14 + s.headerSize, 0);
+  b.insert(b.end(), s.tables.begin(), s.tables.end());
+  b.insert(b.end(), s.gap.begin(), s.gap.end());
+  b.insert(b.end(), s.pixels.begin(), s.pixels.end());
+  return b;
+}
+
+// 2 x 2, 24-bit bottom-up: the bottom row is blue, green; the top row red, white.
+BmpSpec Plain24() {
+  BmpSpec s;
+  s.width = 2;
+  s.height = 2;
+  s.pixels = {255, 0, 0, 0, 255, 0, 0, 0,  // bottom row, 2 bytes of padding
+              0, 0, 255, 255, 255, 255, 0, 0};
+  return s;
+}
+
+const Px kBlue{255, 0, 0}, kGreen{0, 255, 0}, kRed{0, 0, 255}, kWhite{255, 255, 255}, kBlack{};
+
+void ExpectPlain24Pixels(const ImageBuffer& image) {
+  ASSERT_EQ(ImageWidth(image), 2);
+  ASSERT_EQ(ImageHeight(image), 2);
+  EXPECT_EQ(Get(image, 0, 1), kBlue);
+  EXPECT_EQ(Get(image, 1, 1), kGreen);
+  EXPECT_EQ(Get(image, 0, 0), kRed);
+  EXPECT_EQ(Get(image, 1, 0), kWhite);
+}
+
+TEST(BitmapFile, ProductPicturesAreTakenAsStored) {
+  const Bytes file = Bmp(Plain24());
+  ImageBuffer image;
+  ASSERT_EQ(DecodeBitmap(file, image), BitmapStatus::Loaded);
+  ScopedImage owner(image);
+  EXPECT_EQ(image.size, file.size() - 14);
+  EXPECT_EQ(image.bits, reinterpret_cast<std::uint8_t*>(image.header) + 40);
+  // The file left the image size 0; the loader states it.
+  EXPECT_EQ(image.header->biSizeImage, 16u);
+  ExpectPlain24Pixels(image);
+}
+
+TEST(BitmapFile, PixelsFollowALargerHeaderDirectly) {
+  BmpSpec s = Plain24();
+  s.headerSize = 124;
+  const Bytes file = Bmp(s);
+  ImageBuffer image;
+  ASSERT_EQ(DecodeBitmap(file, image), BitmapStatus::Loaded);
+  ScopedImage owner(image);
+  EXPECT_EQ(image.bits, reinterpret_cast<std::uint8_t*>(image.header) + 124);
+  ExpectPlain24Pixels(image);
+}
+
+TEST(BitmapFile, OtherCommonFormsAreConvertedToBottomUp24Bit) {
+  struct Case {
+    const char* what;
+    BmpSpec spec;
+  };
+  auto topDown24 = [] {
+    BmpSpec s = Plain24();
+    s.height = -2;
+    s.pixels = {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+    return s;
+  };
+  auto palette8 = [](bool topDown) {
+    BmpSpec s;
+    s.width = 2;
+    s.height = topDown ? -2 : 2;
+    s.bits = 8;
+    s.coloursUsed = 4;
+    s.tables = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0};
+    const Bytes bottom = {0, 1, 0, 0}, top = {2, 3, 0, 0};
+    s.pixels = topDown ? top : bottom;
+    s.pixels.insert(s.pixels.end(), (topDown ? bottom : top).begin(), (topDown ? bottom : top).end());
+    return s;
+  };
+  auto palette4 = [] {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.bits = 4;  // colour count 0: the full 16 entries, only 4 given colours
+    s.tables.assign(64, 0);
+    const Bytes colours = {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0};
+    std::copy(colours.begin(), colours.end(), s.tables.begin());
+    s.pixels = {0x01, 0, 0, 0, 0x23, 0, 0, 0};
+    return s;
+  };
+  auto rgb32 = [] {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.bits = 32;
+    s.pixels = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9, 255, 255, 255, 9};
+    return s;
+  };
+  auto bitfields32 = [&] {
+    // Red in the low byte: the masks, not the byte order, decide.
+    BmpSpec s = rgb32();
+    s.compression = 3;
+    s.tables.clear();
+    Put32(s.tables, 0x000000FF);
+    Put32(s.tables, 0x0000FF00);
+    Put32(s.tables, 0x00FF0000);
+    s.pixels = {0, 0, 255, 9, 0, 255, 0, 9, 255, 0, 0, 9, 255, 255, 255, 9};
+    return s;
+  };
+  auto rgb565 = [] {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.bits = 16;
+    s.compression = 3;
+    Put32(s.tables, 0xF800);
+    Put32(s.tables, 0x07E0);
+    Put32(s.tables, 0x001F);
+    for (std::uint32_t p : {0x001Fu, 0x07E0u, 0xF800u, 0xFFFFu}) Put16(s.pixels, p);
+    return s;
+  };
+  auto rgb555 = [] {
+    BmpSpec s;
+    s.width = 2;
+    s.height = 2;
+    s.bits = 16;
+    for (std::uint32_t p : {0x001Fu, 0x03E0u, 0x7C00u, 0x7FFFu}) Put16(s.pixels, p);
+    return s;
+  };
+  auto gapBeforePixels = [&] {
+    BmpSpec s = palette8(false);
+    s.gap = {0xEE, 0xEE, 0xEE, 0xEE};
+    return s;
+  };
+  const Case cases[] = {
+      {"24-bit top-down", topDown24()},
+      {"8-bit palette", palette8(false)},
+      {"8-bit palette top-down", palette8(true)},
+      {"4-bit palette", palette4()},
+      {"32-bit", rgb32()},
+      {"32-bit bit fields", bitfields32()},
+      {"16-bit 5-6-5", rgb565()},
+      {"16-bit 5-5-5", rgb555()},
+      {"pixel offset past a gap", gapBeforePixels()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageBuffer image;
+    ASSERT_EQ(DecodeBitmap(Bmp(c.spec), image), BitmapStatus::Loaded);
+    ScopedImage owner(image);
+    EXPECT_EQ(image.header->biBitCount, 24);
+    EXPECT_GT(image.header->biHeight, 0);
+    ExpectPlain24Pixels(image);
+  }
+}
+
+TEST(BitmapFile, PaletteIndicesBeyondTheTableAndOneBitPictures) {
+  BmpSpec s;
+  s.width = 3;
+  s.height = 1;
+  s.bits = 1;  // two entries by default
+  s.tables = {10, 20, 30, 0, 40, 50, 60, 0};
+  s.pixels = {0b10100000, 0, 0, 0};
+  ImageBuffer image;
+  ASSERT_EQ(DecodeBitmap(Bmp(s), image), BitmapStatus::Loaded);
+  ScopedImage owner(image);
+  EXPECT_EQ(Get(image, 0, 0), (Px{40, 50, 60}));
+  EXPECT_EQ(Get(image, 1, 0), (Px{10, 20, 30}));
+  EXPECT_EQ(Get(image, 2, 0), (Px{40, 50, 60}));
+
+  BmpSpec short8;
+  short8.width = 2;
+  short8.height = 1;
+  short8.bits = 8;
+  short8.coloursUsed = 1;
+  short8.tables = {1, 2, 3, 0};
+  short8.pixels = {0, 200, 0, 0};
+  ImageBuffer other;
+  ASSERT_EQ(DecodeBitmap(Bmp(short8), other), BitmapStatus::Loaded);
+  ScopedImage otherOwner(other);
+  EXPECT_EQ(Get(other, 0, 0), (Px{1, 2, 3}));
+  EXPECT_EQ(Get(other, 1, 0), kBlack);
+}
+
+TEST(BitmapFile, BrokenFilesAreRefusedAndLeaveTheRecordAlone) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    BitmapStatus want;
+  };
+  auto bent = [](auto change) {
+    BmpSpec s = Plain24();
+    change(s);
+    return Bmp(s);
+  };
+  Bytes shortPixels = Bmp(Plain24());
+  shortPixels.pop_back();
+  Bytes bigHeader = Bmp(Plain24());
+  bigHeader[14] = 0xFF;
+  bigHeader[15] = 0xFF;
+  Bytes coreHeader = Bmp(Plain24());
+  coreHeader[14] = 12;
+  Bytes wrongSignature = Bmp(Plain24());
+  wrongSignature[1] = 'A';
+  const Case cases[] = {
+      {"empty", {}, BitmapStatus::NotBitmap},
+      {"not a picture", {'G', 'I', 'F', '8', '9', 'a'}, BitmapStatus::NotBitmap},
+      {"wrong signature", wrongSignature, BitmapStatus::NotBitmap},
+      {"file header only", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, BitmapStatus::Truncated},
+      {"pixels one byte short", shortPixels, BitmapStatus::Truncated},
+      {"header larger than the file", bigHeader, BitmapStatus::Truncated},
+      {"OS/2 core header", coreHeader, BitmapStatus::BadHeader},
+      {"negative width", bent([](BmpSpec& s) { s.width = -2; }), BitmapStatus::BadDimensions},
+      {"height of -2^31", bent([](BmpSpec& s) { s.height = INT32_MIN; }), BitmapStatus::BadDimensions},
+      {"dimensions beyond any file", bent([](BmpSpec& s) { s.width = s.height = 100000; }),
+       BitmapStatus::BadDimensions},
+      {"dimensions larger than the file", bent([](BmpSpec& s) { s.width = s.height = 1000; }),
+       BitmapStatus::Truncated},
+      {"run-length compressed", bent([](BmpSpec& s) { s.bits = 8, s.compression = 1; }), BitmapStatus::Unsupported},
+      {"2-bit", bent([](BmpSpec& s) { s.bits = 2; }), BitmapStatus::Unsupported},
+      {"24-bit bit fields", bent([](BmpSpec& s) { s.compression = 3; }), BitmapStatus::Unsupported},
+      {"PNG inside", bent([](BmpSpec& s) { s.compression = 5; }), BitmapStatus::Unsupported},
+      {"colour table past the end", bent([](BmpSpec& s) { s.bits = 8, s.coloursUsed = 0xFFFFFFFF; }),
+       BitmapStatus::Truncated},
+      {"bit fields without masks", bent([](BmpSpec& s) { s.bits = 32, s.compression = 3, s.pixels.clear(); }),
+       BitmapStatus::Truncated},
+      {"top-down 8-bit rows missing", bent([](BmpSpec& s) { s.bits = 8, s.height = -200; }),
+       BitmapStatus::Truncated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageBuffer image;
+    auto* sentinel = reinterpret_cast<BitmapInfoHeader*>(&image);
+    image.header = sentinel;
+    EXPECT_EQ(DecodeBitmap(c.file, image), c.want);
+    EXPECT_EQ(image.header, sentinel);
+    EXPECT_EQ(image.bits, nullptr);
+  }
+}
+
+TEST(BitmapFile, EveryCutOfAFileIsRefused) {
+  BmpSpec palette;
+  palette.width = 3;
+  palette.height = -2;
+  palette.bits = 8;
+  palette.coloursUsed = 2;
+  palette.tables = {1, 2, 3, 0, 4, 5, 6, 0};
+  palette.pixels.assign(8, 1);
+  for (const Bytes& file : {Bmp(Plain24()), Bmp(palette)}) {
+    for (std::size_t n = 0; n < file.size(); ++n) {
+      ImageBuffer image;
+      EXPECT_NE(DecodeBitmap(std::span(file.data(), n), image), BitmapStatus::Loaded) << n;
+      EXPECT_EQ(image.header, nullptr);
+    }
+  }
+}
+
+TEST(BitmapFile, LoadBitmapFileReadsThroughTheFilesService) {
+  ostrel::test::MemoryFiles files;
+  files.Put("D:\\setup_res\\a.bmp", Bmp(Plain24()));
+  files.Put("D:\\setup_res\\broken.bmp", std::string("BM not really"));
+
+  ImageBuffer image;
+  EXPECT_FALSE(LoadBitmapFile(files, "D:\\setup_res\\missing.bmp", image));
+  EXPECT_EQ(image.header, nullptr);
+  EXPECT_FALSE(LoadBitmapFile(files, "D:\\setup_res\\broken.bmp", image));
+  EXPECT_EQ(image.header, nullptr);
+  ASSERT_TRUE(LoadBitmapFile(files, "D:\\setup_res\\a.bmp", image));
+  ScopedImage owner(image);
+  ExpectPlain24Pixels(image);
+}
+
+}  // namespace
+}  // namespace ostrel::graphics
