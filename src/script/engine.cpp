@@ -2,6 +2,7 @@
 
 #include "core/cp932.h"
 #include "script/disc_location.h"
+#include "script/pointer_thread.h"
 
 namespace ostrel::script {
 
@@ -9,6 +10,7 @@ ScriptEngine::ScriptEngine(AppState& appState, platform::Services& platformServi
                            graphics::LayerTable& layerTable)
     : app(appState), services(platformServices), layers(layerTable) {
   for (auto& flag : dirty) flag.store(0);
+  pointer_ = std::make_unique<PointerThread>(*this);
 }
 
 ScriptEngine::~ScriptEngine() {
@@ -18,6 +20,8 @@ ScriptEngine::~ScriptEngine() {
   services.clock.SleepMs(100);
   // The renderer and the pointer-tracking thread are stopped here once they
   // exist (CloseRequested, PointerThreadStop).
+
+  pointer_->Stop();  // sets PointerThreadStop
 
   // The engine must not go away under a thread that still steps it: whatever
   // still runs is told the script is over, and waited for.
@@ -55,10 +59,13 @@ bool ScriptEngine::LoadScript() {
   services.clock.SleepMs(1);
   LoadImage(std::move(bytes));
   RefreshDiscLocation(app, services);
+  StartPointerThread();
   // The renderer and the pointer-tracking thread are started here, each
   // waited for until it reports ready.
   return true;
 }
+
+void ScriptEngine::StartPointerThread() { pointer_->Start(); }
 
 std::int32_t ScriptEngine::Variable(std::uint32_t n) const {
   if (n == 0 || n > variableCount_) return 0;
@@ -104,9 +111,12 @@ bool ScriptEngine::StartSubThread(SpawnRecord& record) {
 }
 
 void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
-  ProgramCounter pc(record.entry.load());
+  // Shared so that a region this thread registers can tell, after the
+  // thread has ended, that its counter is gone.
+  const auto pc = std::make_shared<ProgramCounter>(record.entry.load());
   const std::int32_t id = record.id.load();
   ScriptContext context(id + 3, services.clock);
+  context.pcOwner = pc;
   record.running.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
 
@@ -118,7 +128,7 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
       if (record.finish.load() == 1 && !isDirty()) break;
-      if (StepScript(&pc, context) == 0) break;
+      if (StepScript(pc.get(), context) == 0) break;
       services.clock.SleepMs(1);
       if (app.ScriptRunning.load() == 0) break;
     }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "graphics/layer_table.h"
 #include "platform/platform.h"
 #include "script/opcodes.h"
+#include "script/regions.h"
 #include "script/tick_timer.h"
 
 namespace ostrel::script {
@@ -40,17 +42,31 @@ class ProgramCounter {
   std::uint32_t Get() const { return pc_.load(std::memory_order_relaxed); }
   void Set(std::uint32_t address) { pc_.store(address, std::memory_order_relaxed); }
 
-  void Redirect(std::uint32_t address) { redirect_.store(address, std::memory_order_release); }
+  void Redirect(std::uint32_t address) {
+    redirect_.store(address, std::memory_order_release);
+    // Taking the lock orders the store before a waiter's check of it, so a
+    // thread about to wait cannot miss the wake-up.
+    { std::lock_guard<std::mutex> lock(waitMutex_); }
+    redirected_.notify_all();
+  }
   bool HasRedirect() const { return redirect_.load(std::memory_order_acquire) != kNoAddress; }
   // Called by the owning thread before it fetches an instruction.
   void ApplyRedirect() {
     const std::uint32_t target = redirect_.exchange(kNoAddress, std::memory_order_acq_rel);
     if (target != kNoAddress) Set(target);
   }
+  // Blocks the owning thread until a redirect is pending or the time is up
+  // (Halt: waiting here instead of stepping every millisecond).
+  void WaitForRedirect(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    redirected_.wait_for(lock, limit, [this] { return HasRedirect(); });
+  }
 
  private:
   std::atomic<std::uint32_t> pc_;
   std::atomic<std::uint32_t> redirect_{kNoAddress};
+  std::mutex waitMutex_;
+  std::condition_variable redirected_;
 };
 
 // Start parameters of sub-script threads. The engine holds one for Spawn; the
@@ -70,12 +86,17 @@ struct ScriptContext {
   std::vector<std::uint32_t> callStack;  // return addresses, newest last
   TickTimer waitTimer;
   std::uint32_t pendingWait = kNoAddress;  // end address of the Wait in progress
+  // The counter of a sub-script thread, held weakly by the regions it
+  // registers; empty for the main script thread, whose counter is mainPC.
+  std::weak_ptr<ProgramCounter> pcOwner;
 };
 
 // Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,
 // 3..258 threads started by Spawn (id + 3). 259 is never used.
 inline constexpr std::size_t kDirtySlotCount = 260;
 using DirtySlots = std::array<std::atomic<std::int32_t>, kDirtySlotCount>;
+
+class PointerThread;
 
 class ScriptEngine {
  public:
@@ -91,6 +112,14 @@ class ScriptEngine {
   bool LoadScript();
   // The part of LoadScript that takes the file's bytes.
   void LoadImage(std::vector<std::uint8_t> bytes);
+
+  // Starts the pointer-tracking thread and waits until it reports ready
+  // (LoadScript does this; tests that load with LoadImage call it themselves).
+  void StartPointerThread();
+  // The pointer tracker; tests poll it directly instead of starting it.
+  PointerThread& Pointer() { return *pointer_; }
+  // mainPC as the regions of the main script thread hold it.
+  std::weak_ptr<ProgramCounter> MainPCOwner() const { return mainPCOwner_; }
 
   // Starts the main script thread and waits until it reports ready.
   void StartMainScriptThread();
@@ -121,6 +150,7 @@ class ScriptEngine {
   ProgramCounter mainPC;
   SpawnRecord spawn;
   DirtySlots dirty{};
+  HotRegionTable regions;
 
  private:
   void MainThreadBody();
@@ -132,6 +162,9 @@ class ScriptEngine {
   std::uint32_t variableCount_ = 0;
   std::unique_ptr<std::atomic<std::int32_t>[]> variables_;
 
+  // mainPC lives as long as the engine: this handle owns nothing.
+  std::shared_ptr<ProgramCounter> mainPCOwner_{&mainPC, [](ProgramCounter*) {}};
+  std::unique_ptr<PointerThread> pointer_;
   std::thread mainThread_;
   // Sub-script threads run detached; the engine counts them so that it never
   // goes away under one.

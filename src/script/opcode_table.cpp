@@ -26,10 +26,10 @@ constexpr OpcodeInfo kOpcodes[] = {
     {104, "SetVisible", "bb", &OpNothing},
 
     // Pointer regions.
-    {105, "AddRegion", "ssssaaa", &OpNothing},
-    {106, "ClearRegions", "", &OpNothing},
-    {107, "SuspendPointer", "", &OpNothing},
-    {108, "ResumePointer", "", &OpNothing},
+    {105, "AddRegion", "ssssaaa", &OpAddRegion},
+    {106, "ClearRegions", "", &OpClearRegions},
+    {107, "SuspendPointer", "", &OpSuspendPointer},
+    {108, "ResumePointer", "", &OpResumePointer},
 
     // Install, uninstall, discs, document, starting a title.
     {200, "InstallMenu", "v", &OpNothing},

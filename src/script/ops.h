@@ -22,6 +22,12 @@ int OpStopThread(Step& step, const Operands& ops);
 int OpCall(Step& step, const Operands& ops);
 int OpReturn(Step& step, const Operands& ops);
 
+// ops_region.cpp: pointer regions (105..108).
+int OpAddRegion(Step& step, const Operands& ops);
+int OpClearRegions(Step& step, const Operands& ops);
+int OpSuspendPointer(Step& step, const Operands& ops);
+int OpResumePointer(Step& step, const Operands& ops);
+
 // ops_arith.cpp: arithmetic (400..404).
 int OpAddVar(Step& step, const Operands& ops);
 int OpSubVar(Step& step, const Operands& ops);

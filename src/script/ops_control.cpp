@@ -1,11 +1,18 @@
 // Variables and control flow: SetVar .. Return.
 #include <algorithm>
+#include <chrono>
 
 #include "core/cp932.h"
 #include "script/engine.h"
 #include "script/ops.h"
 
 namespace ostrel::script {
+
+namespace {
+
+constexpr std::chrono::milliseconds kHaltWaitLimit{50};
+
+}  // namespace
 
 int OpNothing(Step&, const Operands&) { return 1; }
 
@@ -31,7 +38,12 @@ int OpEndScript(Step& step, const Operands&) {
 
 int OpHalt(Step& step, const Operands& ops) {
   step.pc.Set(ops.start);
-  step.engine.services.clock.SleepMs(1);
+  // A halted thread only waits for a redirect (a click on one of its
+  // regions), so it sleeps until one arrives instead of stepping every
+  // millisecond; the redirect still takes effect at its next step. The bound
+  // keeps the thread looking at the end of the script and at its finish
+  // request often enough.
+  step.pc.WaitForRedirect(kHaltWaitLimit);
   return 1;
 }
 

@@ -1,0 +1,193 @@
+#include "script/pointer_thread.h"
+
+#include <system_error>
+
+#include "script/regions.h"
+
+namespace ostrel::script {
+namespace {
+
+// A pass restarts its count of examined regions whenever it starts a
+// handler, so that every region is looked at again afterwards. Starts only
+// happen on changes of the hovered state, which settle within a few rounds;
+// this bound keeps a pass finite even while a script rewrites the table
+// under it, and the next poll carries on where this one stopped.
+constexpr std::uint32_t kMaxExaminationsPerPoll = 4 * HotRegionTable::kCapacity;
+
+PointerMode ModeOf(const AppState& app) { return static_cast<PointerMode>(app.PointerMode.load()); }
+
+}  // namespace
+
+PointerThread::~PointerThread() { Stop(); }
+
+bool PointerThread::Start() {
+  if (thread_.joinable()) return true;
+  AppState& app = engine_.app;
+  try {
+    thread_ = std::thread([this] { Body(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  while (app.PointerThreadReady.load() == 0) engine_.services.clock.SleepMs(1);
+  return true;
+}
+
+void PointerThread::Stop() {
+  if (!thread_.joinable()) return;
+  // Every wait of the thread looks at the flag, so it ends within a poll.
+  engine_.app.PointerThreadStop.store(1);
+  thread_.join();
+}
+
+bool PointerThread::Stopping() const { return engine_.app.PointerThreadStop.load() != 0; }
+
+void PointerThread::Body() {
+  engine_.app.PointerThreadReady.store(1);
+  if (Stopping()) return;
+  current_ = -1;
+  next_ = 0;
+  ForgetHandlers();
+  while (!Stopping()) {
+    Poll();
+    engine_.services.clock.SleepMs(1);
+  }
+}
+
+void PointerThread::Poll() {
+  AppState& app = engine_.app;
+  int px = 0;
+  int py = 0;
+  // A cursor the window cannot place lies outside every region.
+  const bool pointerKnown = engine_.services.window.CursorClientPos(px, py);
+  std::uint8_t pressed = 1;
+  bool click = app.ButtonPressed.compare_exchange_strong(pressed, 0);
+
+  std::uint32_t examined = 0;
+  for (std::uint32_t pass = 0; pass < kMaxExaminationsPerPoll; ++pass) {
+    const std::uint32_t count = app.HotRegionCount.load();
+    if (count == 0 || examined >= count) break;
+    if (next_ >= count) next_ = 0;
+    const bool started = Examine(next_, click, pointerKnown, px, py);
+    examined = started ? 0 : examined + 1;
+  }
+}
+
+bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std::int32_t px,
+                            std::int32_t py) {
+  AppState& app = engine_.app;
+  bool started = false;
+  const int index = static_cast<int>(k);
+  const auto advance = [&] {
+    const std::uint32_t count = app.HotRegionCount.load();
+    next_ = count == 0 ? 0 : (k + 1) % count;
+  };
+
+  if (app.HotRegionCount.load() == 0) {
+    // The table was cleared during the pass.
+    ForgetHandlers();
+    current_ = -1;
+    advance();
+    return false;
+  }
+  const PointerMode mode = ModeOf(app);
+  if (mode == PointerMode::Suspended) {
+    advance();
+    return false;
+  }
+
+  HotRegion& q = engine_.regions[k];
+  const std::int32_t enter = q.enter.load(std::memory_order_relaxed);
+  const std::int32_t leave = q.leave.load(std::memory_order_relaxed);
+  const bool inside = pointerKnown && q.Contains(px, py);
+
+  if (inside && (current_ == -1 || current_ == index) && mode == PointerMode::Tracking) {
+    if (enter != kNoHandler && q.hovered.load() == 0) {
+      if (leaveRemembered_) {
+        StopHandler();
+        leaveRemembered_ = false;
+      }
+      if (!enterRemembered_) {
+        enterRemembered_ = StartHandler(enter, -1);
+        started = enterRemembered_;
+      }
+      q.hovered.store(1);
+    }
+    current_ = index;
+    const std::int32_t target = q.click.load(std::memory_order_relaxed);
+    if (click && target != kNoHandler) {
+      // The press may have begun a window drag; a click on a button is not one.
+      engine_.services.window.EndDrag();
+      // The owner may have ended since it registered the region: then there
+      // is no counter left to write and the click is dropped.
+      if (auto owner = engine_.regions.LockOwner(k)) owner->Redirect(static_cast<std::uint32_t>(target));
+      // One press is one click: a region under this one in the same pass
+      // does not get it too.
+      click = false;
+      ForgetHandlers();
+      current_ = -1;
+    }
+  } else {
+    if ((leave != kNoHandler && q.hovered.load() != 0) ||
+        (mode == PointerMode::SuspendRequested && current_ == index)) {
+      if (enterRemembered_) {
+        StopHandler();
+        enterRemembered_ = false;
+      }
+      if (!leaveRemembered_ && leave != kNoHandler) {
+        leaveRemembered_ = StartHandler(leave, -2);
+        started = leaveRemembered_;
+      }
+      q.hovered.store(0);
+    }
+    current_ = -1;
+    if (mode == PointerMode::SuspendRequested) {
+      // Only a request still standing is granted: a ResumePointer that came
+      // in meanwhile wins.
+      std::uint8_t requested = static_cast<std::uint8_t>(PointerMode::SuspendRequested);
+      app.PointerMode.compare_exchange_strong(requested,
+                                              static_cast<std::uint8_t>(PointerMode::Suspended));
+    }
+  }
+  advance();
+  return started;
+}
+
+bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
+  record_.entry.store(static_cast<std::uint32_t>(address));
+  record_.id.store(id);
+  record_.running.store(0);
+  record_.finish.store(0);
+  if (!engine_.StartSubThread(record_)) return false;
+  // The handler counts itself in `running` once it has taken the record. The
+  // first look comes after a sleep, as every later one: that gives the new
+  // thread time for its first step, which in a handler is usually a layer
+  // change that protects it from a stop until its commit. A thread that
+  // never counts itself is given up after a while, and tracking goes on.
+  platform::Clock& clock = engine_.services.clock;
+  const std::uint64_t deadline = clock.NowMs() + kStartTimeoutMs;
+  do {
+    clock.SleepMs(1);
+  } while (record_.running.load() == 0 && !Stopping() && clock.NowMs() < deadline);
+  return true;
+}
+
+void PointerThread::StopHandler() {
+  const std::int32_t r = record_.running.load();
+  record_.finish.store(1);
+  if (r == 0) return;
+  // A handler with uncommitted layer changes runs on to its Commit, so that
+  // an interrupted enter handler never leaves the screen half drawn.
+  platform::Clock& clock = engine_.services.clock;
+  while (!Stopping()) {
+    const std::int32_t now = record_.running.load();
+    if (now != r || now == 0) break;
+    clock.SleepMs(1);
+  }
+}
+
+void PointerThread::ForgetHandlers() {
+  enterRemembered_ = false;
+  leaveRemembered_ = false;
+}
+
+}  // namespace ostrel::script
