@@ -13,6 +13,15 @@
 
 namespace ostrel {
 
+// A rectangle of the window's client area: left, top, right, bottom, right
+// and bottom exclusive.
+struct ClientRect {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;
+  std::int32_t bottom = 0;
+};
+
 struct AppState {
   // Folders and paths (CP932, no trailing backslash).
   Path ProgramFolder;
@@ -25,6 +34,12 @@ struct AppState {
   Path InstallFolder;
   Path ExitCommand;
   Text AppTitle;
+
+  // The main window's client area, (0, 0, wnd_siz_x, wnd_siz_y); every
+  // composition buffer and layer work buffer has its size.
+  ClientRect WindowRect{0, 0, 640, 480};
+  // 0 until the renderer shows the main window after its first frame.
+  std::atomic<std::uint8_t> WindowShown{0};
 
   // Run and ready flags.
   std::atomic<std::uint8_t> AppRunning{1};

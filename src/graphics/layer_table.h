@@ -1,20 +1,181 @@
-// The layer table and its lock.
+// The layer table: the stack of 255 picture layers the window is composed of.
+//
+// Script threads put pictures into layers, place, show and hide them and
+// start transitions and frame animations; animation threads advance a few
+// fields of a layer over time; the renderer reads the whole stack, bottom
+// layer first, and composes it into the back buffer. The table holds no
+// drawing logic: it is the shared record those threads meet in, and the few
+// rules of moving content between a layer's two halves.
 //
 // LayerLock is the engine's one lock: it guards the layer table and its
 // companion tables, the dirty flags of the script threads and
 // RedrawRequested. It stands for a critical section, so a thread that holds
-// it may take it again.
+// it may take it again. Every field below is read and written under it; the
+// three composition buffers are written only by the renderer.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+#include "graphics/image_buffer.h"
 
 namespace ostrel::graphics {
 
-struct LayerTable {
+inline constexpr int kLayerCount = 255;
+inline constexpr int kFrameDelayCount = 256;
+
+// A remembered file-name string: its address in the script image. No string
+// operand lies at address 0 (the variable count is there), so 0 is "none".
+inline constexpr std::uint32_t kNoName = 0;
+
+// Transition kinds (transitionKind, and transitionActive while one runs).
+inline constexpr std::uint8_t kTransitionNone = 0;
+inline constexpr std::uint8_t kTransitionFade = 1;
+inline constexpr std::uint8_t kTransitionWipe = 2;
+inline constexpr std::uint8_t kTransitionInvertedWipe = 3;
+
+// Frame animation modes (frameMode).
+inline constexpr std::uint8_t kFramesStopped = 0;
+inline constexpr std::uint8_t kFramesOnce = 1;
+inline constexpr std::uint8_t kFramesLoop = 2;
+
+// changed: 0 nothing to publish, 1 changed since the last commit, 2 changed
+// and a transition was started to show the change.
+inline constexpr std::uint8_t kUnchanged = 0;
+inline constexpr std::uint8_t kChanged = 1;
+inline constexpr std::uint8_t kChangedWithTransition = 2;
+
+// One half of a layer. Pictures and planes it points at are owned by it;
+// copying the record moves nothing but pointers, so whoever copies a half
+// over another empties the source without freeing (see SwapBackIntoFront).
+struct LayerState {
+  ImageBuffer picture;                // no picture while header is null
+  GrayPlane* pictureMask = nullptr;   // per-pixel opacity; null: opaque
+  std::int32_t x = 0;                 // window position of sourceRect's top-left
+  std::int32_t y = 0;
+  Rect sourceRect;                    // the part of picture that is drawn
+  std::uint8_t visible = 0;           // written only by the commit
+  std::uint8_t pendingVisible = 0;    // the script's choice, published by the commit
+  std::uint32_t pictureName = kNoName;
+  std::uint32_t maskName = kNoName;
+  std::uint8_t changed = kUnchanged;
+
+  std::int32_t moveTargetX = 0;
+  std::int32_t moveTargetY = 0;
+  std::int32_t moveDuration = 0;  // ms; 0 when no move runs
+
+  std::uint8_t transitionActive = kTransitionNone;
+  std::uint8_t transitionKind = kTransitionNone;
+  GrayPlane* transitionMask = nullptr;  // window size; orders a mask wipe
+  std::int32_t transitionDuration = 0;  // ms
+  std::uint8_t transitionParam = 0;     // blend mode of the transition's blends
+  std::uint8_t transitionDone = 0;
+  std::int32_t transitionLevel = 0;     // fade 0..255, wipe -255..255
+  std::int32_t transitionSerial = 0;    // the newest transition thread's number
+
+  std::uint8_t frameCount = 0;  // delays appended; 0: no frame animation
+  std::array<std::int32_t, kFrameDelayCount> frameDelays{};  // ticks of 10 ms
+  Rect frameRect;               // source rectangle of frame 0
+  std::int32_t frameStep = 0;   // pixels between frames, to the right
+  std::int32_t frameHeight = 0;
+  std::uint8_t frameIndex = 0;
+  std::uint8_t frameMode = kFramesStopped;
+
+  bool HasPicture() const { return picture.header != nullptr; }
+};
+
+struct Layer {
+  LayerState front;  // what the layer shows
+  LayerState back;   // the incoming picture of a change, while one is pending
+};
+
+// The argument block of the move and frame threads: they act on back while
+// back holds a picture and useFront is 0, otherwise on front; moveBoth makes
+// a move change both halves alike.
+struct LayerAnimationTarget {
+  LayerState* front = nullptr;
+  LayerState* back = nullptr;
+  std::uint8_t useFront = 0;
+  std::uint8_t moveBoth = 0;
+};
+
+// Rules shared by the opcodes and the renderer.
+// The half that placement opcodes address: back while it holds a picture.
+LayerState& TargetHalf(Layer& layer);
+// Shows frame `index` of the half's frame animation in its sourceRect.
+void ShowFrame(LayerState& half, std::uint8_t index);
+// frameMode, frameCount, frameRect, frameStep, frameHeight, frameIndex to 0;
+// the delays stay.
+void ClearFrameAnimation(LayerState& half);
+// transitionActive, transitionKind, transitionSerial, transitionDone to 0.
+void EndTransition(LayerState& half);
+// Copies the transition fields (active, kind, mask, duration, param, done,
+// level, serial) from one half to the other.
+void CopyTransitionFields(const LayerState& from, LayerState& to);
+// Back holds no picture, no masks and remembers no names (nothing freed).
+void EmptyHalf(LayerState& back);
+// Moves back into front: frees front's picture (and its mask when asked),
+// keeps front's transition fields, copies back over front, empties back.
+void SwapBackIntoFront(Layer& layer, bool freeFrontMask);
+// Frees front's picture, picture mask and transition mask.
+void FreeHalf(LayerState& front);
+// Frees back's picture and picture mask; its transition mask is front's.
+void FreeBackHalf(LayerState& back);
+
+class LayerTable {
+ public:
+  LayerTable();
+  ~LayerTable();
+  LayerTable(const LayerTable&) = delete;
+  LayerTable& operator=(const LayerTable&) = delete;
+
+  // Frees every picture, plane and work buffer and puts every layer into its
+  // initial state: no pictures, position (0, 0), not visible, no
+  // transition; the animation targets point at the layer's own halves. The
+  // composition buffers are the renderer's and are left alone.
+  void Reset();
+
+  Layer& At(int t) { return layers_[static_cast<std::size_t>(t)]; }
+  ImageBuffer& WorkBuffer(int t) { return work_[static_cast<std::size_t>(t)]; }
+  LayerAnimationTarget& AnimationTarget(int t) { return targets_[static_cast<std::size_t>(t)]; }
+  static bool IsLayer(std::int32_t t) { return t >= 0 && t < kLayerCount; }
+
+  // Sets RedrawRequested and wakes the renderer. Called under LayerLock.
+  void RequestRedraw();
+  // Wakes the renderer without a request (to see CloseRequested).
+  void WakeRenderer();
+  // The renderer's idle wait: returns once a request newer than `seen` was
+  // made, WakeRenderer was called, or the timeout passed. `seen` is updated.
+  void WaitForRequest(std::uint64_t& seen, std::chrono::milliseconds timeout);
+  std::uint64_t RequestCount();
+
   std::recursive_mutex LayerLock;
   std::atomic<std::uint8_t> RedrawRequested{0};
+  // Transition threads created but not yet running; the renderer does not
+  // begin a frame while this is above 0.
+  std::atomic<std::int32_t> PendingAnimationStarts{0};
+
+  // The composed frame, every drawn layer without transition effects, and
+  // what lies under each transitioning area. Created and freed by the
+  // renderer; the window's repaint reads BackBuffer.
+  ImageBuffer BackBuffer;
+  ImageBuffer StillBuffer;
+  ImageBuffer UnderBuffer;
+
+ private:
+  std::unique_ptr<Layer[]> layers_;
+  std::array<ImageBuffer, kLayerCount> work_{};
+  std::array<LayerAnimationTarget, kLayerCount> targets_{};
+
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  std::uint64_t requests_ = 0;  // under wakeMutex_
+  bool woken_ = false;          // under wakeMutex_
 };
 
 }  // namespace ostrel::graphics

@@ -18,9 +18,7 @@ ScriptEngine::~ScriptEngine() {
   // layer changes to commit.
   spawn.finish.store(1);
   services.clock.SleepMs(100);
-  // The renderer and the pointer-tracking thread are stopped here once they
-  // exist (CloseRequested, PointerThreadStop).
-
+  if (renderer_ != nullptr) renderer_->Stop();  // sets CloseRequested
   pointer_->Stop();  // sets PointerThreadStop
 
   // The engine must not go away under a thread that still steps it: whatever
@@ -29,12 +27,20 @@ ScriptEngine::~ScriptEngine() {
   if (mainThread_.joinable()) mainThread_.join();
   std::unique_lock<std::mutex> lock(threadsMutex_);
   threadsChanged_.wait(lock, [this] { return liveSubThreads_ == 0; });
+  lock.unlock();
+  // No script thread is left to start an animation; the running ones are
+  // told to end and waited for.
+  animations.StopAll();
 }
 
 void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
   image_ = std::move(bytes);
   size_ = static_cast<std::uint32_t>(image_.size());
   for (auto& flag : dirty) flag.store(0);
+  {
+    std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
+    layers.Reset();
+  }
   // A file too short to hold its variable count has no variables.
   variableCount_ = size_ >= 2 ? static_cast<std::uint32_t>(image_[0] | (image_[1] << 8)) : 0;
   variables_ = std::make_unique<std::atomic<std::int32_t>[]>(variableCount_ + 1);
@@ -59,10 +65,17 @@ bool ScriptEngine::LoadScript() {
   services.clock.SleepMs(1);
   LoadImage(std::move(bytes));
   RefreshDiscLocation(app, services);
+  StartRenderer();
   StartPointerThread();
-  // The renderer and the pointer-tracking thread are started here, each
-  // waited for until it reports ready.
   return true;
+}
+
+void ScriptEngine::StartRenderer() {
+  if (renderer_ != nullptr) return;
+  renderer_ = std::make_unique<graphics::Renderer>(app, services, layers);
+  renderer_->Start();
+  // Lowering the renderer's priority below normal has no counterpart here:
+  // it gets its share of the machine like every other thread.
 }
 
 void ScriptEngine::StartPointerThread() { pointer_->Start(); }

@@ -18,7 +18,9 @@
 
 #include "core/app_state.h"
 #include "graphics/layer_table.h"
+#include "graphics/renderer.h"
 #include "platform/platform.h"
+#include "script/animation.h"
 #include "script/opcodes.h"
 #include "script/regions.h"
 #include "script/tick_timer.h"
@@ -110,8 +112,12 @@ class ScriptEngine {
   // location in the registry and starts the renderer and pointer threads.
   // False (after the message) when the file cannot be opened.
   bool LoadScript();
-  // The part of LoadScript that takes the file's bytes.
+  // The part of LoadScript that takes the file's bytes and puts the layer
+  // tables into their initial state.
   void LoadImage(std::vector<std::uint8_t> bytes);
+  // Starts the renderer thread and waits until it reports ready (LoadScript
+  // does this; tests that load with LoadImage call it themselves).
+  void StartRenderer();
 
   // Starts the pointer-tracking thread and waits until it reports ready
   // (LoadScript does this; tests that load with LoadImage call it themselves).
@@ -151,6 +157,9 @@ class ScriptEngine {
   SpawnRecord spawn;
   DirtySlots dirty{};
   HotRegionTable regions;
+  // The fade, wipe, move and frame threads, counted so that none outlives
+  // the engine.
+  AnimationThreads animations;
 
  private:
   void MainThreadBody();
@@ -162,6 +171,7 @@ class ScriptEngine {
   std::uint32_t variableCount_ = 0;
   std::unique_ptr<std::atomic<std::int32_t>[]> variables_;
 
+  std::unique_ptr<graphics::Renderer> renderer_;
   // mainPC lives as long as the engine: this handle owns nothing.
   std::shared_ptr<ProgramCounter> mainPCOwner_{&mainPC, [](ProgramCounter*) {}};
   std::unique_ptr<PointerThread> pointer_;

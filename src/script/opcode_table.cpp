@@ -20,10 +20,10 @@ constexpr OpcodeInfo kOpcodes[] = {
     {10, "Return", "", &OpReturn},
 
     // Pictures, positions, visibility.
-    {101, "LoadPicture", "btt", &OpNothing},
-    {102, "SetPosition", "bss", &OpNothing},
-    {103, "SetSourceRect", "bssss", &OpNothing},
-    {104, "SetVisible", "bb", &OpNothing},
+    {101, "LoadPicture", "btt", &OpLoadPicture},
+    {102, "SetPosition", "bss", &OpSetPosition},
+    {103, "SetSourceRect", "bssss", &OpSetSourceRect},
+    {104, "SetVisible", "bb", &OpSetVisible},
 
     // Pointer regions.
     {105, "AddRegion", "ssssaaa", &OpAddRegion},
@@ -43,20 +43,20 @@ constexpr OpcodeInfo kOpcodes[] = {
     {208, "AskTitleDisc", "b", &OpNothing},
 
     // Commit.
-    {300, "Commit", "", &OpNothing},
+    {300, "Commit", "", &OpCommit},
 
     // Transitions, moves, frame animation.
-    {301, "Fade", "blb", &OpNothing},
-    {302, "MaskWipe", "btlb", &OpNothing},
-    {303, "InvertedMaskWipe", "btlb", &OpNothing},
-    {304, "MoveTo", "blss", &OpNothing},
-    {305, "MoveFrontTo", "blss", &OpNothing},
-    {306, "AddFrameDelay", "bl", &OpNothing},
-    {307, "StartFrames", "bssb", &OpNothing},
-    {308, "SetFrameMode", "bb", &OpNothing},
-    {309, "FadeAll", "lb", &OpNothing},
-    {310, "MaskWipeAll", "tlb", &OpNothing},
-    {311, "InvertedMaskWipeAll", "tlb", &OpNothing},
+    {301, "Fade", "blb", &OpFade},
+    {302, "MaskWipe", "btlb", &OpMaskWipe},
+    {303, "InvertedMaskWipe", "btlb", &OpInvertedMaskWipe},
+    {304, "MoveTo", "blss", &OpMoveTo},
+    {305, "MoveFrontTo", "blss", &OpMoveFrontTo},
+    {306, "AddFrameDelay", "bl", &OpAddFrameDelay},
+    {307, "StartFrames", "bssb", &OpStartFrames},
+    {308, "SetFrameMode", "bb", &OpSetFrameMode},
+    {309, "FadeAll", "lb", &OpFadeAll},
+    {310, "MaskWipeAll", "tlb", &OpMaskWipeAll},
+    {311, "InvertedMaskWipeAll", "tlb", &OpInvertedMaskWipeAll},
 
     // Arithmetic.
     {400, "AddVar", "vl", &OpAddVar},

@@ -22,6 +22,26 @@ int OpStopThread(Step& step, const Operands& ops);
 int OpCall(Step& step, const Operands& ops);
 int OpReturn(Step& step, const Operands& ops);
 
+// ops_layer.cpp: pictures, positions, visibility (101..104) and the commit (300).
+int OpLoadPicture(Step& step, const Operands& ops);
+int OpSetPosition(Step& step, const Operands& ops);
+int OpSetSourceRect(Step& step, const Operands& ops);
+int OpSetVisible(Step& step, const Operands& ops);
+int OpCommit(Step& step, const Operands& ops);
+
+// ops_anim.cpp: transitions, moves and frame animation (301..311).
+int OpFade(Step& step, const Operands& ops);
+int OpMaskWipe(Step& step, const Operands& ops);
+int OpInvertedMaskWipe(Step& step, const Operands& ops);
+int OpMoveTo(Step& step, const Operands& ops);
+int OpMoveFrontTo(Step& step, const Operands& ops);
+int OpAddFrameDelay(Step& step, const Operands& ops);
+int OpStartFrames(Step& step, const Operands& ops);
+int OpSetFrameMode(Step& step, const Operands& ops);
+int OpFadeAll(Step& step, const Operands& ops);
+int OpMaskWipeAll(Step& step, const Operands& ops);
+int OpInvertedMaskWipeAll(Step& step, const Operands& ops);
+
 // ops_region.cpp: pointer regions (105..108).
 int OpAddRegion(Step& step, const Operands& ops);
 int OpClearRegions(Step& step, const Operands& ops);

@@ -85,12 +85,7 @@ struct LayerHarness : EngineHarness {
   // (or EndScript) without the renderer or the script threads.
   void StepToHalt(int limit = 1000) {
     for (int i = 0; i < limit; ++i) {
-      const std::uint32_t pc = engine.mainPC.Get();
-      fprintf(stderr, "step pc=%u size=%u\n", pc, engine.Size());
-      if (pc + 1 < engine.Size()) {
-        const int op = engine.Base()[pc] | (engine.Base()[pc + 1] << 8);
-        if (op == 3) return;
-      }
+      if (AtHalt()) return;
       if (engine.StepScript(nullptr, mainContext) == 0) return;
     }
     ADD_FAILURE() << "no Halt reached";
@@ -108,10 +103,16 @@ struct LayerHarness : EngineHarness {
       return false;
     }, ms);
   }
-  // Waits until every animation thread has ended and the renderer has
-  // nothing left to draw.
+  // Whether the main script thread stands on a Halt.
+  bool AtHalt() {
+    const std::uint32_t pc = engine.mainPC.Get();
+    return pc + 1 < engine.Size() && engine.Base()[pc] == 3 && engine.Base()[pc + 1] == 0;
+  }
+  // Waits until the script has reached its Halt, every animation thread has
+  // ended and the renderer has nothing left to draw.
   bool WaitForStill(int ms = 5000) {
     return WaitFor([&] {
+      if (!AtHalt()) return false;
       std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
       return engine.animations.Live() == 0 && layers.RedrawRequested.load() == 0;
     }, ms);

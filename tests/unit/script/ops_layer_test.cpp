@@ -229,6 +229,7 @@ TEST(Commit, HidingTakesEffectAtThePublication) {
   h.Run(R"(
     .vars 1
     LoadPicture 0, "ground.bmp", ""
+    SetVisible 0, 1              ; layer 0 starts hidden like the others
     LoadPicture 1, "top.bmp", ""
     SetVisible 1, 1
     Commit
@@ -258,6 +259,7 @@ TEST(Renderer, ShowingALayerWithoutAPictureIsFatalAndNamesTheLayer) {
   h.Picture("ground.bmp", 8, 6, kGray);
   h.Run(R"(
     LoadPicture 0, "ground.bmp", ""
+    SetVisible 0, 1
     SetVisible 17, 1
     Commit
     Halt
