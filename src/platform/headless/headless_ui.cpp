@@ -1,0 +1,408 @@
+#include "platform/headless/headless_ui.h"
+
+#include <algorithm>
+
+#include "core/cp932.h"
+
+namespace ostrel::platform::headless {
+namespace {
+
+const char* IconName(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::None:
+      return "none";
+    case BoxIcon::Warning:
+      return "warning";
+    case BoxIcon::Information:
+      return "information";
+  }
+  return "none";
+}
+
+const char* ButtonsName(BoxButtons buttons) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+      return "ok";
+    case BoxButtons::YesNo:
+      return "yesno";
+  }
+  return "ok";
+}
+
+BoxAnswer DefaultAnswer(const PendingBox& box) {
+  switch (box.buttons) {
+    case BoxButtons::Ok:
+      return BoxAnswer::Ok;
+    case BoxButtons::YesNo:
+      return box.defaultNo ? BoxAnswer::No : BoxAnswer::Yes;
+  }
+  return BoxAnswer::Ok;
+}
+
+// A word of the transcript that is not quoted (a box's caption) keeps to
+// its line all the same.
+std::string Bare(std::string_view cp932) {
+  const std::string quoted = QuoteCp932(cp932);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string ToCp932(std::string_view utf8) {
+  std::string out;
+  if (!Utf8ToCp932(utf8, out)) return std::string(utf8);
+  return out;
+}
+
+// CBS_SORT order: ASCII letters without regard to case, then by byte.
+bool SortsBefore(const std::string& a, const std::string& b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) {
+                                        return lower(static_cast<unsigned char>(x)) <
+                                               lower(static_cast<unsigned char>(y));
+                                      });
+}
+
+}  // namespace
+
+const char* AnswerName(BoxAnswer answer) {
+  switch (answer) {
+    case BoxAnswer::Ok:
+      return "ok";
+    case BoxAnswer::Yes:
+      return "yes";
+    case BoxAnswer::No:
+      return "no";
+    case BoxAnswer::Cancel:
+      return "cancel";
+  }
+  return "ok";
+}
+
+bool AnswerFits(BoxButtons buttons, BoxAnswer answer) {
+  switch (buttons) {
+    case BoxButtons::Ok:
+      return answer == BoxAnswer::Ok;
+    case BoxButtons::YesNo:
+      return answer == BoxAnswer::Yes || answer == BoxAnswer::No;
+  }
+  return false;
+}
+
+// --------------------------------------------------------------- dialog ---
+
+HeadlessDialog::HeadlessDialog(Stage& stage, const DialogTemplate& dialog)
+    : stage_(stage), dialog_(dialog), name_(dialog.name) {
+  for (const ControlTemplate& spec : dialog.controls) {
+    Control control;
+    control.spec = &spec;
+    control.text = ToCp932(spec.text);
+    control.shown = (spec.style & kHidden) == 0;
+    controls_.push_back(std::move(control));
+  }
+}
+
+HeadlessDialog::Control* HeadlessDialog::Find(int id) {
+  if (id == -1) return nullptr;  // the statics nobody addresses
+  for (Control& c : controls_) {
+    if (c.spec->id == id) return &c;
+  }
+  return nullptr;
+}
+
+HeadlessDialog::Control* HeadlessDialog::FirstOfKind(ControlKind kind) {
+  for (Control& c : controls_) {
+    if (c.spec->kind == kind) return &c;
+  }
+  return nullptr;
+}
+
+void HeadlessDialog::Event(const std::string& text) { stage_.transcript.Write("dialog " + name_ + " " + text); }
+
+void HeadlessDialog::SetItemText(int id, const char* text) {
+  {
+    std::lock_guard<std::mutex> lock(stage_.mutex);
+    Control* c = Find(id);
+    if (c == nullptr) return;
+    c->text = text;
+    stage_.changed.notify_all();
+  }
+  Event("item " + std::to_string(id) + " " + QuoteCp932(text));
+}
+
+Text HeadlessDialog::GetItemText(int id) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  const Control* c = Find(id);
+  return c ? Text::Cut(c->text) : Text();
+}
+
+void HeadlessDialog::SetCheck(int id, bool checked) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  if (Control* c = Find(id)) c->checked = checked;
+}
+
+bool HeadlessDialog::GetCheck(int id) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  const Control* c = Find(id);
+  return c != nullptr && c->checked;
+}
+
+void HeadlessDialog::ShowItem(int id, bool shown) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  if (Control* c = Find(id)) c->shown = shown;
+  stage_.changed.notify_all();
+}
+
+void HeadlessDialog::EnableItem(int id, bool enabled) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  if (Control* c = Find(id)) c->enabled = enabled;
+  stage_.changed.notify_all();
+}
+
+void HeadlessDialog::ListClear(int id) {
+  std::size_t rows = 0;
+  {
+    std::lock_guard<std::mutex> lock(stage_.mutex);
+    Control* c = Find(id);
+    if (c == nullptr || c->spec->kind != ControlKind::ListView) return;
+    rows = c->rows.size();
+    c->rows.clear();
+  }
+  // Written as the deletion of every row, last first, so that a reader of
+  // the transcript always knows the rows.
+  for (std::size_t i = rows; i-- > 0;) Event("rowdel " + std::to_string(i));
+}
+
+void HeadlessDialog::ListSetRow(int id, int row, const char* col0, const char* col1) {
+  std::size_t at = 0;
+  {
+    std::lock_guard<std::mutex> lock(stage_.mutex);
+    Control* c = Find(id);
+    if (c == nullptr || c->spec->kind != ControlKind::ListView) return;
+    auto cells = std::make_pair(std::string(col0 ? col0 : ""), std::string(col1 ? col1 : ""));
+    if (row >= 0 && static_cast<std::size_t>(row) < c->rows.size()) {
+      at = static_cast<std::size_t>(row);
+      c->rows[at] = std::move(cells);
+    } else {
+      at = c->rows.size();
+      c->rows.push_back(std::move(cells));
+    }
+    stage_.changed.notify_all();
+  }
+  Event("row " + std::to_string(at) + " " + QuoteCp932(col0 ? col0 : "") + " " + QuoteCp932(col1 ? col1 : ""));
+}
+
+void HeadlessDialog::ListDeleteRow(int id, int row) {
+  {
+    std::lock_guard<std::mutex> lock(stage_.mutex);
+    Control* c = Find(id);
+    if (c == nullptr || c->spec->kind != ControlKind::ListView) return;
+    if (row < 0 || static_cast<std::size_t>(row) >= c->rows.size()) return;
+    c->rows.erase(c->rows.begin() + row);
+  }
+  Event("rowdel " + std::to_string(row));
+}
+
+void HeadlessDialog::ComboClear(int id) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  c->entries.clear();
+  c->selected = -1;
+}
+
+void HeadlessDialog::ComboAdd(int id, const char* entry) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  Control* c = Find(id);
+  if (c == nullptr || c->spec->kind != ControlKind::DropDownList) return;
+  std::string e = entry ? entry : "";
+  auto at = c->entries.end();
+  if ((c->spec->style & kSorted) != 0) {
+    at = std::upper_bound(c->entries.begin(), c->entries.end(), e, SortsBefore);
+  }
+  const int index = static_cast<int>(at - c->entries.begin());
+  c->entries.insert(at, std::move(e));
+  if (c->selected >= index) ++c->selected;
+  stage_.changed.notify_all();
+}
+
+Text HeadlessDialog::ComboSelection(int id) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  const Control* c = Find(id);
+  if (c == nullptr || c->selected < 0 || static_cast<std::size_t>(c->selected) >= c->entries.size()) {
+    return Text();
+  }
+  return Text::Cut(c->entries[static_cast<std::size_t>(c->selected)]);
+}
+
+void HeadlessDialog::End(int result) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  if (ended_) return;
+  ended_ = true;
+  result_ = result;
+  stage_.changed.notify_all();
+}
+
+void HeadlessDialog::Post(std::shared_ptr<DialogAction> action) {
+  actions_.push_back(std::move(action));
+  stage_.changed.notify_all();
+}
+
+void HeadlessDialog::Carry(DialogAction& action, DialogHandler& handler) {
+  switch (action.kind) {
+    case DialogAction::Kind::Set: {
+      std::lock_guard<std::mutex> lock(stage_.mutex);
+      if (Control* c = Find(action.id)) c->text = action.text;
+      return;
+    }
+    case DialogAction::Kind::Click: {
+      {
+        std::lock_guard<std::mutex> lock(stage_.mutex);
+        Control* c = Find(action.id);
+        if (c != nullptr && c->spec->kind == ControlKind::CheckBox) c->checked = !c->checked;
+        if (c != nullptr && c->spec->kind == ControlKind::RadioButton) {
+          // An automatic radio button: the others of its group go off. A
+          // group runs from a control marked as its start to the next one.
+          const std::size_t self = static_cast<std::size_t>(c - controls_.data());
+          std::size_t first = self;
+          while (first > 0 && (controls_[first].spec->style & kGroupStart) == 0) --first;
+          std::size_t last = self + 1;
+          while (last < controls_.size() && (controls_[last].spec->style & kGroupStart) == 0) ++last;
+          for (std::size_t i = first; i < last; ++i) {
+            if (controls_[i].spec->kind == ControlKind::RadioButton) controls_[i].checked = (i == self);
+          }
+        }
+      }
+      handler.OnCommand(*this, action.id);
+      return;
+    }
+    case DialogAction::Kind::Close:
+      handler.OnClose(*this);
+      return;
+    case DialogAction::Kind::Row:
+      handler.OnListClick(*this, action.id, action.row);
+      return;
+    case DialogAction::Kind::Pick: {
+      {
+        std::lock_guard<std::mutex> lock(stage_.mutex);
+        Control* c = Find(action.id);
+        if (c != nullptr && action.row >= 0 && static_cast<std::size_t>(action.row) < c->entries.size()) {
+          c->selected = action.row;
+        }
+      }
+      handler.OnCommand(*this, action.id);
+      return;
+    }
+  }
+}
+
+int HeadlessDialog::Run(DialogHandler& handler) {
+  Event("open");
+  handler.OnInit(*this);
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> lock(stage_.mutex);
+  serial_ = stage_.nextDialogSerial++;
+  stage_.dialogs.push_back(this);
+  stage_.changed.notify_all();
+  bool closedByDefault = false;
+  while (!ended_) {
+    if (!actions_.empty()) {
+      std::shared_ptr<DialogAction> action = actions_.front();
+      actions_.pop_front();
+      stage_.runningActions[self] = action;
+      lock.unlock();
+      Carry(*action, handler);
+      lock.lock();
+      action->done = true;
+      const auto it = stage_.runningActions.find(self);
+      if (it != stage_.runningActions.end() && it->second == action) stage_.runningActions.erase(it);
+      stage_.changed.notify_all();
+      continue;
+    }
+    if (stage_.AnswersByDefault() && !closedByDefault) {
+      // The default of a dialog is its cancel: the close box, once.
+      closedByDefault = true;
+      lock.unlock();
+      handler.OnClose(*this);
+      lock.lock();
+      continue;
+    }
+    stage_.changed.wait(lock);
+  }
+  stage_.dialogs.erase(std::remove(stage_.dialogs.begin(), stage_.dialogs.end(), this), stage_.dialogs.end());
+  for (auto& action : actions_) action->done = true;  // posted to a dialog that has gone
+  actions_.clear();
+  stage_.changed.notify_all();
+  const int result = result_;
+  lock.unlock();
+  Event("end " + std::to_string(result));
+  return result;
+}
+
+// ------------------------------------------------------------------- ui ---
+
+BoxAnswer HeadlessUi::MessageBox(const BoxRequest& request) {
+  stage_.TriggerScript();
+  const std::string text = request.text ? request.text : "";
+  const std::string described = Bare(request.caption ? request.caption : "") + " " + IconName(request.icon) +
+                                " " + ButtonsName(request.buttons) + " " + QuoteCp932(text);
+  auto box = std::make_shared<PendingBox>();
+  box->text = Cp932ToUtf8Lossy(text);
+  box->buttons = request.buttons;
+  box->defaultNo = request.defaultNo;
+  {
+    std::unique_lock<std::mutex> lock(stage_.mutex);
+    stage_.ReleaseActionOf(std::this_thread::get_id());
+    // Written under the lock, so the script cannot answer a box whose
+    // question is not in the transcript yet.
+    stage_.transcript.Write("ask " + described);
+    if (!stage_.AnswersByDefault()) {
+      stage_.boxes.push_back(box);
+      stage_.changed.notify_all();
+      stage_.changed.wait(lock, [&] { return box->answer.has_value() || stage_.AnswersByDefault(); });
+      stage_.boxes.remove(box);
+    }
+  }
+  const BoxAnswer answer = box->answer.value_or(DefaultAnswer(*box));
+  stage_.transcript.Write("box " + described + " -> " + AnswerName(answer));
+  return answer;
+}
+
+int HeadlessUi::RunDialog(const DialogTemplate& dialog, DialogHandler& handler) {
+  stage_.TriggerScript();
+  {
+    std::lock_guard<std::mutex> lock(stage_.mutex);
+    stage_.ReleaseActionOf(std::this_thread::get_id());
+  }
+  HeadlessDialog view(stage_, dialog);
+  return view.Run(handler);
+}
+
+bool HeadlessUi::BrowseFolder(const char* title, Text& path) {
+  stage_.TriggerScript();
+  std::optional<std::string> answer;
+  {
+    std::unique_lock<std::mutex> lock(stage_.mutex);
+    stage_.ReleaseActionOf(std::this_thread::get_id());
+    stage_.changed.wait(lock, [&] { return !stage_.browseAnswers.empty() || stage_.AnswersByDefault(); });
+    if (!stage_.browseAnswers.empty()) {
+      answer = stage_.browseAnswers.front();
+      stage_.browseAnswers.pop_front();
+    }
+  }
+  const std::string quotedTitle = QuoteCp932(title ? title : "");
+  Text chosen;
+  if (!answer || !chosen.Assign(*answer)) {
+    stage_.transcript.Write("browse " + quotedTitle + " -> cancel");
+    return false;
+  }
+  path = chosen;
+  stage_.transcript.Write("browse " + quotedTitle + " -> " + QuoteCp932(path.view()));
+  return true;
+}
+
+bool HeadlessUi::ShowDocument(const char* path) {
+  stage_.transcript.Write("document " + QuoteCp932(path ? path : ""));
+  return true;
+}
+
+}  // namespace ostrel::platform::headless

@@ -1,0 +1,79 @@
+#include "platform/headless/transcript.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/cp932.h"
+#include "platform/headless/host_io.h"
+
+namespace ostrel::platform::headless {
+
+std::unique_ptr<Transcript> Transcript::Open(const std::string& path, std::string& error) {
+  if (path.empty()) return std::unique_ptr<Transcript>(new Transcript(STDERR_FILENO, false, ""));
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open the transcript \"" + path + "\": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<Transcript>(new Transcript(fd, true, path));
+}
+
+Transcript::Transcript(int fd, bool owned, std::string path)
+    : fd_(fd), owned_(owned), path_(std::move(path)) {}
+
+Transcript::~Transcript() {
+  if (owned_) close(fd_);
+}
+
+void Transcript::Write(std::string_view event) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start_)
+                      .count();
+  std::string line = std::to_string(ms);
+  line.push_back(' ');
+  line.append(event);
+  line.push_back('\n');
+  std::lock_guard<std::mutex> lock(mutex_);
+  // One write, so that the line lands whole between other processes' lines.
+  WriteAll(fd_, line.data(), line.size());  // a transcript that cannot be written is not reported
+  line.pop_back();
+  lines_.push_back(std::move(line));
+}
+
+bool Transcript::Contains(std::string_view text) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+  }
+  if (path_.empty()) return false;
+  // Lines of the other processes of the run are only in the file. A text
+  // holds no line break, so a match in the whole file is a match in a line.
+  std::string all;
+  return ReadHostText(path_, all) && all.find(text) != std::string::npos;
+}
+
+std::string QuoteUtf8(std::string_view utf8) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (c == '\r') {
+      out += "\\n";
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;  // CR LF is one break
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string QuoteCp932(std::string_view cp932) { return QuoteUtf8(Cp932ToUtf8Lossy(cp932)); }
+
+}  // namespace ostrel::platform::headless
