@@ -174,7 +174,8 @@ void FreeCompositionBuffers(LayerTable& layers) {
 
 int ComposeFrame(LayerTable& layers, bool& drawn) {
   drawn = false;
-  if (layers.RedrawRequested.load() != 1) return -1;
+  // A window size no picture can have leaves nothing to compose into.
+  if (layers.RedrawRequested.load() != 1 || layers.BackBuffer.header == nullptr) return -1;
   for (int t = 0; t < kLayerCount; ++t) {
     const LayerState& front = layers.At(t).front;
     if (front.visible == 0 && front.transitionActive == kTransitionNone) continue;

@@ -211,6 +211,20 @@ TEST(LayersCompose, NothingIsComposedWithoutARequest) {
   EXPECT_EQ(s.Frame(0, 0), 0u);
 }
 
+TEST(LayersCompose, AWindowSizeThatGivesNoBuffersComposesNothing) {
+  for (int size : {-1, 0}) {
+    Stack s;
+    CreateCompositionBuffers(s.layers, size, size);
+    s.Put(0, false, kW, kH, 0x123456);
+    s.Show(0);
+    s.Put(1, false, 2, 2, 0x654321);
+    s.Put(1, true, 2, 2, 0x111111);
+    s.Show(1);
+    s.layers.At(1).front.transitionActive = kTransitionFade;
+    EXPECT_EQ(s.Compose(), -1) << size;
+  }
+}
+
 TEST(LayerTable, SwappingMovesOwnershipAndKeepsTheTransition) {
   LayerTable table;
   Layer& layer = table.At(3);
