@@ -1,0 +1,38 @@
+#include "app/app.h"
+
+#include <system_error>
+
+#include "engine/installed_state.h"
+#include "settings/profile.h"
+#include "settings/reg_key.h"
+
+namespace ostrel::app {
+
+void EngineStarter::ScanInstalledState() {
+  settings::Profile profile(services_.files);
+  settings::RegKey reg(services_.keys);
+  engine::ScanInstalledState(app_, profile, reg);
+}
+
+bool EngineStarter::LoadScript() { return engine_.LoadScript(); }
+
+bool EngineStarter::StartMainScriptThread() {
+  // A thread the system cannot create is the one failure std reports by
+  // throwing; the launch sequence shows its message for it.
+  try {
+    engine_.StartMainScriptThread();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+App::App(platform::Services& services, platform::Processes& processes)
+    : engine_(state_, services, layers_),
+      starter_(state_, services, engine_),
+      launcher_(state_,
+                shell::ShellServices{services.files, services.keys, services.clock, services.window,
+                                     services.ui, processes},
+                starter_, install_) {}
+
+}  // namespace ostrel::app

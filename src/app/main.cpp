@@ -1,0 +1,74 @@
+// The program's entry point: picks the backend, builds the App once and runs
+// the launch sequence in the role the command line asks for.
+//
+// On Linux the command line of the roles is the program's arguments joined
+// by single blanks, and the executable's companions are found beside it
+// (its folder, in drive form, is where a normal start takes them from).
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+#include "platform/headless/headless_backend.h"
+#include "shell/command_line.h"
+
+namespace {
+
+// Exit code when the program cannot run at all (no usable backend).
+constexpr int kNoBackend = 2;
+
+std::string JoinArguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line.push_back(' ');
+    line.append(argv[i]);
+  }
+  return line;
+}
+
+int RunHeadless(const std::string& commandLine) {
+  std::string error;
+  std::unique_ptr<ostrel::platform::headless::HeadlessBackend> backend =
+      ostrel::platform::headless::HeadlessBackend::FromEnvironment(error);
+  if (!backend) {
+    std::fprintf(stderr, "install: %s\n", error.c_str());
+    return 3;
+  }
+  ostrel::shell::LaunchInput input;
+  input.commandLine = ostrel::Text::Cut(commandLine);
+  if (const std::optional<ostrel::Text> self = backend->processes().ExecutablePath()) {
+    input.executablePath = *self;
+  } else {
+    std::fputs("install: the program's own folder lies on no drive of OSTREL_DRIVES; "
+               "its companions cannot be found\n",
+               stderr);
+  }
+  backend->Started(ostrel::shell::RoleName(ostrel::shell::ParseCommandLine(input.commandLine.view()).role),
+                   input.commandLine.c_str());
+  int exitCode = 0;
+  {
+    // The App goes (stopping the engine's threads) before the run ends.
+    ostrel::app::App app(backend->services(), backend->processes());
+    exitCode = app.Run(input);
+  }
+  return backend->Finish(exitCode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string commandLine = JoinArguments(argc, argv);
+  const char* chosen = std::getenv("OSTREL_PLATFORM");
+  const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
+  if (platform == "headless") return RunHeadless(commandLine);
+  if (platform == "gtk") {
+    std::fputs("install: the GTK backend is not part of this build yet; "
+               "run with OSTREL_PLATFORM=headless (see AUTOMATION.md)\n",
+               stderr);
+    return kNoBackend;
+  }
+  std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
+  return kNoBackend;
+}

@@ -1,0 +1,318 @@
+// End-to-end runs of the real program on the headless backend.
+//
+// Each test lays out a scratch machine: the demo product's disc folder
+// mapped as a CD-ROM drive, a fixed drive for the temporary folder, a key
+// store, a lock folder and a transcript of its own. It starts the program
+// from the disc as a user would, plays the user with an automation script
+// and reads what happened from the transcript and the frames the script
+// wrote out with `shot`.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo_colours.h"
+
+extern char** environ;
+
+namespace ostrel::demo {
+// How a colour shows in a failure message (found by GoogleTest beside the type).
+void PrintTo(const Bgr& c, std::ostream* os) {
+  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
+}
+}  // namespace ostrel::demo
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+using ostrel::demo::Bgr;
+using namespace ostrel::demo;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A frame the automation script wrote: a 24-bit bottom-up BMP.
+class Shot {
+ public:
+  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
+    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
+    offset_ = U32(10);
+    width_ = static_cast<int>(U32(18));
+    height_ = static_cast<int>(U32(22));
+    stride_ = (3 * width_ + 3) & ~3;
+    valid_ = U16(28) == 24 && width_ > 0 && height_ > 0 &&
+             offset_ + static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_) <= bytes_.size();
+  }
+  bool valid() const { return valid_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Pixel (x, y), y counted from the top.
+  Bgr At(int x, int y) const {
+    const std::size_t at = offset_ + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
+    return {byte(at), byte(at + 1), byte(at + 2)};
+  }
+
+ private:
+  std::uint32_t U32(std::size_t at) const {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes_[at + static_cast<std::size_t>(i)]);
+    return v;
+  }
+  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(U32(at) & 0xFFFF); }
+
+  std::string bytes_;
+  std::size_t offset_ = 0;
+  int width_ = 0, height_ = 0, stride_ = 0;
+  bool valid_ = false;
+};
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ostrel-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    // The product lies in a folder with blanks on the disc, so every command
+    // line the program builds has to quote its paths.
+    cd_ = root_ / "cd";
+    disc_ = cd_ / "My Disc 1";
+    fs::create_directories(disc_);
+    fs::copy(OSTREL_DEMO_DISC, disc_, fs::copy_options::recursive);
+    for (const char* folder : {"c", "tmp", "run", "data"}) fs::create_directories(root_ / folder);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path Transcript() const { return root_ / "transcript.txt"; }
+  std::string TranscriptText() const { return ReadFile(Transcript()); }
+
+  // Starts the program on the disc as its normal start, with the automation
+  // script (none when empty) and a transcript (the run's own when empty).
+  // Returns the exit code of the process started, which is the disc
+  // instance: it ends once it has started the temporary copy.
+  int StartFromDisc(const std::string& automation, const fs::path& transcript = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+          entry.rfind("XDG_", 0) == 0) {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("OSTREL_PLATFORM=headless");
+    env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + cd_.string() +
+                  ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
+    env.push_back("OSTREL_REGISTRY=" + (root_ / "registry.sqlite3").string());
+    env.push_back("OSTREL_TRANSCRIPT=" + (transcript.empty() ? Transcript() : transcript).string());
+    env.push_back("OSTREL_TIMEOUT=60");
+    env.push_back("TMPDIR=" + (root_ / "tmp").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+    if (!automation.empty()) {
+      const fs::path script = root_ / ("automation" + std::to_string(++scripts_) + ".txt");
+      std::ofstream(script) << automation;
+      env.push_back("OSTREL_AUTOMATION=" + script.string());
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string program = (disc_ / "install").string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Waits until the transcript holds `count` lines that contain text.
+  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {},
+                    std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+      if (CountLines(ReadFile(transcript.empty() ? Transcript() : transcript), text) >= count) return true;
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  static int CountLines(const std::string& transcript, const std::string& text) {
+    int n = 0;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(text) != std::string::npos) ++n;
+    }
+    return n;
+  }
+  // The time stamp of the first line holding text, after the line holding
+  // `after` (ms since that process started its transcript), or -1.
+  static long StampOf(const std::string& transcript, const std::string& text, const std::string& after = {}) {
+    std::istringstream lines(transcript);
+    bool armed = after.empty();
+    for (std::string line; std::getline(lines, line);) {
+      if (!armed) {
+        armed = line.find(after) != std::string::npos;
+        continue;
+      }
+      if (line.find(text) != std::string::npos) return std::strtol(line.c_str(), nullptr, 10);
+    }
+    return -1;
+  }
+
+  fs::path root_;
+  fs::path cd_;
+  fs::path disc_;
+  int scripts_ = 0;
+};
+
+TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
+  const fs::path first = root_ / "first.bmp";
+  const fs::path hover = root_ / "hover.bmp";
+  const fs::path panel = root_ / "panel.bmp";
+  const fs::path exitLit = root_ / "exit.bmp";
+  const auto started = Clock::now();
+  const int discExit = StartFromDisc(
+      "expect \"frame 1\"\n"
+      "shot \"" + first.string() + "\"\n"
+      "move 100 224\n"       // onto the info button: its enter handler lights it
+      "expect \"frame 2\"\n"
+      "shot \"" + hover.string() + "\"\n"
+      "press\n"              // the main script thread goes to the click address
+      "expect \"frame 3\"\n"
+      "shot \"" + panel.string() + "\"\n"
+      "move 290 224\n"       // onto the exit button: info goes out, exit lights
+      "wait 500\n"
+      "shot \"" + exitLit.string() + "\"\n"
+      "press\n"              // EndScript: the window closes
+      "end\n");
+  EXPECT_EQ(discExit, 0);
+  ASSERT_TRUE(WaitForLines("frame 1", 1)) << TranscriptText();
+  const auto firstFrame = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+
+  // Three processes, each with its exit: the disc instance, the temporary
+  // copy and the cleaner, whose ten passes end at the first that deletes all.
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "exit 0"), 3) << text;
+  EXPECT_EQ(CountLines(text, "start role=normal cmdline=\"\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "start role=temp cmdline=\"path/D:\\My Disc 1\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "start role=cleaner cmdline=\"del\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "process \"\"T:\\install\" \"path/D:\\My Disc 1\"\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "process \"\"D:\\My Disc 1\\install\" del\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "window create 400x300 at 312,234 title=\"Ostrel Demo\" shape=mask"), 1) << text;
+  EXPECT_EQ(CountLines(text, "window show"), 1) << text;
+  EXPECT_EQ(CountLines(text, "automation timeout"), 0) << text;
+
+  for (const char* name : {"install", "install.ini", "install.dat"}) {
+    EXPECT_FALSE(fs::exists(root_ / "tmp" / name)) << name;
+  }
+
+  const Shot a(first);
+  ASSERT_TRUE(a.valid());
+  ASSERT_EQ(a.width(), 400);
+  ASSERT_EQ(a.height(), 300);
+  EXPECT_EQ(a.At(200, 10), kBackground);
+  EXPECT_EQ(a.At(200, 40), kBand);
+  EXPECT_EQ(a.At(100, 224), kInfo);
+  EXPECT_EQ(a.At(290, 224), kExit);
+  EXPECT_EQ(a.At(200, 130), kBackground);
+
+  const Shot b(hover);
+  ASSERT_TRUE(b.valid());
+  EXPECT_EQ(b.At(100, 224), kInfoLit);
+  EXPECT_EQ(b.At(290, 224), kExit);
+
+  const Shot c(panel);
+  ASSERT_TRUE(c.valid());
+  EXPECT_EQ(c.At(200, 130), kPanel);
+  EXPECT_EQ(c.At(100, 224), kInfoLit);
+
+  const Shot d(exitLit);
+  ASSERT_TRUE(d.valid());
+  EXPECT_EQ(d.At(100, 224), kInfo);
+  EXPECT_EQ(d.At(290, 224), kExitLit);
+
+  // Measured, not a test goal: from the menu process's start to its first
+  // frame, and from the user's start of the disc to that frame.
+  const long menuStart = StampOf(text, "start role=temp");
+  const long menuFrame = StampOf(text, "frame 1", "start role=temp");
+  std::printf("[ timing ] temporary copy: start %ld ms, first frame %ld ms; disc start to first frame "
+              "seen: %lld ms\n",
+              menuStart, menuFrame, static_cast<long long>(firstFrame.count()));
+}
+
+TEST_F(HeadlessRun, ASecondStartWhileTheMenuRunsEndsSilentlyAndOneAfterItWorks) {
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nwait 3000\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("frame 1", 1)) << TranscriptText();
+
+  const fs::path second = root_ / "second.txt";
+  EXPECT_EQ(StartFromDisc("", second), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 1, second)) << ReadFile(second);
+  const std::string secondText = ReadFile(second);
+  EXPECT_EQ(CountLines(secondText, "exit 0"), 1) << secondText;
+  EXPECT_EQ(CountLines(secondText, "process "), 0) << secondText;
+  EXPECT_EQ(CountLines(secondText, "window "), 0) << secondText;
+  EXPECT_EQ(CountLines(secondText, "box "), 0) << secondText;
+
+  // The first run ends (close, then the cleaner), and a new start works.
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const fs::path third = root_ / "third.txt";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", third), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 3, third)) << ReadFile(third);
+  EXPECT_EQ(CountLines(ReadFile(third), "window create"), 1) << ReadFile(third);
+}
+
+struct MissingFile {
+  const char* name;     // below the disc folder
+  const char* message;  // the message box the run ends with
+};
+
+class MissingFileRun : public HeadlessRun, public ::testing::WithParamInterface<MissingFile> {};
+
+TEST_P(MissingFileRun, EndsWithItsMessage) {
+  fs::remove(disc_ / GetParam().name);
+  EXPECT_EQ(StartFromDisc(""), 0);
+  // The disc instance and the temporary copy each end.
+  ASSERT_TRUE(WaitForLines("exit ", 2)) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, std::string("box Ostrel_Install warning ok \"") + GetParam().message + "\" -> ok"), 1)
+      << text;
+  EXPECT_EQ(CountLines(text, "exit 0"), 2) << text;
+  EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companions, MissingFileRun,
+    ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
+                      MissingFile{"install.dat", "インストーラ設定データが有りません"},
+                      MissingFile{"setup_res/back.bmp", "画像ファイルが存在しません。"}),
+    [](const ::testing::TestParamInfo<MissingFile>& param) {
+      std::string name;
+      for (const char* p = param.param.name; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name.push_back(*p);
+      }
+      return name;
+    });
+
+}  // namespace
