@@ -112,7 +112,8 @@ HeadlessDialog* AutomationRunner::CurrentDialog() {
 
 bool AutomationRunner::Execute(const Command& c) {
   std::unique_lock<std::mutex> lock(stage_.mutex);
-  if (stage_.ending || stage_.Failed()) return false;
+  // `end` is what a program that has ended fulfils; everything else stops.
+  if (stage_.Failed() || (stage_.ending && c.kind != CommandKind::End)) return false;
   switch (c.kind) {
     case CommandKind::Wait:
       return Sleep(lock, std::chrono::milliseconds(c.number));
@@ -205,10 +206,15 @@ bool AutomationRunner::Execute(const Command& c) {
     case CommandKind::Shot: {
       if (!WaitUntil(lock, c, [&] { return stage_.frameCount.load() > 0; })) return false;
       lock.unlock();
+      // A copy, so that the renderer is not held up while the file is written.
+      std::vector<std::uint8_t> pixels;
+      FrameView frame;
+      {
+        std::lock_guard<std::mutex> frameLock(stage_.frameMutex);
+        pixels = stage_.framePixels;
+        frame = FrameView{pixels.data(), stage_.frameWidth, stage_.frameHeight, stage_.frameStride};
+      }
       std::string error;
-      std::lock_guard<std::mutex> frameLock(stage_.frameMutex);
-      const FrameView frame{stage_.framePixels.data(), stage_.frameWidth, stage_.frameHeight,
-                            stage_.frameStride};
       if (!WriteBmp24(c.text, frame, error)) return Error(c, error);
       return true;
     }

@@ -8,6 +8,13 @@
 // the program ends before the script does, "automation unfinished at line
 // N" says where the script stood. After the last line, boxes and dialogs
 // take their defaults.
+//
+// `press` and `close` wait until the window is shown, as a user can only
+// click a window that is on the screen; a press is handed to the window
+// procedure and held for 20 ms before the command ends, as a user's click
+// lasts a moment. Dialog commands act on the dialog the last `dialog` named
+// and wait until their control is shown and enabled; `row N` beyond the
+// last row is a click below the rows (-1 to the handler).
 #pragma once
 
 #include <chrono>

@@ -468,7 +468,7 @@ TEST_F(HeadlessTest, PressesLandOnlyOnTheWindowAndItsRegion) {
 
 TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
   const std::string file = scratch_ / "shot.bmp";
-  HeadlessSession& s = Make("shot \"" + file + "\"\n");
+  HeadlessSession& s = Make("expect \"frame 2\"\nshot \"" + file + "\"\n");
   TestProcedure procedure(s.window());
   ASSERT_TRUE(s.window().Create(Spec(3, 2), procedure));
   int stride = 0;
