@@ -6,40 +6,17 @@
 #include <vector>
 
 #include "shell_fakes.h"
+#include "support/bmp_file.h"
 
 namespace ostrel::shell {
 namespace {
 
 using platform::DriveType;
 
-// A 24-bit bottom-up BMP file of w x h pixels, white where bright(x, y) (y
-// from the top) and black elsewhere.
+// A w x h BMP file, white where bright(x, y) (y from the top), black elsewhere.
 template <typename Bright>
 std::vector<std::uint8_t> Bmp24(int w, int h, Bright bright) {
-  const int stride = (3 * w + 3) & ~3;
-  const std::uint32_t pixels = static_cast<std::uint32_t>(stride * h);
-  std::vector<std::uint8_t> f(54 + pixels, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  f[0] = 'B';
-  f[1] = 'M';
-  put32(2, 54 + pixels);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(w));
-  put32(22, static_cast<std::uint32_t>(h));
-  f[26] = 1;
-  f[28] = 24;
-  put32(34, pixels);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::uint8_t v = bright(x, y) ? 255 : 0;
-      const std::size_t at = 54 + static_cast<std::size_t>((h - 1 - y) * stride + 3 * x);
-      f[at] = f[at + 1] = f[at + 2] = v;
-    }
-  }
-  return f;
+  return test::BmpFile(w, h, [&](int x, int y) { return bright(x, y) ? test::kWhite : test::kBlack; });
 }
 
 class LaunchTest : public ::testing::Test {
