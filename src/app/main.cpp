@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "core/cp932.h"
 #include "platform/headless/headless_backend.h"
 #include "shell/command_line.h"
 
@@ -19,12 +20,19 @@ namespace {
 // Exit code when the program cannot run at all (no usable backend).
 constexpr int kNoBackend = 2;
 
+// The arguments joined by single blanks, as the core's CP932 text: a
+// "path/" folder with Japanese names arrives as the system would hand it.
 std::string JoinArguments(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line.push_back(' ');
     line.append(argv[i]);
   }
+  std::string cp932;
+  if (ostrel::Utf8ToCp932(line, cp932)) return cp932;
+  std::fputs("install: the command line holds characters the CP932 code page cannot hold; "
+             "it is taken as it stands\n",
+             stderr);
   return line;
 }
 

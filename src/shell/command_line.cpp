@@ -35,7 +35,17 @@ const char* RoleName(LaunchRole role) {
 std::string QuoteArgument(std::string_view argument) {
   std::string out = "\"";
   std::size_t backslashes = 0;
-  for (const char c : argument) {
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    const char c = argument[i];
+    // A double-byte character goes through whole: its trail byte may be
+    // 0x5C without being a backslash.
+    if (IsCp932Lead(static_cast<unsigned char>(c)) && i + 1 < argument.size()) {
+      out.append(backslashes, '\\');
+      backslashes = 0;
+      out.push_back(c);
+      out.push_back(argument[++i]);
+      continue;
+    }
     if (c == '\\') {
       ++backslashes;
       continue;

@@ -69,7 +69,9 @@ TEST(CommandLineTest, TheProgramsOwnCommandLinesQuoteEveryPath) {
 TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
   // What the started process sees: its arguments, which it joins with single
   // blanks into the command line of its role.
-  for (const std::string folder : {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\"}) {
+  // "表" (0x95 0x5C) ends a folder with a trail byte that is not a backslash.
+  for (const std::string folder : {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\",
+                                   "D:\\\x95\x5c", "D:\\\x95\x5c\"x"}) {
     Text line;
     ASSERT_TRUE(TempCopyCommandLine("Z:\\tmp dir\\install", folder, line));
     const std::vector<std::string> args = platform::SplitCommandLine(line.view());
