@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "core/cp932.h"
+#include "platform/gtk/gtk_backend.h"
 #include "platform/headless/headless_backend.h"
 #include "shell/command_line.h"
 
@@ -36,6 +37,21 @@ std::string JoinArguments(int argc, char** argv) {
   return line;
 }
 
+// What the launch sequence starts from: the command line and the running
+// executable in drive form.
+ostrel::shell::LaunchInput InputFor(const std::string& commandLine, ostrel::platform::Processes& processes) {
+  ostrel::shell::LaunchInput input;
+  input.commandLine = ostrel::Text::Cut(commandLine);
+  if (const std::optional<ostrel::Text> self = processes.ExecutablePath()) {
+    input.executablePath = *self;
+  } else {
+    std::fputs("install: the program's own folder lies on no drive of OSTREL_DRIVES; "
+               "its companions cannot be found\n",
+               stderr);
+  }
+  return input;
+}
+
 int RunHeadless(const std::string& commandLine) {
   std::string error;
   std::unique_ptr<ostrel::platform::headless::HeadlessBackend> backend =
@@ -44,15 +60,7 @@ int RunHeadless(const std::string& commandLine) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 3;
   }
-  ostrel::shell::LaunchInput input;
-  input.commandLine = ostrel::Text::Cut(commandLine);
-  if (const std::optional<ostrel::Text> self = backend->processes().ExecutablePath()) {
-    input.executablePath = *self;
-  } else {
-    std::fputs("install: the program's own folder lies on no drive of OSTREL_DRIVES; "
-               "its companions cannot be found\n",
-               stderr);
-  }
+  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->processes());
   backend->Started(ostrel::shell::RoleName(ostrel::shell::ParseCommandLine(input.commandLine.view()).role),
                    input.commandLine.c_str());
   int exitCode = 0;
@@ -64,6 +72,26 @@ int RunHeadless(const std::string& commandLine) {
   return backend->Finish(exitCode);
 }
 
+int RunGtk(const std::string& commandLine) {
+  std::string error;
+  std::unique_ptr<ostrel::platform::gtk::GtkBackend> backend =
+      ostrel::platform::gtk::GtkBackend::FromEnvironment(error);
+  if (!backend) {
+    std::fprintf(stderr, "install: %s\n", error.c_str());
+    return 3;
+  }
+  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->processes());
+  int exitCode = 0;
+  {
+    ostrel::app::App app(backend->services(), backend->processes());
+    exitCode = app.Run(input);
+    // Threads still waiting for a box or a dialog are let go, so the App
+    // can stop them.
+    backend->LoopEnded();
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,12 +99,7 @@ int main(int argc, char** argv) {
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
   if (platform == "headless") return RunHeadless(commandLine);
-  if (platform == "gtk") {
-    std::fputs("install: the GTK backend is not part of this build yet; "
-               "run with OSTREL_PLATFORM=headless (see AUTOMATION.md)\n",
-               stderr);
-    return kNoBackend;
-  }
+  if (platform == "gtk") return RunGtk(commandLine);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
   return kNoBackend;
 }

@@ -1,0 +1,27 @@
+#include "platform/gtk/control_report.h"
+
+#include <fstream>
+
+namespace ostrel::platform::gtk {
+
+void ControlReport::Line(const std::string& line) {
+  if (!Enabled()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::ofstream out(path_, std::ios::app);
+  out << line << '\n';
+}
+
+std::string ControlReport::Geometry(GtkWidget* widget) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  // An allocation is relative to the window its parent draws in: the
+  // widget's own window's parent, or the window it shares.
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window != nullptr && gtk_widget_get_has_window(widget)) window = gdk_window_get_parent(window);
+  int x = 0, y = 0;
+  if (window != nullptr) gdk_window_get_origin(window, &x, &y);
+  return std::to_string(x + a.x) + " " + std::to_string(y + a.y) + " " + std::to_string(a.width) + " " +
+         std::to_string(a.height);
+}
+
+}  // namespace ostrel::platform::gtk

@@ -1,0 +1,33 @@
+// Where the controls of the GTK backend are on the screen, for tests that
+// click them (OSTREL_GTK_CONTROLS names the file; unset: nothing is written).
+//
+// A test cannot ask GTK where a button of a message box or a drop-down list
+// of a dialog lies, and guessing from a theme is fragile; so whenever a box
+// or a dialog is mapped the backend appends its controls, in screen
+// coordinates, one per line:
+//   box "CAPTION" shown          dialog NAME shown
+//   button ok|yes|no X Y W H     control ID X Y W H
+//   box "CAPTION" closed         dialog NAME closed
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <mutex>
+#include <string>
+
+namespace ostrel::platform::gtk {
+
+class ControlReport {
+ public:
+  explicit ControlReport(std::string path) : path_(std::move(path)) {}
+  bool Enabled() const { return !path_.empty(); }
+  void Line(const std::string& line);
+  // "X Y W H" of a mapped widget in screen coordinates (main thread).
+  static std::string Geometry(GtkWidget* widget);
+
+ private:
+  const std::string path_;
+  std::mutex mutex_;
+};
+
+}  // namespace ostrel::platform::gtk

@@ -1,0 +1,68 @@
+#include "platform/gtk/gtk_backend.h"
+
+#include <clocale>
+#include <cstdlib>
+
+#include "platform/linux/registry_location.h"
+#include "platform/linux/sqlite_key_store.h"
+
+namespace ostrel::platform::gtk {
+namespace {
+
+std::string Getenv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+// GTK once per process, on the main thread.
+bool OpenDisplay(std::string& error) {
+  // Without a session bus GSettings and the accessibility bridge only
+  // complain; the program needs neither.
+  if (Getenv("DBUS_SESSION_BUS_ADDRESS").empty()) {
+    g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+    g_setenv("NO_AT_BRIDGE", "1", FALSE);
+  }
+  // The user's locale for texts and input, but numbers as the core writes
+  // them everywhere.
+  gtk_disable_setlocale();
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const std::string display = Getenv("DISPLAY");
+    error = display.empty() ? "no display: DISPLAY is not set (OSTREL_PLATFORM=headless runs without one)"
+                            : "cannot open the display \"" + display + "\"";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
+                       ProcessSettings processSettings, std::string controlReport)
+    : report_(std::move(controlReport)),
+      files_(std::move(files)),
+      keys_(std::move(keys)),
+      window_(main_, *files_),
+      ui_(main_, window_, *files_, report_),
+      processes_(*files_, std::move(processSettings)),
+      services_{*files_, *keys_, clock_, window_, ui_} {}
+
+GtkBackend::~GtkBackend() { main_.Close(); }
+
+std::unique_ptr<GtkBackend> GtkBackend::FromEnvironment(std::string& error) {
+  if (!OpenDisplay(error)) return nullptr;
+  auto files = MakeLinuxFiles(error);
+  if (!files) return nullptr;
+  const auto registry = RegistryLocationFromEnvironment();
+  if (!registry) {
+    error = "no folder for the key store: set OSTREL_REGISTRY, XDG_DATA_HOME or HOME";
+    return nullptr;
+  }
+  std::unique_ptr<KeyStore> keys = SqliteKeyStore::Open(*registry, error);
+  if (!keys) return nullptr;
+  return std::make_unique<GtkBackend>(std::move(files), std::move(keys), ProcessSettingsFromEnvironment(),
+                                      Getenv("OSTREL_GTK_CONTROLS"));
+}
+
+}  // namespace ostrel::platform::gtk

@@ -1,0 +1,247 @@
+#include "platform/gtk/gtk_ui.h"
+
+#include <memory>
+
+#include "core/cp932.h"
+#include "platform/gtk/gtk_dialog.h"
+
+namespace ostrel::platform::gtk {
+namespace {
+
+// The shared look: the controls of a template dialog keep to the sizes
+// their template gives (the theme's paddings would outgrow them), and a
+// message box uses the Japanese dialog face.
+constexpr const char* kStyle =
+    ".ostrel-dialog button, .ostrel-dialog combobox button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
+    ".ostrel-dialog entry { min-height: 0; padding: 0 3px; }\n"
+    ".ostrel-dialog checkbutton, .ostrel-dialog radiobutton { min-height: 0; padding: 0; }\n"
+    ".ostrel-dialog headerbar { min-height: 0; padding: 0 4px; }\n"
+    ".ostrel-dialog headerbar button.titlebutton { min-height: 0; min-width: 0; padding: 2px; }\n"
+    ".ostrel-box { font-family: \"IPAPGothic\"; font-size: 12px; }\n";
+
+std::string Utf8(const char* cp932) { return Cp932ToUtf8Lossy(cp932 != nullptr ? cp932 : ""); }
+
+struct BoxState {
+  std::shared_ptr<Mailbox<BoxAnswer>> answer;
+  BoxButtons buttons = BoxButtons::Ok;
+  ControlReport* report = nullptr;
+  std::string caption;
+};
+
+void Forget(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<BoxState>*>(data); }
+
+void OnBoxResponse(GtkDialog* dialog, gint response, gpointer data) {
+  const std::shared_ptr<BoxState>& box = *static_cast<std::shared_ptr<BoxState>*>(data);
+  BoxAnswer answer = BoxAnswer::Ok;
+  switch (response) {
+    case GTK_RESPONSE_YES:
+      answer = BoxAnswer::Yes;
+      break;
+    case GTK_RESPONSE_NO:
+      answer = BoxAnswer::No;
+      break;
+    case GTK_RESPONSE_OK:
+      answer = BoxAnswer::Ok;
+      break;
+    default:
+      // The close box or Escape: an OK box is answered OK; a Yes/No box
+      // waits for one of its buttons.
+      if (box->buttons == BoxButtons::YesNo) return;
+      answer = BoxAnswer::Ok;
+      break;
+  }
+  if (box->report->Enabled()) box->report->Line("box \"" + box->caption + "\" closed");
+  box->answer->Push(answer);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+gboolean OnBoxMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  const std::shared_ptr<BoxState>& box = *static_cast<std::shared_ptr<BoxState>*>(data);
+  ControlReport& report = *box->report;
+  if (!report.Enabled()) return FALSE;
+  report.Line("box \"" + box->caption + "\" shown");
+  const struct {
+    gint response;
+    const char* name;
+  } buttons[] = {{GTK_RESPONSE_OK, "ok"}, {GTK_RESPONSE_YES, "yes"}, {GTK_RESPONSE_NO, "no"}};
+  for (const auto& b : buttons) {
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(widget), b.response)) {
+      report.Line(std::string("button ") + b.name + " " + ControlReport::Geometry(button));
+    }
+  }
+  return FALSE;
+}
+
+void Place(GtkWindow* dialog, GtkMainWindow& owner) {
+  if (owner.OwnerShown()) {
+    gtk_window_set_transient_for(dialog, owner.Owner());
+    gtk_window_set_position(dialog, GTK_WIN_POS_CENTER_ON_PARENT);
+  } else {
+    gtk_window_set_position(dialog, GTK_WIN_POS_CENTER);
+  }
+}
+
+}  // namespace
+
+GtkUi::GtkUi(MainThread& main, GtkMainWindow& window, Files& files, ControlReport& report)
+    : main_(main), window_(window), files_(files), report_(report) {
+  style_ = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style_, kStyle, -1, nullptr);
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(style_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+}
+
+GtkUi::~GtkUi() {
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(style_));
+  }
+  g_object_unref(style_);
+}
+
+BoxAnswer GtkUi::MessageBox(const BoxRequest& request) {
+  auto box = std::make_shared<BoxState>();
+  box->answer = std::make_shared<Mailbox<BoxAnswer>>();
+  box->buttons = request.buttons;
+  box->report = &report_;
+  box->caption = Utf8(request.caption);
+  const std::string text = Utf8(request.text);
+  const BoxIcon icon = request.icon;
+  const bool defaultNo = request.defaultNo;
+  const BoxAnswer fallback =
+      request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : (defaultNo ? BoxAnswer::No : BoxAnswer::Yes);
+
+  main_.Post([this, box, text, icon, defaultNo] {
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    const char* iconName = nullptr;
+    switch (icon) {
+      case BoxIcon::None:
+        break;
+      case BoxIcon::Warning:
+        type = GTK_MESSAGE_WARNING;
+        iconName = "dialog-warning";
+        break;
+      case BoxIcon::Information:
+        type = GTK_MESSAGE_INFO;
+        iconName = "dialog-information";
+        break;
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWindow* win = GTK_WINDOW(dialog);
+    gtk_window_set_title(win, box->caption.c_str());
+    Place(win, window_);
+    gtk_style_context_add_class(gtk_widget_get_style_context(dialog), "ostrel-box");
+    if (iconName != nullptr) {
+      // A message dialog shows an icon only when given an image.
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG));
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    gint preferred = GTK_RESPONSE_OK;
+    if (box->buttons == BoxButtons::Ok) {
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+    } else {
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "はい(_Y)", GTK_RESPONSE_YES);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), "いいえ(_N)", GTK_RESPONSE_NO);
+      gtk_window_set_deletable(win, FALSE);
+      preferred = defaultNo ? GTK_RESPONSE_NO : GTK_RESPONSE_YES;
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), preferred);
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preferred)) {
+      gtk_widget_grab_focus(button);
+    }
+    g_signal_connect_data(dialog, "response", G_CALLBACK(&OnBoxResponse), new std::shared_ptr<BoxState>(box),
+                          &Forget, GConnectFlags{});
+    g_signal_connect_data(dialog, "map-event", G_CALLBACK(&OnBoxMapped), new std::shared_ptr<BoxState>(box), &Forget,
+                          GConnectFlags{});
+    gtk_widget_show(dialog);
+  });
+  return box->answer->Take(main_).value_or(fallback);
+}
+
+int GtkUi::RunDialog(const DialogTemplate& dialog, DialogHandler& handler) {
+  GtkWindow* owner = nullptr;
+  main_.Call([&] { owner = window_.OwnerShown() ? window_.Owner() : nullptr; });
+  // The host stays while its widgets may still call back into it: when the
+  // loop ended before they could be destroyed, it stays to the end.
+  auto host = std::make_unique<GtkDialogHost>(main_, report_, dialog, owner);
+  const int result = host->Run(handler);
+  if (main_.Closed()) host.release();
+  return result;
+}
+
+namespace {
+
+struct ChooserState {
+  std::shared_ptr<Mailbox<std::optional<Text>>> chosen;
+  Files* files = nullptr;
+};
+
+void ForgetChooser(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ChooserState>*>(data); }
+
+void OnChooserResponse(GtkDialog* dialog, gint response, gpointer data) {
+  const std::shared_ptr<ChooserState>& state = *static_cast<std::shared_ptr<ChooserState>*>(data);
+  std::optional<Text> chosen;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    const std::string host = file != nullptr ? file : "";
+    g_free(file);
+    chosen = host.empty() ? std::nullopt : state->files->DrivePath(host);
+    if (!chosen) {
+      GtkWidget* error = gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                                GTK_BUTTONS_OK, "%s", "このフォルダは選択できません。");
+      gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(error), "%s", host.c_str());
+      g_signal_connect(error, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+      gtk_widget_show(error);
+      return;
+    }
+  }
+  state->chosen->Push(chosen);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+bool GtkUi::BrowseFolder(const char* title, Text& path) {
+  auto state = std::make_shared<ChooserState>();
+  state->chosen = std::make_shared<Mailbox<std::optional<Text>>>();
+  state->files = &files_;
+  const std::string caption = Utf8(title);
+  const std::optional<std::string> start = path.empty() ? std::nullopt : files_.HostPath(path.c_str());
+
+  main_.Post([this, state, caption, start] {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(caption.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                                    "キャンセル", GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT,
+                                                    nullptr);
+    GtkWindow* win = GTK_WINDOW(dialog);
+    gtk_window_set_modal(win, TRUE);
+    Place(win, window_);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_create_folders(chooser, TRUE);
+    if (start && g_file_test(start->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, start->c_str());
+    // Left alone the chooser opens larger than a small screen.
+    int width = 640, height = 480;
+    if (GdkDisplay* display = gdk_display_get_default()) {
+      GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+      if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+      if (monitor != nullptr) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        width = std::min(width, area.width - 40);
+        height = std::min(height, area.height - 60);
+      }
+    }
+    gtk_window_set_default_size(win, std::max(width, 320), std::max(height, 240));
+    g_signal_connect_data(dialog, "response", G_CALLBACK(&OnChooserResponse),
+                          new std::shared_ptr<ChooserState>(state), &ForgetChooser, GConnectFlags{});
+    gtk_widget_show(dialog);
+  });
+  const std::optional<std::optional<Text>> chosen = state->chosen->Take(main_);
+  if (!chosen || !*chosen) return false;
+  path = **chosen;
+  return true;
+}
+
+}  // namespace ostrel::platform::gtk

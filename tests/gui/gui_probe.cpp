@@ -1,0 +1,92 @@
+// A small program on the GTK backend for the tests of what the menu cannot
+// show by itself: a message box asked for from a worker thread.
+//
+// Usage: gui_probe OUTPUT. It opens a window titled "Probe", shows a frame,
+// then a thread asks "Stop?" with Yes/No (No the default) while another
+// thread keeps counting. OUTPUT receives "asking", the counter every 50 ms
+// as "tick N", and "answer yes|no" when the box is answered; the program
+// then ends.
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/cp932.h"
+#include "platform/gtk/gtk_backend.h"
+
+namespace {
+
+using namespace ostrel::platform;
+
+class Events final : public WindowEvents {
+ public:
+  void OnPress() override {}
+  void OnMove(int, int) override {}
+  bool OnClose() override { return false; }
+  void OnDestroy() override {}
+};
+
+class Output {
+ public:
+  explicit Output(const char* path) : out_(path, std::ios::app) {}
+  void Line(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_ << line << std::endl;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ofstream out_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: gui_probe OUTPUT\n", stderr);
+    return 2;
+  }
+  std::string error;
+  auto backend = gtk::GtkBackend::FromEnvironment(error);
+  if (!backend) {
+    std::fprintf(stderr, "gui_probe: %s\n", error.c_str());
+    return 3;
+  }
+  Output out(argv[1]);
+  Events events;
+  Services& services = backend->services();
+  WindowSpec spec;
+  spec.title = ostrel::Text::Cut("Probe");
+  spec.x = 40;
+  spec.y = 40;
+  spec.width = 200;
+  spec.height = 100;
+  if (!services.window.Create(spec, events)) return 4;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(spec.width * 3 * spec.height), 0x80);
+  services.window.Present({pixels.data(), spec.width, spec.height, spec.width * 3});
+  services.window.Show();
+
+  std::atomic<std::uint8_t> running{1};
+  std::thread counter([&] {
+    for (int n = 1; running.load() == 1; ++n) {
+      out.Line("tick " + std::to_string(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  std::thread asker([&] {
+    const ostrel::Text text = ostrel::Msg("インストールを中止しますか？");
+    out.Line("asking");
+    const BoxAnswer answer = services.ui.MessageBox(
+        {text.c_str(), "Probe", BoxIcon::Warning, BoxButtons::YesNo, true});
+    out.Line(std::string("answer ") + (answer == BoxAnswer::Yes ? "yes" : answer == BoxAnswer::No ? "no" : "other"));
+    running.store(0);
+  });
+  services.window.RunMessageLoop(running);
+  backend->LoopEnded();
+  asker.join();
+  counter.join();
+  return 0;
+}
