@@ -1,0 +1,264 @@
+// What the benchmarks that run the real program share: a scratch machine
+// with a small product on it, the program started there headless, its
+// transcript read back, and every process of the run reaped afterwards.
+//
+// The product is laid out as a maker's disc folder: the program itself
+// (copied, since it finds its companions beside its own file), install.ini,
+// InstallDebug.ini (DiskStart=1, so a start from a fixed drive goes straight
+// to the menu instead of asking for the disc), the menu assembled from the
+// benchmark's own source, and one small picture in setup_res. The run keeps
+// its key store, temporary folder, lock folder and transcript inside the
+// scratch folder, so nothing of the machine it runs on is touched.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/assembler.h"
+
+extern char** environ;
+
+namespace ostrel::bench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool WriteWholeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+// A 24-bit bottom-up BMP of one colour.
+inline std::string SolidBmp(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+  const int stride = (3 * width + 3) & ~3;
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(stride * height);
+  std::string bytes(54 + imageSize, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, 54 + imageSize, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<std::uint32_t>(width), 4);
+  put(22, static_cast<std::uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, imageSize, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = 54 + static_cast<std::size_t>(y * stride + 3 * x);
+      bytes[at] = static_cast<char>(b);
+      bytes[at + 1] = static_cast<char>(g);
+      bytes[at + 2] = static_cast<char>(r);
+    }
+  }
+  return bytes;
+}
+
+// The program to run: the build's own, or another build's when the
+// arguments hold --program=PATH (to compare two builds on one machine). The
+// flag is taken out of the arguments before Google Benchmark reads them.
+inline fs::path TakeProgramFlag(int& argc, char** argv, const char* built) {
+  fs::path program = built;
+  const std::string flag = "--program=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind(flag, 0) == 0) {
+      program = argument.substr(flag.size());
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return program;
+}
+
+// Registers a benchmark of runs of the program: each iteration sets its own
+// time (the part of the run it measures), in milliseconds, and the number of
+// iterations is fixed, since every run takes seconds of wall time.
+template <typename Body>
+void RegisterRuns(const char* name, int iterations, Body body) {
+  benchmark::RegisterBenchmark(name, body)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+}
+
+// Runs what was registered, with Google Benchmark's own flags.
+inline int RunRegistered(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+// Orphans of this process become its children: the disc instance of a CD
+// start ends at once, and the menu and the cleaner it leaves behind are then
+// ours to wait for, so that no run outlives its benchmark.
+inline void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+// Waits until this process has no child left. What is still running after
+// `limit` is killed; returns how many were.
+inline int ReapAll(std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid > 0) continue;
+    if (pid < 0 && errno == ECHILD) return 0;
+    if (Clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  int killed = 0;
+  const std::string self = std::to_string(getpid());
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // The parent is the fourth field, after the name in parentheses.
+    const std::string stat = ReadWholeFile(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (parent != self) continue;
+    if (kill(static_cast<pid_t>(std::stol(name)), SIGKILL) == 0) ++killed;
+  }
+  int status = 0;
+  while (waitpid(-1, &status, 0) > 0) {
+  }
+  return killed;
+}
+
+// The drive type the product's folder is mapped as.
+enum class Medium { Fixed, CdRom };
+
+class Product {
+ public:
+  // Lays the product out in a new scratch folder. `menuSource` is the menu
+  // in assembly; its pictures are taken from setup_res, which holds
+  // back.bmp (the window's size, dark blue) and button.bmp (16x16).
+  Product(const fs::path& program, const std::string& menuSource, int width, int height) {
+    std::string pattern = (fs::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error_ = "no scratch folder";
+      return;
+    }
+    root_ = pattern;
+    disc_ = root_ / "disc";
+    std::error_code failed;
+    for (const fs::path& folder : {disc_ / "setup_res", root_ / "c", root_ / "tmp", root_ / "run", root_ / "data"}) {
+      fs::create_directories(folder, failed);
+    }
+    fs::copy_file(program, disc_ / "install", failed);
+    if (failed) {
+      error_ = "cannot copy " + program.string() + ": " + failed.message();
+      return;
+    }
+    std::vector<std::uint8_t> image;
+    std::string errors;
+    if (!tools::Assemble(menuSource, "menu.asm", image, errors)) {
+      error_ = "the menu does not assemble: " + errors;
+      return;
+    }
+    const bool written =
+        WriteWholeFile(disc_ / "install.dat", std::string(image.begin(), image.end())) &&
+        WriteWholeFile(disc_ / "install.ini",
+                       "[M_install]\nAppName=Ostrel Bench\nwnd_siz_x=" + std::to_string(width) +
+                           "\nwnd_siz_y=" + std::to_string(height) +
+                           "\nMOVE_MODE=0\nREGPATH_COMPANY=StudioOstrel\nREGPATH_PRODUCT=OstrelBench\n"
+                           "MenuReg=\nInstNo_COUNT=0\n") &&
+        WriteWholeFile(disc_ / "InstallDebug.ini", "[Debug]\nDiskStart=1\n") &&
+        WriteWholeFile(disc_ / "setup_res" / "back.bmp", SolidBmp(width, height, 80, 20, 10)) &&
+        WriteWholeFile(disc_ / "setup_res" / "button.bmp", SolidBmp(16, 16, 200, 200, 200));
+    if (!written) error_ = "cannot write the product";
+  }
+  ~Product() {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+  Product(const Product&) = delete;
+  Product& operator=(const Product&) = delete;
+
+  // Empty when the product is ready.
+  const std::string& Error() const { return error_; }
+  fs::path Transcript() const { return root_ / "transcript.txt"; }
+
+  // Starts the program from the product's folder with an automation script
+  // and a fresh transcript; the process id, or -1.
+  pid_t Start(Medium medium, const std::string& automation) {
+    std::error_code ignored;
+    fs::remove(Transcript(), ignored);
+    const fs::path script = root_ / "automation.txt";
+    if (!WriteWholeFile(script, automation)) return -1;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
+      env.push_back(entry);
+    }
+    const char* type = medium == Medium::CdRom ? ":cdrom" : ":fixed";
+    env.push_back("OSTREL_PLATFORM=headless");
+    env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + disc_.string() + type +
+                  ";T:=" + (root_ / "tmp").string() + ":fixed");
+    env.push_back("OSTREL_REGISTRY=" + (root_ / "registry.sqlite3").string());
+    env.push_back("OSTREL_TRANSCRIPT=" + Transcript().string());
+    env.push_back("OSTREL_AUTOMATION=" + script.string());
+    env.push_back("OSTREL_TIMEOUT=60");
+    env.push_back("TMPDIR=" + (root_ / "tmp").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string program = (disc_ / "install").string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+  }
+
+  // Waits until the transcript holds a line ending in `event` (after its
+  // time stamp), looking every `poll`; false after `limit`.
+  bool WaitForEvent(const std::string& event, std::chrono::microseconds poll, std::chrono::milliseconds limit) {
+    const std::string needle = " " + event + "\n";
+    const auto until = Clock::now() + limit;
+    for (;;) {
+      if (ReadWholeFile(Transcript()).find(needle) != std::string::npos) return true;
+      if (Clock::now() >= until) return false;
+      std::this_thread::sleep_for(poll);
+    }
+  }
+
+ private:
+  fs::path root_;
+  fs::path disc_;
+  std::string error_;
+};
+
+}  // namespace ostrel::bench
