@@ -11,9 +11,11 @@ namespace ostrel::graphics {
 namespace {
 
 // How long the idle wait lasts before it looks at CloseRequested on its own:
-// the engine wakes the thread when it stops it, so this only bounds how late
-// a close set elsewhere is seen.
-constexpr std::chrono::milliseconds kIdleCheck{50};
+// the engine wakes the thread when it stops it, and every request wakes it
+// too (it then sees the close before it composes), so this only bounds how
+// late a close set elsewhere is seen by a renderer with nothing to draw.
+// Each look is a wake-up of an idle menu, so it is not made often.
+constexpr std::chrono::milliseconds kIdleCheck{200};
 
 bool SameSize(const ImageBuffer& a, const ImageBuffer& b) {
   return a.header != nullptr && b.header != nullptr && ImageWidth(a) == ImageWidth(b) &&

@@ -59,8 +59,10 @@ void PointerThread::Poll() {
   int py = 0;
   // A cursor the window cannot place lies outside every region.
   const bool pointerKnown = engine_.services.window.CursorClientPos(px, py);
+  // The press is taken with a read-modify-write only when there is one: a
+  // poll that finds nothing writes nothing shared.
   std::uint8_t pressed = 1;
-  bool click = app.ButtonPressed.compare_exchange_strong(pressed, 0);
+  bool click = app.ButtonPressed.load() == 1 && app.ButtonPressed.compare_exchange_strong(pressed, 0);
 
   std::uint32_t examined = 0;
   for (std::uint32_t pass = 0; pass < kMaxExaminationsPerPoll; ++pass) {

@@ -73,13 +73,20 @@ void HeadlessWindow::Dispatch(const WindowEvent& event) {
 }
 
 int HeadlessWindow::RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) {
+  // Every queued event wakes the loop at once, so the limit only bounds how
+  // late it notices appRunning going to 0, which nobody announces. An idle
+  // menu pays one wake-up per limit, and on a virtual machine a wake-up
+  // costs tens of microseconds: a 1 ms limit alone took about 3 % of a core.
+  constexpr std::chrono::milliseconds kRunningCheck{5};
   while (appRunning.load() == 1) {
     WindowEvent event;
     {
       std::unique_lock<std::mutex> lock(stage_.mutex);
       if (stage_.windowQueue.empty()) {
-        // Woken by every new event; the short limit notices appRunning.
-        stage_.changed.wait_for(lock, std::chrono::milliseconds(1));
+        // Other changes of the stage notify too; they do not restart the
+        // limit, so appRunning is looked at at least every kRunningCheck.
+        stage_.changed.wait_for(lock, kRunningCheck,
+                                [&] { return !stage_.windowQueue.empty() || appRunning.load() != 1; });
         continue;
       }
       event = stage_.windowQueue.front();
