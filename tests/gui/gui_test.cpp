@@ -209,6 +209,7 @@ class GuiTest : public ::testing::TestWithParam<bool> {
 
   std::vector<std::string> BaseEnvironment() const {
     std::vector<std::string> env;
+    std::string tsan;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
@@ -216,8 +217,13 @@ class GuiTest : public ::testing::TestWithParam<bool> {
           entry.rfind("HOME=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0) {
         continue;
       }
+      if (entry.rfind("TSAN_OPTIONS=", 0) == 0) {
+        tsan = entry.substr(13);
+        continue;
+      }
       env.push_back(entry);
     }
+    env.push_back("TSAN_OPTIONS=" + tsan + " suppressions=" + OSTREL_GUI_SOURCE "/tsan.supp");
     env.push_back("HOME=" + (root_ / "home").string());
     // GTK keeps caches and fonts for the life of the process by design.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -378,6 +384,13 @@ TEST_P(GuiTest, TheShapedWindowAppearsOnlyWithItsFirstFrame) {
   const Screen s = Shot();
   ASSERT_TRUE(s.valid());
   ExpectMenu(s, w);
+
+  // Alt+F4 is a close request: the script ends and the window goes, and
+  // the cleaner empties the temporary folder.
+  Xdotool({"mousemove", std::to_string(w.x + 200), std::to_string(w.y + 150), "windowfocus", menu_, "sleep", "0.1",
+           "key", "alt+F4"});
+  EXPECT_TRUE(WaitFor([&] { return !VisibleWindow("Ostrel Demo", false).has_value(); }));
+  EXPECT_TRUE(WaitFor([&] { return !fs::exists(root_ / "tmp" / "install.dat"); }));
 }
 
 TEST_P(GuiTest, APressAndDragMovesTheWindowAndIsNoClickAPressAloneClicks) {
