@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/linux/registry_location.h"
-#include "platform/linux/sqlite_key_store.h"
 
 namespace ostrel::platform::gtk {
 namespace {
@@ -54,12 +53,7 @@ std::unique_ptr<GtkBackend> GtkBackend::FromEnvironment(std::string& error) {
   if (!OpenDisplay(error)) return nullptr;
   auto files = MakeLinuxFiles(error);
   if (!files) return nullptr;
-  const auto registry = RegistryLocationFromEnvironment();
-  if (!registry) {
-    error = "no folder for the key store: set OSTREL_REGISTRY, XDG_DATA_HOME or HOME";
-    return nullptr;
-  }
-  std::unique_ptr<KeyStore> keys = SqliteKeyStore::Open(*registry, error);
+  std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
   if (!keys) return nullptr;
   return std::make_unique<GtkBackend>(std::move(files), std::move(keys), ProcessSettingsFromEnvironment(),
                                       Getenv("OSTREL_GTK_CONTROLS"));

@@ -151,12 +151,7 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& e
   if (!transcript) return nullptr;
   auto files = MakeLinuxFiles(error);
   if (!files) return nullptr;
-  const auto registry = RegistryLocationFromEnvironment();
-  if (!registry) {
-    error = "no folder for the key store: set OSTREL_REGISTRY, XDG_DATA_HOME or HOME";
-    return nullptr;
-  }
-  std::unique_ptr<KeyStore> keys = SqliteKeyStore::Open(*registry, error);
+  std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
   if (!keys) return nullptr;
   return std::make_unique<HeadlessBackend>(std::move(files), std::move(keys), std::move(transcript), settings,
                                            ProcessSettingsFromEnvironment());

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/linux/sqlite_key_store.h"
+
 namespace ostrel::platform {
 
 std::optional<std::string> RegistryLocation(const char* registry, const char* xdgDataHome,
@@ -16,6 +18,15 @@ std::optional<std::string> RegistryLocation(const char* registry, const char* xd
 std::optional<std::string> RegistryLocationFromEnvironment() {
   return RegistryLocation(std::getenv("OSTREL_REGISTRY"), std::getenv("XDG_DATA_HOME"),
                           std::getenv("HOME"));
+}
+
+std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(std::string& error) {
+  const auto registry = RegistryLocationFromEnvironment();
+  if (!registry) {
+    error = "no folder for the key store: set OSTREL_REGISTRY, XDG_DATA_HOME or HOME";
+    return nullptr;
+  }
+  return SqliteKeyStore::Open(*registry, error);
 }
 
 }  // namespace ostrel::platform

@@ -6,8 +6,11 @@
 // rules ask). None when neither gives a folder.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace ostrel::platform {
 
@@ -16,5 +19,7 @@ std::optional<std::string> RegistryLocation(const char* registry, const char* xd
                                             const char* home);
 // The rule above over the process environment.
 std::optional<std::string> RegistryLocationFromEnvironment();
+// The key store the environment names, opened; null with a message in error.
+std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(std::string& error);
 
 }  // namespace ostrel::platform
