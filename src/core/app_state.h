@@ -80,7 +80,7 @@ struct AppState {
   std::atomic<std::uint8_t> QuitRequested{0};
   // The drive dialog: the accepted CD-ROM drive ("d:") or empty, the
   // selection seen at the previous notification of the list, and the file
-  // specification the list is filled with.
+  // pattern the list is filled with.
   Text SelectedDrive;
   Text PreviousDrive;
   Text DriveListSpec = Text::Cut("*.*");

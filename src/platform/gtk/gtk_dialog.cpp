@@ -75,7 +75,7 @@ GtkDialogHost::GtkDialogHost(MainThread& main, ControlReport& report, const Dial
     : main_(main), report_(report), dialog_(dialog), owner_(owner), controls_(dialog.controls.size()) {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     controls_[i].host = this;
-    controls_[i].spec = &dialog.controls[i];
+    controls_[i].tmpl = &dialog.controls[i];
   }
 }
 
@@ -154,10 +154,10 @@ void GtkDialogHost::Build() {
   // Group boxes go in first, so the controls they frame lie above them.
   GtkWidget* lastRadio = nullptr;
   for (Control& c : controls_) {
-    if (c.spec->kind == ControlKind::GroupBox) Place(c, baseX, baseY, fixed, lastRadio);
+    if (c.tmpl->kind == ControlKind::GroupBox) Place(c, baseX, baseY, fixed, lastRadio);
   }
   for (Control& c : controls_) {
-    if (c.spec->kind != ControlKind::GroupBox) Place(c, baseX, baseY, fixed, lastRadio);
+    if (c.tmpl->kind != ControlKind::GroupBox) Place(c, baseX, baseY, fixed, lastRadio);
   }
 
   g_signal_connect(w, "delete-event", G_CALLBACK(&GtkDialogHost::OnDelete), this);
@@ -167,7 +167,7 @@ void GtkDialogHost::Build() {
 }
 
 void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, GtkWidget*& lastRadio) {
-  const ControlTemplate& t = *c.spec;
+  const ControlTemplate& t = *c.tmpl;
   const int width = DialogUnitsToPixelsX(t.width, baseX);
   const int height = DialogUnitsToPixelsY(t.height, baseY);
   const std::string text(t.text);
@@ -283,7 +283,7 @@ void GtkDialogHost::Destroy() {
 
 GtkDialogHost::Control* GtkDialogHost::Find(int id) {
   for (Control& c : controls_) {
-    if (c.spec->id == id && id != -1) return &c;
+    if (c.tmpl->id == id && id != -1) return &c;
   }
   return nullptr;
 }
@@ -307,8 +307,8 @@ void GtkDialogHost::Report(const char* what) {
   report_.Line("dialog " + std::string(dialog_.name) + " " + what);
   if (std::string_view(what) == "closed") return;
   for (Control& c : controls_) {
-    if (c.spec->id == -1 || !gtk_widget_get_mapped(c.outer)) continue;
-    report_.Line("control " + std::to_string(c.spec->id) + " " + ControlReport::Geometry(c.outer));
+    if (c.tmpl->id == -1 || !gtk_widget_get_mapped(c.outer)) continue;
+    report_.Line("control " + std::to_string(c.tmpl->id) + " " + ControlReport::Geometry(c.outer));
   }
 }
 
@@ -318,13 +318,13 @@ void GtkDialogHost::OnClicked(GtkButton* button, gpointer data) {
   auto* c = static_cast<Control*>(data);
   // A radio button reports the click that checks it, not the one that
   // takes the check away from it.
-  if (c->spec->kind == ControlKind::RadioButton && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) return;
-  c->host->Emit({Event::Kind::Command, c->spec->id, 0});
+  if (c->tmpl->kind == ControlKind::RadioButton && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) return;
+  c->host->Emit({Event::Kind::Command, c->tmpl->id, 0});
 }
 
 void GtkDialogHost::OnChanged(GtkComboBox*, gpointer data) {
   auto* c = static_cast<Control*>(data);
-  c->host->Emit({Event::Kind::Command, c->spec->id, 0});
+  c->host->Emit({Event::Kind::Command, c->tmpl->id, 0});
 }
 
 gboolean GtkDialogHost::OnListPress(GtkWidget* view, GdkEventButton* event, gpointer data) {
@@ -340,7 +340,7 @@ gboolean GtkDialogHost::OnListPress(GtkWidget* view, GdkEventButton* event, gpoi
     row = gtk_tree_path_get_indices(path)[0];
     gtk_tree_path_free(path);
   }
-  c->host->Emit({Event::Kind::ListClick, c->spec->id, row});
+  c->host->Emit({Event::Kind::ListClick, c->tmpl->id, row});
   return FALSE;
 }
 
@@ -392,7 +392,7 @@ void GtkDialogHost::SetItemText(int id, const char* text) {
   Quietly([&] {
     Control* c = Find(id);
     if (c == nullptr) return;
-    switch (c->spec->kind) {
+    switch (c->tmpl->kind) {
       case ControlKind::PushButton:
       case ControlKind::DefaultPushButton:
       case ControlKind::RadioButton:
@@ -420,7 +420,7 @@ Text GtkDialogHost::GetItemText(int id) {
   Quietly([&] {
     Control* c = Find(id);
     if (c == nullptr) return;
-    switch (c->spec->kind) {
+    switch (c->tmpl->kind) {
       case ControlKind::PushButton:
       case ControlKind::DefaultPushButton:
       case ControlKind::RadioButton:
@@ -465,14 +465,14 @@ void GtkDialogHost::SetCheck(int id, bool checked) {
   Quietly([&] {
     Control* c = Find(id);
     if (c == nullptr) return;
-    if (c->spec->kind == ControlKind::RadioButton) {
+    if (c->tmpl->kind == ControlKind::RadioButton) {
       GtkToggleButton* button = GTK_TOGGLE_BUTTON(c->inner);
       if (checked) {
         gtk_toggle_button_set_active(button, TRUE);
       } else if (gtk_toggle_button_get_active(button)) {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->noCheck), TRUE);
       }
-    } else if (c->spec->kind == ControlKind::CheckBox) {
+    } else if (c->tmpl->kind == ControlKind::CheckBox) {
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->inner), checked ? TRUE : FALSE);
     }
   });
@@ -483,7 +483,7 @@ bool GtkDialogHost::GetCheck(int id) {
   Quietly([&] {
     Control* c = Find(id);
     if (c == nullptr) return;
-    if (c->spec->kind == ControlKind::RadioButton || c->spec->kind == ControlKind::CheckBox) {
+    if (c->tmpl->kind == ControlKind::RadioButton || c->tmpl->kind == ControlKind::CheckBox) {
       checked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(c->inner)) != FALSE;
     }
   });
@@ -538,7 +538,7 @@ void GtkDialogHost::ListDeleteRow(int id, int row) {
 void GtkDialogHost::ComboClear(int id) {
   Quietly([&] {
     Control* c = Find(id);
-    if (c == nullptr || c->spec->kind != ControlKind::DropDownList) return;
+    if (c == nullptr || c->tmpl->kind != ControlKind::DropDownList) return;
     gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(c->inner));
     c->entries.clear();
   });
@@ -549,9 +549,9 @@ void GtkDialogHost::ComboAdd(int id, const char* entry) {
   const std::string utf8 = Utf8(entry);
   Quietly([&] {
     Control* c = Find(id);
-    if (c == nullptr || c->spec->kind != ControlKind::DropDownList) return;
+    if (c == nullptr || c->tmpl->kind != ControlKind::DropDownList) return;
     std::size_t at = c->entries.size();
-    if ((c->spec->style & kSorted) != 0) {
+    if ((c->tmpl->style & kSorted) != 0) {
       at = static_cast<std::size_t>(
           std::upper_bound(c->entries.begin(), c->entries.end(), cp932,
                            [](const std::string& a, const std::string& b) { return SortsBefore(a, b); }) -
@@ -566,7 +566,7 @@ Text GtkDialogHost::ComboSelection(int id) {
   Text out;
   Quietly([&] {
     Control* c = Find(id);
-    if (c != nullptr && c->spec->kind == ControlKind::DropDownList) out = SelectedEntry(*c);
+    if (c != nullptr && c->tmpl->kind == ControlKind::DropDownList) out = SelectedEntry(*c);
   });
   return out;
 }

@@ -73,7 +73,7 @@ class GtkDialogHost final : public DialogView {
   };
   struct Control {
     GtkDialogHost* host = nullptr;
-    const ControlTemplate* spec = nullptr;
+    const ControlTemplate* tmpl = nullptr;
     GtkWidget* outer = nullptr;  // placed in the dialog
     GtkWidget* inner = nullptr;  // the widget itself (a label in a frame, a list in a scroller)
     GtkWidget* noCheck = nullptr;  // radio buttons: the group's hidden member checked when none is

@@ -243,12 +243,12 @@ bool AutomationRunner::ExecuteDialog(const Command& c) {
   switch (c.kind) {
     case CommandKind::Set: {
       const HeadlessDialog::Control* control = dialog->Find(static_cast<int>(c.number));
-      if (control == nullptr || control->spec->kind != ControlKind::Edit) {
+      if (control == nullptr || control->tmpl->kind != ControlKind::Edit) {
         return fail(dialogName_ + " has no edit control " + std::to_string(c.number));
       }
       if (!Utf8ToCp932(c.text, action->text)) return fail("the text cannot be written in CP932");
       action->kind = DialogAction::Kind::Set;
-      controlId = control->spec->id;
+      controlId = control->tmpl->id;
       break;
     }
     case CommandKind::Click: {
@@ -258,29 +258,29 @@ bool AutomationRunner::ExecuteDialog(const Command& c) {
         break;
       }
       const HeadlessDialog::Control* control = dialog->Find(static_cast<int>(c.number));
-      const ControlKind kind = control ? control->spec->kind : ControlKind::Static;
+      const ControlKind kind = control ? control->tmpl->kind : ControlKind::Static;
       const bool clickable = kind == ControlKind::PushButton || kind == ControlKind::DefaultPushButton ||
                              kind == ControlKind::RadioButton || kind == ControlKind::CheckBox;
       if (control == nullptr || !clickable) {
         return fail(dialogName_ + " has no button " + std::to_string(c.number));
       }
       action->kind = DialogAction::Kind::Click;
-      controlId = control->spec->id;
+      controlId = control->tmpl->id;
       break;
     }
     case CommandKind::Row: {
       const HeadlessDialog::Control* list = dialog->FirstOfKind(ControlKind::ListView);
       if (list == nullptr) return fail(dialogName_ + " has no list");
       action->kind = DialogAction::Kind::Row;
-      controlId = list->spec->id;
+      controlId = list->tmpl->id;
       break;
     }
     case CommandKind::Pick: {
       if (!Utf8ToCp932(c.text, entry)) return fail("the entry cannot be written in CP932");
       for (const HeadlessDialog::Control& control : dialog->Controls()) {
-        if (control.spec->kind != ControlKind::DropDownList) continue;
+        if (control.tmpl->kind != ControlKind::DropDownList) continue;
         if (std::find(control.entries.begin(), control.entries.end(), entry) != control.entries.end()) {
-          controlId = control.spec->id;
+          controlId = control.tmpl->id;
           break;
         }
       }

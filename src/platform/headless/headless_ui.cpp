@@ -92,11 +92,11 @@ bool AnswerFits(BoxButtons buttons, BoxAnswer answer) {
 
 HeadlessDialog::HeadlessDialog(Stage& stage, const DialogTemplate& dialog)
     : stage_(stage), dialog_(dialog), name_(dialog.name) {
-  for (const ControlTemplate& spec : dialog.controls) {
+  for (const ControlTemplate& source : dialog.controls) {
     Control control;
-    control.spec = &spec;
-    control.text = ToCp932(spec.text);
-    control.shown = (spec.style & kHidden) == 0;
+    control.tmpl = &source;
+    control.text = ToCp932(source.text);
+    control.shown = (source.style & kHidden) == 0;
     controls_.push_back(std::move(control));
   }
 }
@@ -104,14 +104,14 @@ HeadlessDialog::HeadlessDialog(Stage& stage, const DialogTemplate& dialog)
 HeadlessDialog::Control* HeadlessDialog::Find(int id) {
   if (id == -1) return nullptr;  // the statics nobody addresses
   for (Control& c : controls_) {
-    if (c.spec->id == id) return &c;
+    if (c.tmpl->id == id) return &c;
   }
   return nullptr;
 }
 
 HeadlessDialog::Control* HeadlessDialog::FirstOfKind(ControlKind kind) {
   for (Control& c : controls_) {
-    if (c.spec->kind == kind) return &c;
+    if (c.tmpl->kind == kind) return &c;
   }
   return nullptr;
 }
@@ -163,7 +163,7 @@ void HeadlessDialog::ListClear(int id) {
   {
     std::lock_guard<std::mutex> lock(stage_.mutex);
     Control* c = Find(id);
-    if (c == nullptr || c->spec->kind != ControlKind::ListView) return;
+    if (c == nullptr || c->tmpl->kind != ControlKind::ListView) return;
     rows = c->rows.size();
     c->rows.clear();
   }
@@ -177,7 +177,7 @@ void HeadlessDialog::ListSetRow(int id, int row, const char* col0, const char* c
   {
     std::lock_guard<std::mutex> lock(stage_.mutex);
     Control* c = Find(id);
-    if (c == nullptr || c->spec->kind != ControlKind::ListView) return;
+    if (c == nullptr || c->tmpl->kind != ControlKind::ListView) return;
     auto cells = std::make_pair(std::string(col0 ? col0 : ""), std::string(col1 ? col1 : ""));
     if (row >= 0 && static_cast<std::size_t>(row) < c->rows.size()) {
       at = static_cast<std::size_t>(row);
@@ -195,7 +195,7 @@ void HeadlessDialog::ListDeleteRow(int id, int row) {
   {
     std::lock_guard<std::mutex> lock(stage_.mutex);
     Control* c = Find(id);
-    if (c == nullptr || c->spec->kind != ControlKind::ListView) return;
+    if (c == nullptr || c->tmpl->kind != ControlKind::ListView) return;
     if (row < 0 || static_cast<std::size_t>(row) >= c->rows.size()) return;
     c->rows.erase(c->rows.begin() + row);
   }
@@ -213,10 +213,10 @@ void HeadlessDialog::ComboClear(int id) {
 void HeadlessDialog::ComboAdd(int id, const char* entry) {
   std::lock_guard<std::mutex> lock(stage_.mutex);
   Control* c = Find(id);
-  if (c == nullptr || c->spec->kind != ControlKind::DropDownList) return;
+  if (c == nullptr || c->tmpl->kind != ControlKind::DropDownList) return;
   std::string e = entry ? entry : "";
   auto at = c->entries.end();
-  if ((c->spec->style & kSorted) != 0) {
+  if ((c->tmpl->style & kSorted) != 0) {
     at = std::upper_bound(c->entries.begin(), c->entries.end(), e, SortsBefore);
   }
   const int index = static_cast<int>(at - c->entries.begin());
@@ -258,17 +258,17 @@ void HeadlessDialog::Carry(DialogAction& action, DialogHandler& handler) {
       {
         std::lock_guard<std::mutex> lock(stage_.mutex);
         Control* c = Find(action.id);
-        if (c != nullptr && c->spec->kind == ControlKind::CheckBox) c->checked = !c->checked;
-        if (c != nullptr && c->spec->kind == ControlKind::RadioButton) {
+        if (c != nullptr && c->tmpl->kind == ControlKind::CheckBox) c->checked = !c->checked;
+        if (c != nullptr && c->tmpl->kind == ControlKind::RadioButton) {
           // An automatic radio button: the others of its group go off. A
           // group runs from a control marked as its start to the next one.
           const std::size_t self = static_cast<std::size_t>(c - controls_.data());
           std::size_t first = self;
-          while (first > 0 && (controls_[first].spec->style & kGroupStart) == 0) --first;
+          while (first > 0 && (controls_[first].tmpl->style & kGroupStart) == 0) --first;
           std::size_t last = self + 1;
-          while (last < controls_.size() && (controls_[last].spec->style & kGroupStart) == 0) ++last;
+          while (last < controls_.size() && (controls_[last].tmpl->style & kGroupStart) == 0) ++last;
           for (std::size_t i = first; i < last; ++i) {
-            if (controls_[i].spec->kind == ControlKind::RadioButton) controls_[i].checked = (i == self);
+            if (controls_[i].tmpl->kind == ControlKind::RadioButton) controls_[i].checked = (i == self);
           }
         }
       }

@@ -18,7 +18,7 @@ namespace ostrel::platform::headless {
 class HeadlessDialog final : public DialogView {
  public:
   struct Control {
-    const ControlTemplate* spec = nullptr;
+    const ControlTemplate* tmpl = nullptr;
     std::string text;  // CP932
     bool checked = false;
     bool shown = true;
