@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cp932.h"
+#include "core/warning_box.h"
 #include "graphics/pixel_ops.h"
 
 namespace ostrel::graphics {
@@ -250,7 +251,7 @@ void Renderer::ShowMissingPicture(int t) {
   const Text format = Msg("レイヤー %d：画像が読み込まれていないレイヤーを表示しました");
   char text[kTextSize];
   std::snprintf(text, sizeof text, format.c_str(), t);
-  services_.ui.MessageBox({text, kAppCaption, platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+  ShowWarning(services_.ui, text);
 }
 
 }  // namespace ostrel::graphics

@@ -1,6 +1,7 @@
 #include "script/engine.h"
 
 #include "core/cp932.h"
+#include "core/warning_box.h"
 #include "script/disc_location.h"
 #include "script/pointer_thread.h"
 
@@ -56,8 +57,7 @@ bool ScriptEngine::LoadScript() {
       !services.files.ReadAll(path.c_str(), bytes)) {
     app.ModalBoxUp.store(1);
     const Text text = Msg("インストーラ設定データが有りません");
-    services.ui.MessageBox({text.c_str(), kAppCaption, platform::BoxIcon::Warning,
-                            platform::BoxButtons::Ok, false});
+    ShowWarning(services.ui, text.c_str());
     app.ModalBoxUp.store(0);
     size_ = 0;
     return false;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/cp932.h"
+#include "core/warning_box.h"
 #include "script/engine.h"
 #include "script/ops.h"
 
@@ -89,8 +90,7 @@ int OpSpawn(Step& step, const Operands& ops) {
   engine.services.window.Restore();
   app.ModalBoxUp.store(1);
   const Text text = Msg("サブプロセス実行に失敗しました");
-  engine.services.ui.MessageBox(
-      {text.c_str(), kAppCaption, platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+  ShowWarning(engine.services.ui, text.c_str());
   app.ModalBoxUp.store(0);
   return 1;
 }

@@ -6,6 +6,7 @@
 // changes performs. Every opcode here holds LayerLock for the whole of its
 // work, file loads included, so the renderer never sees a half-made layer.
 #include "core/cp932.h"
+#include "core/warning_box.h"
 #include "graphics/bitmap_file.h"
 #include "script/engine.h"
 #include "script/animation.h"
@@ -58,8 +59,7 @@ void LoadPictureMask(ScriptEngine& engine, const char* name, LayerState& half) {
 // The fatal end of a picture that cannot be read.
 int MissingPicture(ScriptEngine& engine) {
   const Text text = Msg("画像ファイルが存在しません。");
-  engine.services.ui.MessageBox(
-      {text.c_str(), kAppCaption, platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+  ShowWarning(engine.services.ui, text.c_str());
   engine.app.AppRunning.store(0);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "shell/launch.h"
 
 #include "core/cp932.h"
+#include "core/warning_box.h"
 #include "graphics/bitmap_file.h"
 #include "resources/dialog_template.h"
 #include "settings/ini_keys.h"
@@ -48,8 +49,7 @@ Launcher::Launcher(AppState& app, const ShellServices& services, MenuStarter& me
 
 void Launcher::Fatal(const char* utf8Message) {
   const Text text = Msg(utf8Message);
-  services_.ui.MessageBox(
-      {text.c_str(), kAppCaption, platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+  ShowWarning(services_.ui, text.c_str());
 }
 
 int Launcher::Run(const LaunchInput& input) {
