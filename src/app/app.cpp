@@ -27,12 +27,9 @@ bool EngineStarter::StartMainScriptThread() {
   }
 }
 
-App::App(platform::Services& services, platform::Processes& processes)
+App::App(platform::Services& services)
     : engine_(state_, services, layers_),
       starter_(state_, services, engine_),
-      launcher_(state_,
-                shell::ShellServices{services.files, services.keys, services.clock, services.window,
-                                     services.ui, processes},
-                starter_, install_) {}
+      launcher_(state_, services, starter_, install_) {}
 
 }  // namespace ostrel::app

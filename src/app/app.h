@@ -44,7 +44,7 @@ class IdleInstallControl final : public shell::InstallControl {
 
 class App {
  public:
-  App(platform::Services& services, platform::Processes& processes);
+  explicit App(platform::Services& services);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 

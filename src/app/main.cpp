@@ -60,13 +60,13 @@ int RunHeadless(const std::string& commandLine) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 3;
   }
-  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->processes());
+  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->services().processes);
   backend->Started(ostrel::shell::RoleName(ostrel::shell::ParseCommandLine(input.commandLine.view()).role),
                    input.commandLine.c_str());
   int exitCode = 0;
   {
     // The App goes (stopping the engine's threads) before the run ends.
-    ostrel::app::App app(backend->services(), backend->processes());
+    ostrel::app::App app(backend->services());
     exitCode = app.Run(input);
   }
   return backend->Finish(exitCode);
@@ -80,10 +80,10 @@ int RunGtk(const std::string& commandLine) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 3;
   }
-  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->processes());
+  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->services().processes);
   int exitCode = 0;
   {
-    ostrel::app::App app(backend->services(), backend->processes());
+    ostrel::app::App app(backend->services());
     exitCode = app.Run(input);
     // Threads still waiting for a box or a dialog are let go, so the App
     // can stop them.

@@ -10,7 +10,7 @@ namespace ostrel {
 
 // text is CP932 (one of our literals through Msg, or text built from one).
 inline void ShowWarning(platform::Ui& ui, const char* text) {
-  ui.MessageBox({text, kAppCaption, platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+  ui.ShowMessageBox({text, kAppCaption, platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
 }
 
 }  // namespace ostrel

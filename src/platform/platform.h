@@ -62,11 +62,11 @@ class Files {
   // The entries of a folder, without "." and "..".
   virtual bool List(const char* folder, std::vector<FolderEntry>& out) = 0;
   virtual bool CreateFolder(const char* path) = 0;
-  virtual bool DeleteFile(const char* path) = 0;
+  virtual bool RemoveFile(const char* path) = 0;
   virtual bool RemoveFolder(const char* path) = 0;
-  virtual bool CopyFile(const char* from, const char* to, bool failIfExists) = 0;
+  virtual bool Copy(const char* from, const char* to, bool failIfExists) = 0;
   // root is a drive such as "D:" or "D:\".
-  virtual DriveType GetDriveType(const char* root) = 0;
+  virtual DriveType DriveTypeOf(const char* root) = 0;
   virtual std::optional<std::uint64_t> FreeBytes(const char* path) = 0;
   virtual Text TempFolder() = 0;      // without a trailing backslash
   virtual Text WindowsFolder() = 0;   // without a trailing backslash
@@ -253,7 +253,7 @@ class Ui {
  public:
   virtual ~Ui() = default;
   // A message box owned by the main window; blocks the calling thread alone.
-  virtual BoxAnswer MessageBox(const BoxRequest& request) = 0;
+  virtual BoxAnswer ShowMessageBox(const BoxRequest& request) = 0;
   // Runs a modal dialog for the calling thread; returns the result its
   // handler ended it with.
   virtual int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) = 0;
@@ -306,6 +306,22 @@ class DirectX {
   virtual std::uint32_t Level() = 0;
 };
 
+// ------------------------------------------------------------------ log ---
+
+// Diagnostics for developers and product makers: why something failed (a
+// truncated picture rather than a missing one), and, when asked for, a trace
+// of the executed opcodes. Off by default; the core asks Enabled() before it
+// formats anything, so a log that is off costs one call.
+class Log {
+ public:
+  virtual ~Log() = default;
+  virtual bool Enabled() const = 0;
+  // Whether each executed opcode is to be logged too.
+  virtual bool Tracing() const = 0;
+  // One line (CP932 or ASCII, without a line break), written whole.
+  virtual void Write(const char* line) = 0;
+};
+
 // The services one run of the program uses. The backend owns them.
 struct Services {
   Files& files;
@@ -313,6 +329,9 @@ struct Services {
   Clock& clock;
   Window& window;
   Ui& ui;
+  Processes& processes;
+  DirectX& directx;
+  Log& log;
 };
 
 }  // namespace ostrel::platform

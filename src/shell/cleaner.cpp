@@ -18,7 +18,7 @@ int RunCleaner(platform::Files& files, platform::Clock& clock, std::string_view 
     clock.SleepMs(kCleanerPauseMs);
     bool all = true;
     for (const Path& path : paths) {
-      if (path.empty() || !files.DeleteFile(path.c_str())) all = false;
+      if (path.empty() || !files.RemoveFile(path.c_str())) all = false;
     }
     if (all) break;
   }

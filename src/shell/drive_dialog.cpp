@@ -28,7 +28,7 @@ void DriveDialog::FillList(platform::DialogView& view) {
   view.ComboClear(platform::kCdMenuDriveList);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char root[] = {letter, ':', '\\', '\0'};
-    const platform::DriveType type = files_.GetDriveType(root);
+    const platform::DriveType type = files_.DriveTypeOf(root);
     if (type == platform::DriveType::NoRootDir || type == platform::DriveType::Unknown) continue;
     view.ComboAdd(platform::kCdMenuDriveList, DriveEntryText(letter).c_str());
   }
@@ -60,7 +60,7 @@ void DriveDialog::SelectionChanged(platform::DialogView& view) {
   // gives a root no drive has, and is rejected like a hard disk.
   const std::string_view selected = app_.SelectedDrive.view();
   const std::string root = std::string(selected.substr(0, 2)) + "\\";
-  if (files_.GetDriveType(root.c_str()) != platform::DriveType::CdRom) {
+  if (files_.DriveTypeOf(root.c_str()) != platform::DriveType::CdRom) {
     app_.SelectedDrive.Clear();
     app_.DriveListSpec = Text::Cut("*.*");
     FillList(view);

@@ -39,7 +39,7 @@ int WindowSide(std::int32_t value, int fallback) {
 
 }  // namespace
 
-Launcher::Launcher(AppState& app, const ShellServices& services, MenuStarter& menu,
+Launcher::Launcher(AppState& app, platform::Services& services, MenuStarter& menu,
                    InstallControl& install)
     : app_(app),
       services_(services),
@@ -91,7 +91,7 @@ bool Launcher::NormalStart(const LaunchInput& input, int& exitCode) {
   }
 
   const std::string root(app_.ProgramFolder.view().substr(0, 3));
-  if (services_.files.GetDriveType(root.c_str()) == platform::DriveType::CdRom) {
+  if (services_.files.DriveTypeOf(root.c_str()) == platform::DriveType::CdRom) {
     RelaunchFromTemp(NameOf(input.executablePath.view()));
     return false;
   }
@@ -122,9 +122,9 @@ void Launcher::RelaunchFromTemp(std::string_view executableName) {
     if (from.empty() || to.empty()) continue;
     // A target that cannot be replaced (left read-only by someone else) is
     // removed first, as the attributes are set to normal before a copy.
-    if (!services_.files.CopyFile(from.c_str(), to.c_str(), false)) {
-      services_.files.DeleteFile(to.c_str());
-      services_.files.CopyFile(from.c_str(), to.c_str(), false);
+    if (!services_.files.Copy(from.c_str(), to.c_str(), false)) {
+      services_.files.RemoveFile(to.c_str());
+      services_.files.Copy(from.c_str(), to.c_str(), false);
     }
   }
   const Path tempExecutable = JoinOrEmpty(temp.view(), executableName);

@@ -30,16 +30,6 @@
 
 namespace ostrel::shell {
 
-// The services the shell uses.
-struct ShellServices {
-  platform::Files& files;
-  platform::KeyStore& keys;
-  platform::Clock& clock;
-  platform::Window& window;
-  platform::Ui& ui;
-  platform::Processes& processes;
-};
-
 // The steps of a start that other subsystems carry out.
 class MenuStarter {
  public:
@@ -82,7 +72,7 @@ inline constexpr int kMaxWindowSide = 16384;
 
 class Launcher {
  public:
-  Launcher(AppState& app, const ShellServices& services, MenuStarter& menu, InstallControl& install);
+  Launcher(AppState& app, platform::Services& services, MenuStarter& menu, InstallControl& install);
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
@@ -105,7 +95,7 @@ class Launcher {
   void Fatal(const char* utf8Message);
 
   AppState& app_;
-  ShellServices services_;
+  platform::Services& services_;
   MenuStarter& menu_;
   std::unique_ptr<platform::NamedMutex> instanceMutex_;
   MainWindowProcedure procedure_;

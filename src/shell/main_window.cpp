@@ -21,7 +21,7 @@ bool MainWindowProcedure::OnClose() {
   if (install_.Uninstalling()) {
     const Text text = Msg(kUninstallCloseRefusal);
     const std::uint8_t wasUp = app_.ModalBoxUp.exchange(1);
-    ui_.MessageBox({text.c_str(), kAppCaption, platform::BoxIcon::None, platform::BoxButtons::Ok, false});
+    ui_.ShowMessageBox({text.c_str(), kAppCaption, platform::BoxIcon::None, platform::BoxButtons::Ok, false});
     app_.ModalBoxUp.store(wasUp);
     return false;
   }

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   std::thread asker([&] {
     const ostrel::Text text = ostrel::Msg("インストールを中止しますか？");
     out.Line("asking");
-    const BoxAnswer answer = services.ui.MessageBox(
+    const BoxAnswer answer = services.ui.ShowMessageBox(
         {text.c_str(), "Probe", BoxIcon::Warning, BoxButtons::YesNo, true});
     out.Line(std::string("answer ") + (answer == BoxAnswer::Yes ? "yes" : answer == BoxAnswer::No ? "no" : "other"));
     running.store(0);

@@ -42,10 +42,10 @@ class MemoryFiles : public platform::Files {
   }
   bool List(const char*, std::vector<platform::FolderEntry>&) override { return false; }
   bool CreateFolder(const char*) override { return false; }
-  bool DeleteFile(const char*) override { return false; }
+  bool RemoveFile(const char*) override { return false; }
   bool RemoveFolder(const char*) override { return false; }
-  bool CopyFile(const char*, const char*, bool) override { return false; }
-  platform::DriveType GetDriveType(const char*) override { return platform::DriveType::Fixed; }
+  bool Copy(const char*, const char*, bool) override { return false; }
+  platform::DriveType DriveTypeOf(const char*) override { return platform::DriveType::Fixed; }
   std::optional<std::uint64_t> FreeBytes(const char*) override { return std::nullopt; }
   Text TempFolder() override { return Text::Cut("C:\\TEMP"); }
   Text WindowsFolder() override { return Text::Cut("C:\\WINDOWS"); }
@@ -135,7 +135,7 @@ class FakeWindow : public platform::Window {
 // Answers every message box with its default and remembers the texts (as UTF-8).
 class FakeUi : public platform::Ui {
  public:
-  platform::BoxAnswer MessageBox(const platform::BoxRequest& request) override {
+  platform::BoxAnswer ShowMessageBox(const platform::BoxRequest& request) override {
     std::lock_guard<std::mutex> lock(mutex_);
     texts_.push_back(Cp932ToUtf8Lossy(request.text));
     captions_.push_back(Cp932ToUtf8Lossy(request.caption));
@@ -170,6 +170,46 @@ class NullKeyStore : public platform::KeyStore {
   }
   bool DeleteKey(Handle, const char*) override { return false; }
   bool EnumSubKey(Handle, std::uint32_t, char*, std::size_t) override { return false; }
+};
+
+// Starts nothing and holds every mutex it is asked for.
+class NullProcesses : public platform::Processes {
+ public:
+  bool Start(const char*, const char*, const platform::NamedMutex*) override { return false; }
+  std::unique_ptr<platform::NamedMutex> AcquireMutex(const char*) override {
+    return std::make_unique<platform::NamedMutex>();
+  }
+  bool MutexExists(const char*) override { return false; }
+  std::optional<Text> ExecutablePath() override { return std::nullopt; }
+};
+
+// Reports one DirectX level, 0x500 unless a test sets another.
+class FakeDirectX : public platform::DirectX {
+ public:
+  std::uint32_t Level() override { return level; }
+  std::uint32_t level = 0x500;
+};
+
+// Keeps the lines written to it, when a test turns it on.
+class MemoryLog : public platform::Log {
+ public:
+  explicit MemoryLog(bool enabled = false, bool tracing = false) : enabled_(enabled), tracing_(tracing) {}
+  bool Enabled() const override { return enabled_; }
+  bool Tracing() const override { return tracing_; }
+  void Write(const char* line) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.emplace_back(line);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  bool enabled_;
+  bool tracing_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 }  // namespace ostrel::test

@@ -38,14 +38,17 @@ bool OpenDisplay(std::string& error) {
 }  // namespace
 
 GtkBackend::GtkBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
-                       ProcessSettings processSettings, std::string controlReport)
+                       ProcessSettings processSettings, std::string controlReport, std::unique_ptr<Log> log,
+                       std::uint32_t directxLevel)
     : report_(std::move(controlReport)),
       files_(std::move(files)),
       keys_(std::move(keys)),
       window_(main_, *files_),
       ui_(main_, window_, *files_, report_),
       processes_(*files_, std::move(processSettings)),
-      services_{*files_, *keys_, clock_, window_, ui_} {}
+      log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
+      directx_(directxLevel),
+      services_{*files_, *keys_, clock_, window_, ui_, processes_, directx_, *log_} {}
 
 GtkBackend::~GtkBackend() { main_.Close(); }
 
@@ -55,8 +58,10 @@ std::unique_ptr<GtkBackend> GtkBackend::FromEnvironment(std::string& error) {
   if (!files) return nullptr;
   std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
   if (!keys) return nullptr;
+  std::uint32_t directxLevel = kDefaultDirectXLevel;
+  if (!DirectXLevelFromEnvironment(directxLevel, error)) return nullptr;
   return std::make_unique<GtkBackend>(std::move(files), std::move(keys), ProcessSettingsFromEnvironment(),
-                                      Getenv("OSTREL_GTK_CONTROLS"));
+                                      Getenv("OSTREL_GTK_CONTROLS"), LogFromEnvironment(), directxLevel);
 }
 
 }  // namespace ostrel::platform::gtk

@@ -22,6 +22,7 @@
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/diagnostics.h"
 #include "platform/linux/processes.h"
 #include "platform/shared/std_clock.h"
 
@@ -36,7 +37,8 @@ class GtkBackend {
   static std::unique_ptr<GtkBackend> FromEnvironment(std::string& error);
 
   GtkBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys, ProcessSettings processSettings,
-             std::string controlReport);
+             std::string controlReport, std::unique_ptr<Log> log = nullptr,
+             std::uint32_t directxLevel = kDefaultDirectXLevel);
   ~GtkBackend();
   GtkBackend(const GtkBackend&) = delete;
   GtkBackend& operator=(const GtkBackend&) = delete;
@@ -56,6 +58,8 @@ class GtkBackend {
   GtkMainWindow window_;
   GtkUi ui_;
   LinuxProcesses processes_;
+  std::unique_ptr<Log> log_;
+  FixedDirectX directx_;
   Services services_;
 };
 

@@ -100,7 +100,7 @@ GtkUi::~GtkUi() {
   g_object_unref(style_);
 }
 
-BoxAnswer GtkUi::MessageBox(const BoxRequest& request) {
+BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
   auto box = std::make_shared<BoxState>();
   box->answer = std::make_shared<Mailbox<BoxAnswer>>();
   box->buttons = request.buttons;

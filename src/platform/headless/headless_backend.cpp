@@ -136,13 +136,16 @@ bool TranscribedProcesses::Start(const char* commandLine, const char* workingFol
 
 HeadlessBackend::HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
                                  std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                                 ProcessSettings processSettings, Terminate terminate)
+                                 ProcessSettings processSettings, Terminate terminate,
+                                 std::unique_ptr<Log> log, std::uint32_t directxLevel)
     : files_(std::move(files)),
       keys_(std::move(keys)),
       session_(std::move(transcript), settings, &files_->Drives(), std::move(terminate)),
       linuxProcesses_(*files_, std::move(processSettings)),
       processes_(linuxProcesses_, session_.transcript()),
-      services_{*files_, *keys_, clock_, session_.window(), session_.ui()} {}
+      log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
+      directx_(directxLevel),
+      services_{*files_, *keys_, clock_, session_.window(), session_.ui(), processes_, directx_, *log_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;
@@ -153,8 +156,11 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& e
   if (!files) return nullptr;
   std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
   if (!keys) return nullptr;
+  std::uint32_t directxLevel = kDefaultDirectXLevel;
+  if (!DirectXLevelFromEnvironment(directxLevel, error)) return nullptr;
   return std::make_unique<HeadlessBackend>(std::move(files), std::move(keys), std::move(transcript), settings,
-                                           ProcessSettingsFromEnvironment());
+                                           ProcessSettingsFromEnvironment(), nullptr, LogFromEnvironment(),
+                                           directxLevel);
 }
 
 }  // namespace ostrel::platform::headless

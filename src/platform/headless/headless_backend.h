@@ -26,6 +26,7 @@
 #include "platform/headless/stage.h"
 #include "platform/headless/transcript.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/diagnostics.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/sqlite_key_store.h"
 #include "platform/shared/std_clock.h"
@@ -109,7 +110,8 @@ class HeadlessBackend {
 
   HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
                   std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                  ProcessSettings processSettings, Terminate terminate = nullptr);
+                  ProcessSettings processSettings, Terminate terminate = nullptr,
+                  std::unique_ptr<Log> log = nullptr, std::uint32_t directxLevel = kDefaultDirectXLevel);
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
@@ -128,6 +130,8 @@ class HeadlessBackend {
   HeadlessSession session_;
   LinuxProcesses linuxProcesses_;
   TranscribedProcesses processes_;
+  std::unique_ptr<Log> log_;
+  FixedDirectX directx_;
   Services services_;
 };
 

@@ -340,7 +340,7 @@ int HeadlessDialog::Run(DialogHandler& handler) {
 
 // ------------------------------------------------------------------- ui ---
 
-BoxAnswer HeadlessUi::MessageBox(const BoxRequest& request) {
+BoxAnswer HeadlessUi::ShowMessageBox(const BoxRequest& request) {
   stage_.TriggerScript();
   const std::string text = request.text ? request.text : "";
   const std::string described = Bare(request.caption ? request.caption : "") + " " + IconName(request.icon) +

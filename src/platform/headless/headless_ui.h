@@ -75,7 +75,7 @@ class HeadlessUi final : public Ui {
  public:
   explicit HeadlessUi(Stage& stage) : stage_(stage) {}
 
-  BoxAnswer MessageBox(const BoxRequest& request) override;
+  BoxAnswer ShowMessageBox(const BoxRequest& request) override;
   int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) override;
   bool BrowseFolder(const char* title, Text& path) override;
   bool ShowDocument(const char* path) override;

@@ -457,7 +457,7 @@ bool PosixFiles::CreateFolder(const char* path) {
   return target && !target->root && mkdir(target->host.c_str(), 0777) == 0;
 }
 
-bool PosixFiles::DeleteFile(const char* path) {
+bool PosixFiles::RemoveFile(const char* path) {
   const auto target = Resolve(path);
   if (!target || target->root) return false;
   struct stat st {};
@@ -470,7 +470,7 @@ bool PosixFiles::RemoveFolder(const char* path) {
   return target && !target->root && rmdir(target->host.c_str()) == 0;
 }
 
-bool PosixFiles::CopyFile(const char* from, const char* to, bool failIfExists) {
+bool PosixFiles::Copy(const char* from, const char* to, bool failIfExists) {
   const auto source = Resolve(from);
   const auto dest = Resolve(to);
   if (!source || !dest || dest->root) return false;
@@ -503,7 +503,7 @@ bool PosixFiles::CopyFile(const char* from, const char* to, bool failIfExists) {
   return ok;
 }
 
-DriveType PosixFiles::GetDriveType(const char* root) {
+DriveType PosixFiles::DriveTypeOf(const char* root) {
   if (!root) return DriveType::NoRootDir;
   const std::string_view r(root);
   const bool rootForm =

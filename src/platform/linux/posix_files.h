@@ -40,16 +40,16 @@ class PosixFiles final : public Files {
   std::optional<FileAttributes> Attributes(const char* path) override;
   bool List(const char* folder, std::vector<FolderEntry>& out) override;
   bool CreateFolder(const char* path) override;
-  bool DeleteFile(const char* path) override;
+  bool RemoveFile(const char* path) override;
   bool RemoveFolder(const char* path) override;
   // The copy takes the source's permission bits with the owner's write bit
   // added (a file copied from a disc must stay replaceable, as the program
   // sets copied files back to normal attributes) and its modification time.
   // A copy that fails half-way removes the partial target.
-  bool CopyFile(const char* from, const char* to, bool failIfExists) override;
+  bool Copy(const char* from, const char* to, bool failIfExists) override;
   // The type the map gives the letter of "X:" or "X:\"; NoRootDir for a
   // letter no drive maps or any other form of path.
-  DriveType GetDriveType(const char* root) override;
+  DriveType DriveTypeOf(const char* root) override;
   // The free bytes of the volume holding the deepest existing folder of
   // path (all free blocks, including those reserved for the superuser, as
   // the Windows call reports the volume's free bytes rather than the

@@ -170,7 +170,7 @@ TEST_F(HeadlessTest, AScriptedRunWritesItsTranscriptLineByLine) {
     request.caption = "Ostrel_Install";
     request.icon = BoxIcon::Information;
     request.buttons = BoxButtons::YesNo;
-    answer = s.ui().MessageBox(request);
+    answer = s.ui().ShowMessageBox(request);
     processes.Start(Cp("\"Z:\\tmp\\my dir\\install\" \"path/D:\"").c_str(), "", nullptr);
     s.ui().ShowDocument(Cp("D:\\setup_res\\読んでね.txt").c_str());
   });
@@ -207,14 +207,14 @@ TEST_F(HeadlessTest, BoxesTakeTheirDefaultAfterTheLastLineOrWithoutAScript) {
     yesNo.caption = "Ostrel_Install";
     yesNo.buttons = BoxButtons::YesNo;
     yesNo.defaultNo = true;
-    EXPECT_EQ(s.ui().MessageBox(yesNo), BoxAnswer::No) << script;
+    EXPECT_EQ(s.ui().ShowMessageBox(yesNo), BoxAnswer::No) << script;
     yesNo.defaultNo = false;
-    EXPECT_EQ(s.ui().MessageBox(yesNo), BoxAnswer::Yes) << script;
+    EXPECT_EQ(s.ui().ShowMessageBox(yesNo), BoxAnswer::Yes) << script;
     BoxRequest ok;
     ok.text = "";
     ok.caption = "";
     ok.icon = BoxIcon::None;
-    EXPECT_EQ(s.ui().MessageBox(ok), BoxAnswer::Ok);
+    EXPECT_EQ(s.ui().ShowMessageBox(ok), BoxAnswer::Ok);
     s.Finish(0);
     const auto events = Events();
     EXPECT_EQ(events.back(), "exit 0");
@@ -232,14 +232,14 @@ TEST_F(HeadlessTest, ABoxWaitsForTheCommandThatAnswersIt) {
   std::thread a([&] {
     BoxRequest r;
     r.text = "the first box";
-    first = static_cast<int>(s.ui().MessageBox(r));
+    first = static_cast<int>(s.ui().ShowMessageBox(r));
   });
   ASSERT_TRUE(WaitFor("ask  warning ok \"the first box\""));
   std::thread b([&] {
     BoxRequest r;
     r.text = "the second box";
     r.buttons = BoxButtons::YesNo;
-    second = static_cast<int>(s.ui().MessageBox(r));
+    second = static_cast<int>(s.ui().ShowMessageBox(r));
   });
   a.join();
   b.join();
@@ -263,7 +263,7 @@ TEST_F(HeadlessTest, TheCleanerNeverPlaysTheScript) {
   r.text = "x";
   r.buttons = BoxButtons::YesNo;
   r.defaultNo = true;
-  EXPECT_EQ(s.ui().MessageBox(r), BoxAnswer::No);
+  EXPECT_EQ(s.ui().ShowMessageBox(r), BoxAnswer::No);
   s.Finish(0);
   EXPECT_EQ(Events().front(), "start role=cleaner cmdline=\"del\"");
 }
@@ -530,7 +530,7 @@ TEST_F(HeadlessTest, DiscPutsAnotherMediumIntoTheDrive) {
                             &drives);
   BoxRequest r;  // brings the script on and waits until it is over
   r.text = "go";
-  s.ui().MessageBox(r);
+  s.ui().ShowMessageBox(r);
   const auto d = drives.Find('D');
   ASSERT_TRUE(d);
   EXPECT_EQ(d->root, scratch_ / "disc2");
@@ -548,7 +548,7 @@ TEST_F(HeadlessTest, AWaitThatTimesOutEndsTheRunWithCode3) {
   HeadlessSession& s = Make("wait 1\n\ntimeout 0\nexpect \"never written\"\n");
   BoxRequest r;
   r.text = "start the script";
-  std::thread box([&] { s.ui().MessageBox(r); });
+  std::thread box([&] { s.ui().ShowMessageBox(r); });
   ASSERT_TRUE(WaitFor("automation timeout at line 4"));
   EXPECT_EQ(terminated_.load(), 3);
   box.join();
@@ -583,7 +583,7 @@ TEST_F(HeadlessTest, AProgramThatEndsBeforeTheScriptLeavesItUnfinished) {
   HeadlessSession& s = Make("box \"a\" ok\nexpect \"never\"\nend\n");
   BoxRequest r;
   r.text = "a";
-  s.ui().MessageBox(r);
+  s.ui().ShowMessageBox(r);
   EXPECT_EQ(s.Finish(0), 0);
   const auto events = Events();
   ASSERT_GE(events.size(), 2u);

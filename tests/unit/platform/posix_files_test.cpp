@@ -219,15 +219,15 @@ TEST_F(PosixFilesTest, CreatesAndRemovesFoldersAndFiles) {
   const std::string file = Cp("C:\\Program Files\\ゲーム\\a.dat");
   ASSERT_TRUE(files.Open(file.c_str(), OpenMode::CreateAlways));
   EXPECT_FALSE(files.RemoveFolder(Cp("C:\\Program Files\\ゲーム").c_str()));  // not empty
-  EXPECT_FALSE(files.DeleteFile(Cp("C:\\Program Files\\ゲーム").c_str()));    // a folder
-  EXPECT_TRUE(files.DeleteFile(Cp("C:\\PROGRAM FILES\\ゲーム\\A.DAT").c_str()));
-  EXPECT_FALSE(files.DeleteFile(Cp("C:\\Program Files\\ゲーム\\a.dat").c_str()));
+  EXPECT_FALSE(files.RemoveFile(Cp("C:\\Program Files\\ゲーム").c_str()));    // a folder
+  EXPECT_TRUE(files.RemoveFile(Cp("C:\\PROGRAM FILES\\ゲーム\\A.DAT").c_str()));
+  EXPECT_FALSE(files.RemoveFile(Cp("C:\\Program Files\\ゲーム\\a.dat").c_str()));
   EXPECT_TRUE(files.RemoveFolder(Cp("C:\\Program Files\\ゲーム").c_str()));
   EXPECT_FALSE(fs::exists(Host("c/Program Files/ゲーム")));
 
   EXPECT_FALSE(files.RemoveFolder("C:\\"));
   EXPECT_FALSE(files.RemoveFolder("C:\\Games\\.."));
-  EXPECT_FALSE(files.DeleteFile("C:"));
+  EXPECT_FALSE(files.RemoveFile("C:"));
   EXPECT_TRUE(fs::is_directory(Host("c")));
 }
 
@@ -239,7 +239,7 @@ TEST_F(PosixFilesTest, CopiesFiles) {
   fs::last_write_time(Host("d/install"), sourceTime);
   PosixFiles files = MakeFiles();
 
-  ASSERT_TRUE(files.CopyFile("D:\\INSTALL", "C:\\install", true));
+  ASSERT_TRUE(files.Copy("D:\\INSTALL", "C:\\install", true));
   EXPECT_EQ(ReadHostFile(Host("c/install")), "program");
   // Still a program, and replaceable although the disc's file is read-only.
   const fs::perms p = fs::status(Host("c/install")).permissions();
@@ -248,20 +248,20 @@ TEST_F(PosixFilesTest, CopiesFiles) {
   EXPECT_EQ(fs::last_write_time(Host("c/install")), sourceTime);
 
   WriteHostFile(Host("c/install"), "older");
-  EXPECT_FALSE(files.CopyFile("D:\\install", "C:\\install", true));
+  EXPECT_FALSE(files.Copy("D:\\install", "C:\\install", true));
   EXPECT_EQ(ReadHostFile(Host("c/install")), "older");
-  EXPECT_TRUE(files.CopyFile("D:\\install", "C:\\INSTALL", false));
+  EXPECT_TRUE(files.Copy("D:\\install", "C:\\INSTALL", false));
   EXPECT_EQ(ReadHostFile(Host("c/install")), "program");
 
   // Onto itself, under another spelling: refused, and the file is intact.
-  EXPECT_FALSE(files.CopyFile("C:\\install", "c:\\INSTALL", false));
+  EXPECT_FALSE(files.Copy("C:\\install", "c:\\INSTALL", false));
   EXPECT_EQ(ReadHostFile(Host("c/install")), "program");
 
-  EXPECT_FALSE(files.CopyFile("D:\\missing", "C:\\m", false));
+  EXPECT_FALSE(files.Copy("D:\\missing", "C:\\m", false));
   EXPECT_FALSE(fs::exists(Host("c/m")));
-  EXPECT_FALSE(files.CopyFile("D:\\setup_res", "C:\\m", false));  // a folder
-  EXPECT_FALSE(files.CopyFile("D:\\install", "C:\\no\\folder\\x", false));
-  EXPECT_FALSE(files.CopyFile("D:\\install", "C:\\", false));
+  EXPECT_FALSE(files.Copy("D:\\setup_res", "C:\\m", false));  // a folder
+  EXPECT_FALSE(files.Copy("D:\\install", "C:\\no\\folder\\x", false));
+  EXPECT_FALSE(files.Copy("D:\\install", "C:\\", false));
 }
 
 TEST_F(PosixFilesTest, DriveTypesFreeSpaceAndFolders) {
@@ -279,7 +279,7 @@ TEST_F(PosixFilesTest, DriveTypesFreeSpaceAndFolders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root ? c.root : "null");
-    EXPECT_EQ(files.GetDriveType(c.root), c.type);
+    EXPECT_EQ(files.DriveTypeOf(c.root), c.type);
   }
 
   // A folder that does not exist yet is measured at its deepest existing parent.
@@ -307,7 +307,7 @@ TEST_F(PosixFilesTest, TempFolderIsTheHostsSeenThroughTheMap) {
   PosixFiles files = MakeFiles({}, "/var/tmp");
   EXPECT_EQ(files.TempFolder(), "C:\\WINDOWS\\TEMP");
   EXPECT_TRUE(fs::is_directory(Host("c/windows/TEMP")));
-  EXPECT_TRUE(files.CopyFile("D:\\setup_res\\A.BMP", "C:\\WINDOWS\\TEMP\\a.bmp", false));
+  EXPECT_TRUE(files.Copy("D:\\setup_res\\A.BMP", "C:\\WINDOWS\\TEMP\\a.bmp", false));
 }
 
 TEST_F(PosixFilesTest, OpticalMediaAreLookedUpAtEachUse) {
@@ -318,12 +318,12 @@ TEST_F(PosixFilesTest, OpticalMediaAreLookedUpAtEachUse) {
                        std::vector<DriveEntry>{{'C', scratch_ / "c", DriveType::Fixed}},
                        [&mountInfo] { return mountInfo; }),
                    "/tmp");
-  EXPECT_EQ(files.GetDriveType("D:\\"), DriveType::CdRom);
+  EXPECT_EQ(files.DriveTypeOf("D:\\"), DriveType::CdRom);
   EXPECT_EQ(files.HostPath("D:\\INSTALL.INI"), Host("GAME DISC/install.ini"));
   EXPECT_EQ(files.DrivePath(Host("GAME DISC/install.ini"))->view(), "D:\\install.ini");
 
   mountInfo.clear();  // the disc is taken out
-  EXPECT_EQ(files.GetDriveType("D:\\"), DriveType::NoRootDir);
+  EXPECT_EQ(files.DriveTypeOf("D:\\"), DriveType::NoRootDir);
   EXPECT_FALSE(files.Attributes("D:\\install.ini"));
 }
 
@@ -341,7 +341,7 @@ TEST_F(PosixFilesTest, RemapWhileInUse) {
   char buf[8] = {};
   EXPECT_EQ(open->Read(buf, sizeof buf), 5);
   EXPECT_STREQ(buf, "disc1");
-  EXPECT_EQ(files.GetDriveType("D:"), DriveType::CdRom);
+  EXPECT_EQ(files.DriveTypeOf("D:"), DriveType::CdRom);
 
   // Readers on several threads while the disc keeps changing: each read sees
   // one whole medium or the other.
@@ -415,8 +415,8 @@ TEST(MakeLinuxFiles, TakesTheMapAndTheTempFolderFromTheEnvironment) {
   std::string error;
   auto files = MakeLinuxFiles(error);
   ASSERT_TRUE(files) << error;
-  EXPECT_EQ(files->GetDriveType("D:"), DriveType::CdRom);
-  EXPECT_EQ(files->GetDriveType("Z:"), DriveType::NoRootDir);  // the map is the whole map
+  EXPECT_EQ(files->DriveTypeOf("D:"), DriveType::CdRom);
+  EXPECT_EQ(files->DriveTypeOf("Z:"), DriveType::NoRootDir);  // the map is the whole map
   EXPECT_EQ(files->TempFolder(), "C:\\tmp");
 
   ScopedEnv bad("OSTREL_DRIVES", "C:=/x:floppy");

@@ -27,7 +27,10 @@ struct EngineHarness {
   platform::KeyStore& keys;
   FakeWindow window{app};
   FakeUi ui;
-  platform::Services services{files, keys, clock, window, ui};
+  NullProcesses processes;
+  FakeDirectX directx;
+  MemoryLog log;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
   graphics::LayerTable layers;
   script::ScriptEngine engine{app, services, layers};  // last: goes first
 

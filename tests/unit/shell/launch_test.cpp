@@ -51,7 +51,10 @@ class LaunchTest : public ::testing::Test {
   testing::FakeProcesses processes;
   testing::FakeMenu menu{app};
   testing::FakeInstall install;
-  Launcher launcher{app, ShellServices{files, keys, clock, window, ui, processes}, menu, install};
+  test::FakeDirectX directx;
+  test::MemoryLog log;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  Launcher launcher{app, services, menu, install};
 };
 
 TEST_F(LaunchTest, TheCleanerDeletesTheTemporaryFilesAndNothingElse) {

@@ -42,7 +42,7 @@ class ShellFiles : public platform::Files {
   }
   bool List(const char*, std::vector<platform::FolderEntry>&) override { return false; }
   bool CreateFolder(const char*) override { return false; }
-  bool DeleteFile(const char* path) override {
+  bool RemoveFile(const char* path) override {
     deletes.push_back(path);
     readOnly.erase(path);
     if (auto locked = lockedPasses.find(path); locked != lockedPasses.end() && locked->second > 0) {
@@ -52,14 +52,14 @@ class ShellFiles : public platform::Files {
     return files.erase(path) == 1;
   }
   bool RemoveFolder(const char*) override { return false; }
-  bool CopyFile(const char* from, const char* to, bool failIfExists) override {
+  bool Copy(const char* from, const char* to, bool failIfExists) override {
     copies.push_back(std::string(from) + " -> " + to);
     auto it = files.find(from);
     if (it == files.end() || (failIfExists && Has(to)) || readOnly.count(to) != 0) return false;
     files[to] = it->second;
     return true;
   }
-  platform::DriveType GetDriveType(const char* root) override {
+  platform::DriveType DriveTypeOf(const char* root) override {
     ++driveTypeQueries;
     const std::string r(root);
     if (r.size() < 2 || r[1] != ':' || (r.size() > 2 && r != std::string{r[0], ':', '\\'})) {

@@ -1,0 +1,60 @@
+#include "platform/linux/diagnostics.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <ctime>
+
+namespace ostrel::platform {
+
+FileLog::FileLog(const std::string& path, bool tracing) : tracing_(tracing) {
+  if (path.empty()) return;
+  file_ = std::fopen(path.c_str(), "a");
+}
+
+FileLog::~FileLog() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void FileLog::Write(const char* line) {
+  if (file_ == nullptr) return;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::fprintf(file_, "%lld.%03ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000000, line);
+  std::fflush(file_);
+}
+
+std::unique_ptr<FileLog> LogFromEnvironment() {
+  const char* path = std::getenv("OSTREL_LOG");
+  const char* trace = std::getenv("OSTREL_TRACE");
+  const bool tracing = trace != nullptr && std::strcmp(trace, "1") == 0;
+  auto log = std::make_unique<FileLog>(path != nullptr ? std::string(path) : std::string(), tracing);
+  if (path != nullptr && *path != '\0' && !log->Enabled()) {
+    std::fprintf(stderr, "install: OSTREL_LOG=%s cannot be opened for appending; no log is written\n", path);
+  }
+  return log;
+}
+
+bool ParseDirectXLevel(const std::string& text, std::uint32_t& level) {
+  for (const std::uint32_t candidate : kDirectXLevels) {
+    char spelled[8];
+    std::snprintf(spelled, sizeof spelled, candidate == 0 ? "0" : "0x%X", candidate);
+    if (strcasecmp(text.c_str(), spelled) == 0) {
+      level = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DirectXLevelFromEnvironment(std::uint32_t& level, std::string& error) {
+  level = kDefaultDirectXLevel;
+  const char* value = std::getenv("OSTREL_DIRECTX");
+  if (value == nullptr || *value == '\0') return true;
+  if (ParseDirectXLevel(value, level)) return true;
+  error = std::string("OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"") + value + "\"";
+  return false;
+}
+
+}  // namespace ostrel::platform
