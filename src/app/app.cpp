@@ -28,7 +28,7 @@ bool EngineStarter::StartMainScriptThread() {
 }
 
 App::App(platform::Services& services)
-    : engine_(state_, services, layers_),
+    : engine_(state_, services, layers_, job_),
       starter_(state_, services, engine_),
       launcher_(state_, services, starter_, install_) {}
 

@@ -56,6 +56,7 @@ class App {
  private:
   AppState state_;
   graphics::LayerTable layers_;
+  InstallJob job_;
   script::ScriptEngine engine_;
   EngineStarter starter_;
   IdleInstallControl install_;

@@ -6,6 +6,7 @@
 // other thread exists, and only read afterwards.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -21,6 +22,25 @@ struct ClientRect {
   std::int32_t right = 0;
   std::int32_t bottom = 0;
 };
+
+// One title of the product as install.ini describes it, with the status
+// bytes the install and uninstall dialogs leave for the engine. Sizes are in
+// units of 1000 bytes. The meaning of the status bytes changes with the
+// phase of the flow (see the title table's readers in dialogs/).
+struct GameEntry {
+  std::int32_t gameNo = 0;
+  Text sectionName;
+  Text title;
+  Text folder;
+  std::uint32_t gameSize = 0;
+  std::uint32_t voiceSize = 0;
+  std::uint32_t bgmSize = 0;
+  std::uint8_t gameStatus = 0;
+  std::uint8_t voiceStatus = 0;
+  std::uint8_t bgmStatus = 0;
+};
+
+inline constexpr std::size_t kMaxTitles = 10;
 
 struct AppState {
   // Folders and paths (CP932, no trailing backslash).
@@ -58,6 +78,24 @@ struct AppState {
 
   // 0 nothing installed, 1 all installed, 2 partly.
   std::atomic<std::uint8_t> InstalledState{0};
+
+  // The titles of install.ini and what the dialogs chose of them; written by
+  // the dialogs on the script thread that runs them, read by the engine on
+  // the same thread afterwards.
+  std::array<GameEntry, kMaxTitles> TitleTable{};
+  std::int32_t TitleCount = 0;
+  // The install's sizes in units of 1000 bytes, and its mode: 0 normal,
+  // 1 full, 2 custom.
+  std::atomic<std::uint32_t> FreeUnits{0};
+  std::atomic<std::uint32_t> OverallNeededUnits{0};
+  std::atomic<std::uint32_t> OverallDoneUnits{0};
+  std::uint8_t InstallMode = 0;
+  // The copy timer's count and the copy worker's estimate of the time left.
+  std::atomic<std::uint32_t> ElapsedSeconds{0};
+  std::atomic<std::uint32_t> SecondsLeft{0};
+  // The file-name ending (at most 3 characters, lower case) of the save
+  // files an uninstall keeps; empty: they go with everything else.
+  Text SaveFileKeep;
 
   // Pointer regions. ButtonPressed: set by the main window on a left-button
   // press, cleared when the window moves, taken by the pointer-tracking

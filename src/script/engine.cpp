@@ -8,8 +8,8 @@
 namespace ostrel::script {
 
 ScriptEngine::ScriptEngine(AppState& appState, platform::Services& platformServices,
-                           graphics::LayerTable& layerTable)
-    : app(appState), services(platformServices), layers(layerTable) {
+                           graphics::LayerTable& layerTable, InstallJob& installJob)
+    : app(appState), services(platformServices), layers(layerTable), job(installJob) {
   for (auto& flag : dirty) flag.store(0);
   pointer_ = std::make_unique<PointerThread>(*this);
 }

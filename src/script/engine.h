@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/install_job.h"
 #include "graphics/layer_table.h"
 #include "graphics/renderer.h"
 #include "platform/platform.h"
@@ -102,7 +103,7 @@ class PointerThread;
 
 class ScriptEngine {
  public:
-  ScriptEngine(AppState& app, platform::Services& services, graphics::LayerTable& layers);
+  ScriptEngine(AppState& app, platform::Services& services, graphics::LayerTable& layers, InstallJob& job);
   // Tells every thread to finish and waits for them (see engine.cpp).
   ~ScriptEngine();
   ScriptEngine(const ScriptEngine&) = delete;
@@ -150,6 +151,7 @@ class ScriptEngine {
   AppState& app;
   platform::Services& services;
   graphics::LayerTable& layers;
+  InstallJob& job;
 
   std::atomic<std::uint8_t> ended{0};
   std::atomic<std::uint8_t> closeSent{0};

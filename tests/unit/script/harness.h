@@ -32,7 +32,8 @@ struct EngineHarness {
   MemoryLog log;
   platform::Services services{files, keys, clock, window, ui, processes, directx, log};
   graphics::LayerTable layers;
-  script::ScriptEngine engine{app, services, layers};  // last: goes first
+  InstallJob job;
+  script::ScriptEngine engine{app, services, layers, job};  // last: goes first
 
   void Load(const std::string& source) {
     std::vector<std::uint8_t> image;

@@ -1,0 +1,83 @@
+// InstallJob: the one record of an install or uninstall under way.
+//
+// The install menu prepares it, the install process fills it title by title,
+// the copy worker writes its progress, the stop and uninstall operations and
+// the script's progress queries read it. Threads share it without a lock:
+// every number and state is an atomic written whole by one side and polled
+// by the other. The lists are written by the install process before it
+// starts a title's worker and read by that worker alone. currentFile is
+// read by the text opcodes while the worker writes it, so it is a SharedText:
+// a reader always gets one whole name.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/text.h"
+
+namespace ostrel {
+
+// A text that one thread writes and others read whole.
+class SharedText {
+ public:
+  void Set(std::string_view text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    text_ = Text::Cut(text);
+  }
+  Text Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  Text text_;
+};
+
+// The copy worker's state. The numbers are the system's own.
+enum class CopyState : std::uint8_t {
+  Running = 0,
+  StopRequested = 1,
+  Stopped = 2,
+  WaitingForDisc = 3,
+  Finished = 10,
+};
+
+struct InstallJob {
+  static constexpr std::size_t kMaxDiscs = 10;
+  static constexpr std::size_t kMaxFolders = 100;
+  static constexpr std::size_t kMaxFiles = 100;
+
+  // 0 nothing prepared, 1 prepared by the install menu, 2 RunInstall works.
+  std::atomic<std::uint8_t> configured{0};
+
+  // The current title's lists (written before its worker starts).
+  Path discMarkPath;
+  std::uint8_t discCount = 0;
+  std::array<Text, kMaxDiscs> discNames;
+  Path sourceDir;
+  Path targetDir;
+  std::uint8_t folderCount = 0;
+  std::array<Path, kMaxFolders> folders;
+  std::uint8_t fileCount = 0;
+  std::array<Path, kMaxFiles> files;
+  std::int32_t chunkSize = 1000;
+
+  // Progress, written by the worker.
+  SharedText currentFile;
+  std::atomic<std::uint32_t> titleDoneUnits{0};
+  std::atomic<std::uint32_t> fileDoneBytes{0};
+  std::atomic<std::uint32_t> fileSizeBytes{0};
+  std::atomic<std::uint32_t> titleNeededUnits{0};
+  std::atomic<CopyState> copyState{CopyState::Running};
+  std::atomic<std::uint8_t> titleIndex{0};
+
+  // Uninstall progress (log entries) and its pending flag.
+  std::atomic<std::uint32_t> uninstallTotal{0};
+  std::atomic<std::uint32_t> uninstallDone{0};
+  std::atomic<std::uint8_t> uninstalling{0};
+};
+
+}  // namespace ostrel
