@@ -196,6 +196,8 @@ class MemoryLog : public platform::Log {
   explicit MemoryLog(bool enabled = false, bool tracing = false) : enabled_(enabled), tracing_(tracing) {}
   bool Enabled() const override { return enabled_; }
   bool Tracing() const override { return tracing_; }
+  // Before the threads that write to it start.
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
   void Write(const char* line) override {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.emplace_back(line);

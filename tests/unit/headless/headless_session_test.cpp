@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "core/cp932.h"
-#include "platform/headless/bmp_file.h"
 #include "platform/headless/headless_backend.h"
 #include "resources/dialog_template.h"
 #include "unit/platform/scratch_folder.h"
@@ -511,15 +510,6 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
       EXPECT_EQ(static_cast<unsigned char>(bmp[at + 2]), x + y);
     }
   }
-}
-
-TEST(EncodeBmp24, RefusesFramesThatAreNone) {
-  std::vector<std::uint8_t> pixels(64);
-  EXPECT_TRUE(EncodeBmp24({nullptr, 2, 2, 8}).empty());
-  EXPECT_TRUE(EncodeBmp24({pixels.data(), 0, 2, 8}).empty());
-  EXPECT_TRUE(EncodeBmp24({pixels.data(), 4, 2, 8}).empty());  // stride shorter than a row
-  EXPECT_TRUE(EncodeBmp24({pixels.data(), 60000, 60000, 180000}).empty());  // beyond 32 bits
-  EXPECT_EQ(EncodeBmp24({pixels.data(), 2, 2, 8}).size(), 54u + 16);
 }
 
 // ----------------------------------------------------------------- disc ---

@@ -178,9 +178,11 @@ TEST_F(LaunchTest, TheMaskGivesTheWindowItsShapeAndAMissingOneLeavesItRectangula
 
   files.files.erase("D:\\setup_res\\mask.bmp");
   window.created.reset();
+  log.SetEnabled(true);
   RunTempCopy();
   ASSERT_TRUE(window.created.has_value());
   EXPECT_FALSE(window.created->region.has_value());
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"picture \"D:\\setup_res\\mask.bmp\": no such file"});
 }
 
 TEST_F(LaunchTest, AMissingAppNameEndsWithItsMessageBeforeAnyWindow) {
