@@ -53,38 +53,9 @@ struct Fixup {
 
 enum class Header { Pending, Present, Absent };
 
-const char* KindName(OperandKind kind) {
-  switch (kind) {
-    case OperandKind::Byte: return "byte";
-    case OperandKind::Short: return "short";
-    case OperandKind::Long: return "long";
-    case OperandKind::Var: return "variable";
-    case OperandKind::Addr: return "address";
-    case OperandKind::Str: return "string";
-    case OperandKind::Word: return "flag word";
-  }
-  return "?";
-}
+using Range = script::OperandRange;
 
-// The range an immediate of each value kind may take. A long accepts both
-// signed and unsigned 32-bit spellings, since opcodes read it either way.
-struct Range {
-  std::int64_t low;
-  std::int64_t high;
-};
-
-Range ImmediateRange(OperandKind kind) {
-  switch (kind) {
-    case OperandKind::Byte: return {0, 255};
-    case OperandKind::Short: return {-32768, 32767};
-    case OperandKind::Long: return {-2147483648LL, 4294967295LL};
-    case OperandKind::Var: return {0, 65535};
-    case OperandKind::Addr: return {-2147483648LL, 4294967295LL};
-    case OperandKind::Str: return {0, 0};
-    case OperandKind::Word: return {0, 65535};
-  }
-  return {0, 0};
-}
+std::string KindName(OperandKind kind) { return std::string(script::OperandKindName(kind)); }
 
 bool IsIdentStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -493,8 +464,8 @@ void Assembler::PutLabelRef(const Operand& op, const Location& where) {
 
 void Assembler::EmitValue(OperandKind kind, const Operand& op, const Location& where) {
   const std::size_t immSize = script::OperandSize(kind) - 2;
-  const Range range = ImmediateRange(kind);
-  const std::string immName = std::string(KindName(kind)) + " immediate";
+  const Range range = script::RangeOf(kind);
+  const std::string immName = KindName(kind) + " immediate";
   switch (op.type) {
     case Operand::Type::Number:
       CheckRange(op.number, range, immName.c_str(), where);
@@ -547,7 +518,7 @@ void Assembler::EmitAddress(const Operand& op, const Location& where) {
     return;
   }
   if (op.type == Operand::Type::Number) {
-    CheckRange(op.number, ImmediateRange(OperandKind::Addr), "address", where);
+    CheckRange(op.number, script::RangeOf(OperandKind::Addr), "address", where);
     Put(static_cast<std::uint64_t>(op.number), 4);
     return;
   }
@@ -601,7 +572,7 @@ void Assembler::Instruction(const OpcodeInfo& info, const std::vector<Operand>& 
         if (op.type != Operand::Type::Number) {
           Error(where, "a flag word operand takes a number 0..65535");
         } else {
-          CheckRange(op.number, ImmediateRange(kind), "flag word", where);
+          CheckRange(op.number, script::RangeOf(kind), "flag word", where);
         }
         Put(static_cast<std::uint64_t>(op.number), 2);
         break;
