@@ -8,6 +8,12 @@
 #include "script/instruction.h"
 
 namespace ostrel::script {
+namespace {
+
+// What a short operand takes from a variable: its low 16 bits, signed.
+std::int16_t LowShort(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
+
+}  // namespace
 
 void ResolveOperands(const ScriptEngine& engine, const RawInstruction& ins, Operands& ops) {
   ops = Operands{};
@@ -20,9 +26,7 @@ void ResolveOperands(const ScriptEngine& engine, const RawInstruction& ins, Oper
         ops.value[i] = op.selector == 0 ? op.immediate : (engine.Variable(op.selector) & 0xFF);
         break;
       case OperandKind::Short:
-        ops.value[i] = op.selector == 0
-                           ? op.immediate
-                           : static_cast<std::int16_t>(static_cast<std::uint16_t>(engine.Variable(op.selector)));
+        ops.value[i] = op.selector == 0 ? op.immediate : LowShort(engine.Variable(op.selector));
         break;
       case OperandKind::Long:
         ops.value[i] = op.selector == 0 ? op.immediate : engine.Variable(op.selector);

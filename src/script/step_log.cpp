@@ -30,7 +30,8 @@ void StepLog::Executed(const RawInstruction& ins, std::int32_t slot) {
     if (!FirstTime(ins.opcode)) return;
     std::snprintf(line, sizeof line,
                   "script: unknown opcode %u at 0x%06x (slot %d) is skipped; reported once per number",
-                  static_cast<unsigned>(ins.opcode), static_cast<unsigned>(ins.start), static_cast<int>(slot));
+                  static_cast<unsigned>(ins.opcode), static_cast<unsigned>(ins.start),
+                  static_cast<int>(slot));
     log_.Write(line);
     return;
   }
