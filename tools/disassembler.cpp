@@ -1,5 +1,6 @@
 #include "tools/disassembler.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <set>
@@ -99,12 +100,23 @@ class Disassembler {
   std::string OperandText(const RawOperand& op) const;
   void PrintInstruction(const RawInstruction& ins, std::string& out) const;
   std::uint32_t PrintData(std::uint32_t pos, std::string& out) const;
+  // The instruction Walk found at `start`, decoded again: keeping only the
+  // starts keeps a large image's walk small.
+  RawInstruction Decoded(std::uint32_t start) const;
+  std::uint32_t StartOf(std::uint32_t byte) const { return code_[static_cast<std::size_t>(owner_[byte])]; }
 
   std::span<const std::uint8_t> image_;
   std::vector<std::int32_t> owner_;  // per byte: index of the instruction holding it, or -1
-  std::vector<RawInstruction> code_;
+  std::vector<std::uint32_t> code_;  // the start of each instruction, in the order found
   std::set<std::uint32_t> labels_;  // addresses that get a label
 };
+
+RawInstruction Disassembler::Decoded(std::uint32_t start) const {
+  RawInstruction ins;
+  [[maybe_unused]] const bool whole = script::DecodeRaw(image_, start, ins);
+  assert(whole && "Walk keeps whole instructions only");
+  return ins;
+}
 
 void Disassembler::Walk(std::uint32_t entry, std::vector<std::uint32_t>& pending) {
   std::uint32_t pos = entry;
@@ -122,20 +134,21 @@ void Disassembler::Walk(std::uint32_t entry, std::vector<std::uint32_t>& pending
         pending.push_back(target);
       }
     }
-    code_.push_back(ins);
+    code_.push_back(pos);
     if (ins.info != nullptr && ins.info->EndsBlock()) return;
     pos = ins.next;
   }
 }
 
 void Disassembler::PlaceLabels() {
-  for (const RawInstruction& ins : code_) {
+  for (const std::uint32_t start : code_) {
+    const RawInstruction ins = Decoded(start);
     for (std::size_t i = 0; i < ins.operandCount; ++i) {
       if (!ins.info->IsCodeAddress(i)) continue;
       const std::uint32_t a = ins.operands[i].value;
       if (a < script::kFirstInstruction || a > image_.size()) continue;
       if (a < image_.size() && owner_[a] >= 0) {
-        labels_.insert(code_[static_cast<std::size_t>(owner_[a])].start);
+        labels_.insert(StartOf(a));
       } else {
         labels_.insert(a);
       }
@@ -147,7 +160,7 @@ std::string Disassembler::AddressText(std::uint32_t a) const {
   if (a == script::kNoAddress) return "none";
   if (a < script::kFirstInstruction || a > image_.size()) return "0x" + Hex(a, 1);
   if (a < image_.size() && owner_[a] >= 0) {
-    const std::uint32_t start = code_[static_cast<std::size_t>(owner_[a])].start;
+    const std::uint32_t start = StartOf(a);
     if (start != a) return LabelName(start) + "+" + std::to_string(a - start);
   }
   return LabelName(a);
@@ -217,7 +230,7 @@ std::string Disassembler::Run() {
   for (std::uint32_t pos = script::kFirstInstruction; pos < image_.size();) {
     if (labels_.count(pos) != 0) out += LabelName(pos) + ":\n";
     if (owner_[pos] >= 0) {
-      const RawInstruction& ins = code_[static_cast<std::size_t>(owner_[pos])];
+      const RawInstruction ins = Decoded(StartOf(pos));
       PrintInstruction(ins, out);
       pos = ins.next;
       inData = false;
