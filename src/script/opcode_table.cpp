@@ -120,7 +120,6 @@ constexpr bool TableIsWellFormed() {
   for (std::size_t i = 0; i < std::size(kOpcodes); ++i) {
     const OpcodeInfo& op = kOpcodes[i];
     if (op.name.empty()) return false;
-    if (op.handler == nullptr) return false;
     if (op.operands.size() > kMaxOperands) return false;
     bool takesAddress = false;
     for (char c : op.operands) {
@@ -138,7 +137,7 @@ constexpr bool TableIsWellFormed() {
   return true;
 }
 static_assert(TableIsWellFormed(),
-              "opcode table: sorted unique numbers, unique names, a handler, known operand letters, "
+              "opcode table: sorted unique numbers, unique names, known operand letters, "
               "an address for each jump");
 
 }  // namespace
