@@ -82,7 +82,7 @@ constexpr std::string_view OperandKindName(OperandKind kind) {
 
 // Where the executing thread goes after an instruction.
 enum class Flow : std::uint8_t {
-  Next,    // on with the next instruction
+  Next,    // on with the next instruction (once a wait of its own, as Wait's, is over)
   Branch,  // to its address operand when its condition holds, else the next
   Jump,    // to its address operand
   Call,    // to its address operand, and back to the next at a Return
