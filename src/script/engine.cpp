@@ -9,7 +9,8 @@ namespace ostrel::script {
 
 ScriptEngine::ScriptEngine(AppState& appState, platform::Services& platformServices,
                            graphics::LayerTable& layerTable, InstallJob& installJob)
-    : app(appState), services(platformServices), layers(layerTable), job(installJob) {
+    : app(appState), services(platformServices), layers(layerTable), job(installJob),
+      stepLog_(platformServices.log) {
   for (auto& flag : dirty) flag.store(0);
   pointer_ = std::make_unique<PointerThread>(*this);
 }
@@ -133,10 +134,8 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   record.running.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
 
-  // Slots outside the table (an id the record should never hold) have no
-  // dirty flag to look at.
-  const bool hasSlot = context.slot >= 0 && context.slot < static_cast<std::int32_t>(dirty.size());
-  auto isDirty = [&] { return hasSlot && dirty[static_cast<std::size_t>(context.slot)].load() == 1; };
+  std::atomic<std::int32_t>& ownDirty = dirty[context.Slot()];
+  auto isDirty = [&] { return ownDirty.load() == 1; };
 
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
@@ -149,7 +148,7 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   services.clock.SleepMs(10);
   record.running.fetch_sub(1);
   // Uncommitted layer changes stay in the table for the next commit.
-  if (isDirty()) dirty[static_cast<std::size_t>(context.slot)].store(0);
+  if (isDirty()) ownDirty.store(0);
   context.waitTimer.Stop();
   ThreadEnded();
 }

@@ -18,12 +18,7 @@ using graphics::Layer;
 using graphics::LayerState;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-void SetDirty(Step& step) {
-  const std::int32_t slot = step.context.slot;
-  if (slot >= 0 && slot < static_cast<std::int32_t>(kDirtySlotCount)) {
-    step.engine.dirty[static_cast<std::size_t>(slot)].store(1);
-  }
-}
+void SetDirty(Step& step) { step.engine.dirty[step.context.Slot()].store(1); }
 
 void MarkLayer(Step& step, int t) {
   SetDirty(step);
@@ -177,10 +172,8 @@ int OpSetVisible(Step& step, const Operands& ops) {
 int OpCommit(Step& step, const Operands& ops) {
   ScriptEngine& engine = step.engine;
   graphics::LayerTable& layers = engine.layers;
-  const std::int32_t slot = step.context.slot;
-  if (slot < 0 || slot >= static_cast<std::int32_t>(kDirtySlotCount)) return 1;
   Lock lock(layers.LayerLock);
-  auto& own = engine.dirty[static_cast<std::size_t>(slot)];
+  auto& own = engine.dirty[step.context.Slot()];
   if (own.load() == 0) return 1;
   own.store(0);
   for (const auto& flag : engine.dirty) {

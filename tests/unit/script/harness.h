@@ -17,8 +17,10 @@
 namespace ostrel::test {
 
 struct EngineHarness {
-  // A test that looks at the registry passes a store of its own.
-  explicit EngineHarness(platform::KeyStore* store = nullptr) : keys(store ? *store : nullKeys) {}
+  // A test that looks at the registry passes a store of its own; one that
+  // looks at the diagnostics turns the log on (and its trace).
+  explicit EngineHarness(platform::KeyStore* store = nullptr, bool logOn = false, bool traceOn = false)
+      : keys(store ? *store : nullKeys), log(logOn, traceOn) {}
 
   AppState app;
   platform::StdClock clock;
