@@ -144,6 +144,7 @@ class FakeUi : public platform::Ui {
   }
   int RunDialog(const platform::DialogTemplate&, platform::DialogHandler&) override { return 0; }
   bool BrowseFolder(const char*, Text&) override { return false; }
+  bool ShowDocument(const char*) override { return false; }
   std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return texts_;
