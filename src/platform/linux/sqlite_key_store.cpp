@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "core/ascii.h"
 #include "core/cp932.h"
 
 namespace ostrel::platform {
@@ -179,24 +180,10 @@ bool Upsert(sqlite3* db, std::int64_t key, std::string_view name, std::uint32_t 
       .Run();
 }
 
-// ASCII case folded, the order SQLite's NOCASE gives.
-int CompareNoCase(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    auto fa = static_cast<unsigned char>(a[i]);
-    auto fb = static_cast<unsigned char>(b[i]);
-    if (fa >= 'A' && fa <= 'Z') fa = static_cast<unsigned char>(fa + 32);
-    if (fb >= 'A' && fb <= 'Z') fb = static_cast<unsigned char>(fb + 32);
-    if (fa != fb) return fa < fb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 bool PathLess(const RegistryKey& a, const RegistryKey& b) {
   const std::size_t n = std::min(a.path.size(), b.path.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const int c = CompareNoCase(a.path[i], b.path[i]);
+    const int c = CompareIgnoringAsciiCase(a.path[i], b.path[i]);
     if (c != 0) return c < 0;
   }
   return a.path.size() < b.path.size();
@@ -397,7 +384,7 @@ bool SqliteKeyStore::ReadAll(std::vector<RegistryKey>& out, std::string& error) 
     auto& own = values[id];
     if (id != kRootId || !own.empty()) {
       std::sort(own.begin(), own.end(), [](const RegistryValue& a, const RegistryValue& b) {
-        return CompareNoCase(a.name, b.name) < 0;
+        return CompareIgnoringAsciiCase(a.name, b.name) < 0;
       });
       out.push_back({path, std::move(own)});
     }
@@ -568,17 +555,8 @@ struct LineReader {
     value = 0;
     std::size_t n = 0;
     while (n < rest.size() && n <= maxDigits) {
-      const char c = rest[n];
-      int d;
-      if (c >= '0' && c <= '9') {
-        d = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        d = c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        d = c - 'A' + 10;
-      } else {
-        break;
-      }
+      const int d = HexDigitValue(rest[n]);
+      if (d < 0) break;
       value = (value << 4) | static_cast<std::uint32_t>(d);
       ++n;
     }
@@ -667,7 +645,7 @@ bool ParseHeader(LineReader& line, RegistryKey& key) {
   }
   std::string_view path = line.rest.substr(1, line.rest.size() - 2);
   const std::size_t sep = path.find('\\');
-  if (CompareNoCase(path.substr(0, sep), kRootName) != 0) {
+  if (CompareIgnoringAsciiCase(path.substr(0, sep), kRootName) != 0) {
     line.error = "a key path must begin with HKEY_CURRENT_USER";
     return false;
   }
