@@ -6,6 +6,7 @@
 // menu in order instead of crashing or hanging it.
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "script/engine.h"
 #include "script/opcodes.h"
 
@@ -19,15 +20,13 @@ class Reader {
 
   bool U16(std::uint16_t& v) {
     if (!Has(2)) return false;
-    v = static_cast<std::uint16_t>(base_[at_] | (base_[at_ + 1] << 8));
+    v = ReadLe16(base_ + at_);
     at_ += 2;
     return true;
   }
   bool U32(std::uint32_t& v) {
     if (!Has(4)) return false;
-    v = static_cast<std::uint32_t>(base_[at_]) | (static_cast<std::uint32_t>(base_[at_ + 1]) << 8) |
-        (static_cast<std::uint32_t>(base_[at_ + 2]) << 16) |
-        (static_cast<std::uint32_t>(base_[at_ + 3]) << 24);
+    v = ReadLe32(base_ + at_);
     at_ += 4;
     return true;
   }

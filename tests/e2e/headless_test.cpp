@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "demo_colours.h"
 
 extern char** environ;
@@ -71,12 +72,9 @@ class Shot {
   }
 
  private:
-  std::uint32_t U32(std::size_t at) const {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes_[at + static_cast<std::size_t>(i)]);
-    return v;
-  }
-  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(U32(at) & 0xFFFF); }
+  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
+  std::uint32_t U32(std::size_t at) const { return ostrel::ReadLe32(Bytes(at)); }
+  std::uint16_t U16(std::size_t at) const { return ostrel::ReadLe16(Bytes(at)); }
 
   std::string bytes_;
   std::size_t offset_ = 0;
