@@ -71,8 +71,7 @@ TEST(ImageBuffer, CopyImagePixelsCopiesTheWholePicture) {
 }
 
 TEST(ImageBuffer, PresentImageHandsOverTheFrame) {
-  AppState app;
-  ostrel::test::FakeWindow window(app);
+  ostrel::test::FakeWindow window;
   ScopedImage image(Filled(5, 2, Px{1, 2, 3}));
   PresentImage(window, image.Get());
   const auto frames = window.Frames();

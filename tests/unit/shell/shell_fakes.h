@@ -141,7 +141,6 @@ class FakeProcesses : public platform::Processes {
 // A window that records what the shell asks of it.
 class RecordingWindow : public test::FakeWindow {
  public:
-  using FakeWindow::FakeWindow;
   bool Create(const platform::WindowSpec& spec, platform::WindowEvents& events) override {
     eventsGiven = &events;
     if (!createSucceeds) return false;
