@@ -1,6 +1,8 @@
 #include "tools/asm_lexer.h"
 
+#include "core/ascii.h"
 #include "core/cp932.h"
+#include "core/utf8.h"
 
 namespace ostrel::tools {
 namespace {
@@ -110,10 +112,7 @@ bool ParseNumber(std::string_view s, std::int64_t& value) {
   if (s.empty()) return false;
   std::int64_t v = 0;
   for (char c : s) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    const int digit = base == 16 ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (digit < 0) return false;
     v = v * base + digit;
     if (v > (std::int64_t{1} << 40)) return false;
@@ -231,14 +230,8 @@ bool DecodeString(const Operand& op, bool toCp932, std::string& bytes, Diagnosti
       return false;
     }
     // One UTF-8 character, converted on its own so an error names its column.
-    std::size_t len = 1;
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
-    else if (c >= 0x80) len = 0;
-    for (std::size_t k = 1; len != 0 && k < len; ++k) {
-      if (i + k >= body.size() || (static_cast<unsigned char>(body[i + k]) & 0xC0) != 0x80) len = 0;
-    }
+    char32_t codePoint = 0;
+    const std::size_t len = DecodeUtf8(body.substr(i), codePoint);
     if (len == 0) {
       diagnostics.Error(at, "invalid UTF-8 in string");
       return false;

@@ -1,5 +1,6 @@
 #include "script/engine.h"
 
+#include "core/byte_order.h"
 #include "core/cp932.h"
 #include "core/warning_box.h"
 #include "script/disc_location.h"
@@ -44,7 +45,7 @@ void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
     layers.Reset();
   }
   // A file too short to hold its variable count has no variables.
-  variableCount_ = size_ >= 2 ? static_cast<std::uint32_t>(image_[0] | (image_[1] << 8)) : 0;
+  variableCount_ = size_ >= 2 ? ReadLe16(image_.data()) : 0;
   variables_ = std::make_unique<std::atomic<std::int32_t>[]>(variableCount_ + 1);
   for (std::uint32_t i = 0; i <= variableCount_; ++i) variables_[i].store(0);
   mainPC.Set(kFirstInstruction);

@@ -108,8 +108,7 @@ TEST(ImageBuffer, CopyImagePixelsCopiesTheWholePicture) {
 }
 
 TEST(ImageBuffer, PresentImageHandsOverTheFrame) {
-  AppState app;
-  ostrel::test::FakeWindow window(app);
+  ostrel::test::FakeWindow window;
   ImageBuffer image(Filled(5, 2, Px{1, 2, 3}));
   PresentImage(window, image);
   const auto frames = window.Frames();

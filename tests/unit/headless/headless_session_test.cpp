@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/byte_order.h"
 #include "core/cp932.h"
 #include "platform/headless/headless_backend.h"
 #include "resources/dialog_template.h"
@@ -490,12 +491,7 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
 
   const std::string bmp = ReadHostFile(file);
   ASSERT_EQ(bmp.size(), 54u + 2 * 12);
-  auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
-  };
+  auto u32 = [&](std::size_t at) { return ReadLe32(reinterpret_cast<const std::uint8_t*>(bmp.data() + at)); };
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(u32(2), bmp.size());
   EXPECT_EQ(u32(10), 54u);

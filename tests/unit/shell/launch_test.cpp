@@ -46,7 +46,7 @@ class LaunchTest : public ::testing::Test {
   testing::ShellFiles files;
   test::NullKeyStore keys;
   testing::CountingClock clock;
-  testing::RecordingWindow window{app};
+  testing::RecordingWindow window;
   testing::ScriptedUi ui;
   testing::FakeProcesses processes;
   testing::FakeMenu menu{app};
