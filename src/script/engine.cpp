@@ -41,6 +41,7 @@ void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
   {
     std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
     layers.Reset();
+    textTables.Reset();
   }
   // A file too short to hold its variable count has no variables.
   variableCount_ = size_ >= 2 ? static_cast<std::uint32_t>(image_[0] | (image_[1] << 8)) : 0;

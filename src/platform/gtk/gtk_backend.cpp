@@ -48,7 +48,7 @@ GtkBackend::GtkBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeySto
       processes_(*files_, std::move(processSettings)),
       log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
       directx_(directxLevel),
-      services_{*files_, *keys_, clock_, window_, ui_, processes_, directx_, *log_} {}
+      services_{*files_, *keys_, clock_, window_, ui_, processes_, directx_, *log_, fonts_} {}
 
 GtkBackend::~GtkBackend() { main_.Close(); }
 

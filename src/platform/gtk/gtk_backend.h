@@ -24,6 +24,7 @@
 #include "platform/linux/posix_files.h"
 #include "platform/linux/diagnostics.h"
 #include "platform/linux/processes.h"
+#include "platform/pango/pango_fonts.h"
 #include "platform/shared/std_clock.h"
 
 namespace ostrel::platform::gtk {
@@ -60,6 +61,7 @@ class GtkBackend {
   LinuxProcesses processes_;
   std::unique_ptr<Log> log_;
   FixedDirectX directx_;
+  PangoFonts fonts_;
   Services services_;
 };
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "core/cp932.h"
-#include "platform/gtk/font_faces.h"
+#include "platform/pango/font_faces.h"
 
 namespace ostrel::platform::gtk {
 namespace {
@@ -26,6 +26,22 @@ bool SortsBefore(std::string_view a, std::string_view b) {
     if (ca != cb) return ca < cb;
   }
   return a.size() < b.size();
+}
+
+// The dialog's font as a CSS font-family value (each family quoted).
+std::string CssFontFamilies(std::string_view utf8Face) {
+  std::string css;
+  for (const std::string& family : FontFamiliesFor(utf8Face)) {
+    if (!css.empty()) css += ", ";
+    css += "\"" + family + "\"";
+  }
+  return css;
+}
+
+// Pixels of a point size on the 96-dpi screen the products were made for.
+int PointsToPixels(int points) {
+  if (points <= 0) return 12;
+  return (points * 96 + 36) / 72;
 }
 
 // The base units of a font: the average width of the 52 Latin letters and
@@ -137,13 +153,8 @@ void GtkDialogHost::Build() {
   gtk_window_set_titlebar(win, bar);
   gtk_widget_show(bar);
 
-  std::string familyList;
-  for (const std::string& family : FontFamiliesFor(dialog_.fontFace)) {
-    if (!familyList.empty()) familyList += ",";
-    familyList += family;
-  }
   int baseX = 0, baseY = 0;
-  BaseUnits(w, familyList, pixels, baseX, baseY);
+  BaseUnits(w, FontFamilyList(dialog_.fontFace), pixels, baseX, baseY);
 
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, DialogUnitsToPixelsX(dialog_.width, baseX),

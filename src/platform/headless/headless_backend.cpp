@@ -145,7 +145,8 @@ HeadlessBackend::HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_
       processes_(linuxProcesses_, session_.transcript()),
       log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
       directx_(directxLevel),
-      services_{*files_, *keys_, clock_, session_.window(), session_.ui(), processes_, directx_, *log_} {}
+      services_{*files_, *keys_, clock_, session_.window(), session_.ui(), processes_,
+                directx_, *log_, fonts_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;

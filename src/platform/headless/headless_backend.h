@@ -29,6 +29,7 @@
 #include "platform/linux/diagnostics.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/sqlite_key_store.h"
+#include "platform/pango/pango_fonts.h"
 #include "platform/shared/std_clock.h"
 
 namespace ostrel::platform::headless {
@@ -132,6 +133,7 @@ class HeadlessBackend {
   TranscribedProcesses processes_;
   std::unique_ptr<Log> log_;
   FixedDirectX directx_;
+  PangoFonts fonts_;
   Services services_;
 };
 

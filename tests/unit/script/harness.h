@@ -30,7 +30,8 @@ struct EngineHarness {
   NullProcesses processes;
   FakeDirectX directx;
   MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
   graphics::LayerTable layers;
   InstallJob job;
   script::ScriptEngine engine{app, services, layers, job};  // last: goes first
