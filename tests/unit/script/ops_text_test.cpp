@@ -3,7 +3,9 @@
 // window.
 #include "ops_layer_harness.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "graphics/pixel_ops.h"
 
@@ -366,6 +368,46 @@ TEST(TextOps, CopyFileShowsEachNewNameOnce) {
   EXPECT_EQ(h.Notes(), (std::vector<std::string>{"text 1 \"data\\a.pak\"", "text 1 \"data\\b.pak\""}));
   // ShowText's cache is another one.
   EXPECT_FALSE(h.engine.textTables.shownText.Holds("data\\b.pak"));
+}
+
+// The polling loop of an install screen: while another thread holds
+// LayerLock, the unchanged opcodes still run through.
+TEST(TextOps, UnchangedOpcodesTakeNoLock) {
+  TextHarness h;
+  h.app.ElapsedSeconds.store(1);
+  h.app.SecondsLeft.store(61);
+  h.app.TitleTable[0].title = Text::Cut("Title");
+  h.job.currentFile.Set("a.pak");
+  h.Load(R"(
+    LoadOverlay 0, "digits.bmp", ""
+  again:
+    ShowNumber 1, 0, 0, 0, 10, 8, 0, 5
+    ShowText 2, 0, 20, 6, 0, 1, 1, 1, "abc"
+    ShowCopyFile 3, 0, 20, 6, 0, 1, 1, 1
+    ShowTitleName 4, 0, 20, 6, 0, 1, 1, 1
+    ShowTimeLeft 5, 0, 20, 6, 0, 1, 1, 1, 0
+    Halt
+    Jump again
+  )");
+  h.StepToHalt();
+  ASSERT_EQ(h.Notes().size(), 5u);
+
+  std::atomic<bool> held{false};
+  std::atomic<bool> done{false};
+  bool gaveUp = false;
+  std::thread holder([&] {
+    std::lock_guard<std::recursive_mutex> lock(h.layers.LayerLock);
+    held.store(true);
+    // Let go in the end even if the opcodes wait for the lock, so that the
+    // test fails instead of hanging.
+    gaveUp = !WaitFor([&] { return done.load(); }, 10000);
+  });
+  ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+  h.Next();
+  done.store(true);
+  holder.join();
+  EXPECT_FALSE(gaveUp);
+  EXPECT_EQ(h.Notes().size(), 5u);
 }
 
 TEST(TextOps, TheFramesShowTheTextOverTheLayerBelow) {
