@@ -7,7 +7,7 @@ namespace ostrel::script {
 
 void TextCache::Pack(std::string_view text, std::array<std::uint64_t, kWords>& words) {
   char bytes[kWords * 8] = {};
-  std::memcpy(bytes, text.data(), std::min(text.size(), kCapacity));
+  if (!text.empty()) std::memcpy(bytes, text.data(), std::min(text.size(), kCapacity));
   std::memcpy(words.data(), bytes, sizeof bytes);
 }
 
