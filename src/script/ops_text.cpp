@@ -121,17 +121,18 @@ bool ReadTextLayer(const Operands& ops, TextLayer& out) {
 }
 
 // Draws text into layer t in its colour, transparent around the glyphs
-// (LayerLock held).
-void DrawTextLayer(Step& step, const TextLayer& l, std::string_view text) {
+// (LayerLock held). False when no picture of the size can be made.
+bool DrawTextLayer(Step& step, const TextLayer& l, std::string_view text) {
   ScriptEngine& engine = step.engine;
   LayerState* half = RebuildLayer(step, l.t, l.width, l.height);
-  if (half == nullptr) return;
+  if (half == nullptr) return false;
   const graphics::Rect whole{0, 0, l.width, l.height};
   graphics::FillImageRect(half->picture, l.fillColour, whole);
   graphics::FreeGrayPlane(half->pictureMask);
   graphics::RenderTextPlane(engine.services.fonts, half->picture, half->pictureMask,
                             engine.textTables.fonts[l.font].font.get(), whole, text, l.soften);
   EndRebuild(step, l.t);
+  return true;
 }
 
 // Draws a text the caller found changed and remembers it in cache, unless
@@ -141,7 +142,7 @@ int ShowChangedText(Step& step, const TextLayer& l, TextCache& cache, const CutT
     Lock lock(step.engine.layers.LayerLock);
     if (cache.Holds(text.view())) return 1;
     cache.Remember(text.view());
-    DrawTextLayer(step, l, text.view());
+    if (!DrawTextLayer(step, l, text.view())) return 1;
   }
   step.engine.services.window.NoteLayerText(l.t, text.c_str());
   return 1;
@@ -329,7 +330,7 @@ int OpShowTimeLeft(Step& step, const Operands& ops) {
   const CutText text(formatted);
   {
     Lock lock(engine.layers.LayerLock);
-    DrawTextLayer(step, l, text.view());
+    if (!DrawTextLayer(step, l, text.view())) return 1;
   }
   engine.services.window.NoteLayerText(l.t, text.c_str());
   return 1;

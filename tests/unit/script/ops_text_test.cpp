@@ -141,6 +141,25 @@ TEST(NumberOps, NothingIsDrawnWithoutAStripAndNothingRemembered) {
   EXPECT_EQ(h.Notes(), std::vector<std::string>{"number 1 5"});
 }
 
+TEST(NumberOps, LoadingTheSameStringsAgainReadsNothing) {
+  TextHarness h;
+  h.Load(R"(
+    .var n
+  again:
+    LoadOverlay 0, "digits.bmp", ""
+    ShowNumber 1, 0, 0, 0, 10, 8, 0, $n
+    Halt
+    Jump again
+  )");
+  h.StepToHalt();
+  h.engine.dirty[0].store(0);
+  // A different strip under the same name would show if it were read again.
+  h.Picture("digits.bmp", 100, 8, kBlack);
+  h.engine.SetVariable(1, 3);
+  h.Next();
+  EXPECT_EQ(h.Digits(1), "3");
+}
+
 TEST(NumberOps, AnOverlayThatCannotBeLoadedEndsTheProgram) {
   TextHarness h;
   h.Load(R"(
@@ -207,6 +226,22 @@ TEST(TextOps, TheTextShowsInItsColourThroughItsGlyphs) {
   EXPECT_EQ(h.Notes(), std::vector<std::string>{"text 2 \"abc\""});
   EXPECT_EQ(h.engine.dirty[0].load(), 1);
   EXPECT_EQ(front.changed, graphics::kChanged);
+}
+
+TEST(TextOps, ASizeNoPictureCanHaveLeavesTheLayerAsItWas) {
+  TextHarness h;
+  h.Load(R"(
+    ShowText 1, 0, 20, 6, 0, 1, 1, 1, "abc"
+    ShowText 1, 0, -1, 6, 0, 1, 1, 1, "def"
+    ShowText 1, 0, 32767, 32767, 0, 1, 1, 1, "ghi"
+    LoadOverlay 0, "digits.bmp", ""
+    ShowNumber 1, 0, 10, 0, 0, 8, 0, 5
+    ShowNumber 1, 0, 0, 0, 32767, 32767, 10, 5
+    Halt
+  )");
+  h.StepToHalt();
+  EXPECT_EQ(graphics::ImageWidth(h.Front(1).picture), 20);
+  EXPECT_EQ(h.Notes(), std::vector<std::string>{"text 1 \"abc\""});
 }
 
 TEST(TextOps, OneTextCacheForEveryLayer) {
