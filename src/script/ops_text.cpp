@@ -9,6 +9,7 @@
 // and, when nothing changed, returns without a lock or an allocation. A
 // real drawing rebuilds the layer under LayerLock, as LoadPicture loads a
 // file, and is noted to the window (the headless transcript writes it).
+#include <cstdint>
 #include <cstdio>
 
 #include "core/text.h"
