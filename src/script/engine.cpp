@@ -43,6 +43,7 @@ void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
   {
     std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
     layers.Reset();
+    textTables.Reset();
   }
   // A file too short to hold its variable count has no variables.
   variableCount_ = size_ >= 2 ? ReadLe16(image_.data()) : 0;

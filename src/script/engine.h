@@ -28,6 +28,7 @@
 #include "script/opcodes.h"
 #include "script/regions.h"
 #include "script/step_log.h"
+#include "script/text_tables.h"
 #include "script/tick_timer.h"
 
 namespace ostrel::script {
@@ -169,6 +170,8 @@ class ScriptEngine {
   // The fade, wipe, move and frame threads, counted so that none outlives
   // the engine.
   AnimationThreads animations;
+  // Overlay pictures, font slots and what the text opcodes drew last.
+  TextTables textTables;
 
  private:
   void MainThreadBody();

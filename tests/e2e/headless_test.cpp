@@ -25,6 +25,7 @@
 
 #include "core/byte_order.h"
 #include "demo_colours.h"
+#include "support/bmp_file.h"
 
 extern char** environ;
 
@@ -299,6 +300,67 @@ TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
             "install: OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"0x400\"\n");
   EXPECT_EQ(CountLines(TranscriptText(), "start "), 0) << TranscriptText();
   EXPECT_FALSE(fs::exists(root_ / "tmp" / "install"));
+}
+
+// A menu of its own on the demo's disc: a text and a number over the
+// background. The transcript says what was drawn; the shot shows the text's
+// colour inside its glyphs and the background around them.
+TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
+  const fs::path source = root_ / "text.asm";
+  std::ofstream(source) << R"(
+    LoadPicture 0, "back.bmp", ""
+    SetVisible 0, 1
+    CreateFont 0, -24, 0, 700, "ＭＳ ゴシック"
+    ShowText 1, 0, 300, 40, 0, 255, 255, 0, "テスト Ostrel"
+    SetPosition 1, 40, 120
+    SetVisible 1, 1
+    LoadOverlay 0, "digits.bmp", ""
+    ShowNumber 2, 0, 0, 0, 10, 16, 0, 42
+    SetPosition 2, 40, 200
+    SetVisible 2, 1
+    Commit
+    Halt
+  )";
+  const std::string assemble = std::string("\"") + OSTREL_TOOL_PATH + "\" asm \"" + source.string() + "\" -o \"" +
+                               (disc_ / "install.dat").string() + "\"";
+  ASSERT_EQ(std::system(assemble.c_str()), 0) << assemble;
+  // Digit i of the strip is red 10 + 20 i.
+  const std::vector<std::uint8_t> digits = ostrel::test::BmpFile(
+      100, 16, [](int x, int) { return static_cast<ostrel::test::Colour>(10 + 20 * (x / 10)) << 16; });
+  std::ofstream(disc_ / "setup_res" / "digits.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(digits.data()), static_cast<std::streamsize>(digits.size()));
+
+  const fs::path shot = root_ / "text.bmp";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "text 1 \"テスト Ostrel\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "number 2 42"), 1) << text;
+  EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+
+  const Shot frame(shot);
+  ASSERT_TRUE(frame.valid());
+  constexpr Bgr kYellow{0, 255, 255};
+  int yellow = 0, edges = 0;
+  for (int y = 120; y < 160; ++y) {
+    for (int x = 40; x < 340; ++x) {
+      const Bgr c = frame.At(x, y);
+      if (c == kYellow) {
+        ++yellow;
+      } else if (c != kBackground) {
+        ++edges;  // smooth edges: the colour blended over the background
+      }
+      // Nothing lands in the left margin, nor far right of the last glyph.
+      if (x < 43 || x >= 300) {
+        ASSERT_EQ(c, kBackground) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(yellow, 100);
+  EXPECT_GT(edges, 20);
+  EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
+  EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
+  EXPECT_EQ(frame.At(65, 208), kBackground);
 }
 
 struct MissingFile {

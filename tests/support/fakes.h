@@ -103,6 +103,19 @@ class FakeWindow : public platform::Window {
     return true;
   }
   void EndDrag() override { ++endDrags; }
+  void NoteLayerText(int layer, const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("text " + std::to_string(layer) + " \"" + Cp932ToUtf8Lossy(text) + "\"");
+  }
+  void NoteLayerNumber(int layer, std::uint32_t value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("number " + std::to_string(layer) + " " + std::to_string(value));
+  }
+  // The notes as the headless transcript writes them ("text 3 \"abc\"").
+  std::vector<std::string> Notes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notes_;
+  }
 
   struct FrameCopy {
     int width, height, stride;
@@ -135,6 +148,7 @@ class FakeWindow : public platform::Window {
   platform::WindowEvents* events_ = nullptr;  // guarded by eventsMutex_; null once destroyed
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
+  std::vector<std::string> notes_;
 };
 
 // Answers every message box with its default and remembers the texts (as UTF-8).
@@ -194,6 +208,61 @@ class FakeDirectX : public platform::DirectX {
  public:
   std::uint32_t Level() override { return level; }
   std::uint32_t level = 0x500;
+};
+
+// Fonts that draw every text as one white block, two pixels wide a byte and
+// four pixels high, at the box's top-left corner (cut to the target), and
+// remember what they were asked.
+class FakeFonts : public platform::Fonts {
+ public:
+  struct FakeFont : platform::Font {
+    FakeFont(std::int32_t h, std::int32_t w, std::string f) : height(h), weight(w), face(std::move(f)) {}
+    std::int32_t height;
+    std::int32_t weight;
+    std::string face;  // CP932
+  };
+  struct Drawn {
+    std::string text;  // CP932
+    platform::RegionRect box;
+    const platform::Font* font;
+    int width, height;
+  };
+
+  std::unique_ptr<platform::Font> MakeFont(std::int32_t height, std::int32_t weight,
+                                           const char* face) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++made_;
+    return std::make_unique<FakeFont>(height, weight, face);
+  }
+  void DrawWrapped(const platform::PixelTarget& target, const platform::Font* font,
+                   const platform::RegionRect& box, std::string_view text) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      drawn_.push_back({std::string(text), box, font, target.width, target.height});
+    }
+    for (int y = 0; y < target.height; ++y) {
+      std::uint8_t* row = target.pixels + static_cast<std::ptrdiff_t>(target.height - 1 - y) * target.stride;
+      for (int x = 0; x < target.width; ++x) {
+        const int right = box.left + 2 * static_cast<int>(text.size());
+        const bool glyph = x >= box.left && x < right && y >= box.top && y < box.top + 4;
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = glyph ? 255 : 0;
+      }
+    }
+  }
+
+  int Made() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+  }
+  std::vector<Drawn> DrawnTexts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drawn_;
+  }
+
+ private:
+  std::mutex mutex_;
+  int made_ = 0;
+  std::vector<Drawn> drawn_;
 };
 
 // Keeps the lines written to it, when a test turns it on.

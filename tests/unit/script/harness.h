@@ -37,7 +37,8 @@ struct EngineHarness {
   NullProcesses processes;
   FakeDirectX directx;
   MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
   // No install or uninstall runs: a close is never refused.
   struct NoInstall final : shell::InstallControl {
     bool Uninstalling() override { return false; }

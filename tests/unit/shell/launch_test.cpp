@@ -53,7 +53,8 @@ class LaunchTest : public ::testing::Test {
   testing::FakeInstall install;
   test::FakeDirectX directx;
   test::MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  test::FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
   Launcher launcher{app, services, menu, install};
 };
 
