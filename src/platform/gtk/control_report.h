@@ -24,6 +24,7 @@ class ControlReport {
   void Line(const std::string& line);
   // "X Y W H" of a mapped widget in screen coordinates (main thread).
   static std::string Geometry(GtkWidget* widget);
+  static GdkRectangle ScreenRect(GtkWidget* widget);
 
  private:
   const std::string path_;

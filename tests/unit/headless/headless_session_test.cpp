@@ -569,12 +569,12 @@ TEST_F(HeadlessTest, TheWholeRunTimesOut) {
 }
 
 TEST_F(HeadlessTest, ABrokenScriptFailsWhenItWouldBePlayed) {
-  HeadlessSession& s = Make("wait 1\nhover 3 4\n");
+  HeadlessSession& s = Make("wait 1\ndrag 3 4\n");
   s.Started("normal", "");
   EXPECT_EQ(terminated_.load(), -1);  // not read until something may need it
   TestProcedure procedure(s.window());
   ASSERT_TRUE(s.window().Create(Spec(), procedure));
-  ASSERT_TRUE(WaitFor("automation error at line 2: unknown command \"hover\""));
+  ASSERT_TRUE(WaitFor("automation error at line 2: unknown command \"drag\""));
   EXPECT_EQ(terminated_.load(), 3);
   s.Finish(0);
 }
