@@ -8,31 +8,11 @@ namespace {
 
 using platform::DialogView;
 
-// The part rows of the install lists. Heavy lines hang below a title that
-// is selected or partly installed, light ones below a title that is not
-// selected or fully installed; ┣ and ├ when a music row follows.
+// What the part rows of the install lists install.
 constexpr std::string_view kVoice = "音声のインストール";
 constexpr std::string_view kMusic = "ＢＧＭのインストール";
 
-Text PartRow(std::string_view line, std::string_view mark, std::string_view part) {
-  return RowText(std::string(line).append(mark).append(part));
-}
-
-std::string_view VoiceLine(const GameEntry& t, bool heavy) {
-  if (heavy) return t.bgmSize != 0 ? "┣" : "┗";
-  return t.bgmSize != 0 ? "├" : "└";
-}
-
-// The voice row sits right below the title row, the music row below that
-// or, without voice data, right below the title row.
-int VoiceRow(const SelectionSlot& s) { return s.titleRow + 1; }
-int MusicRow(const SelectionSlot& s, const GameEntry& t) { return s.titleRow + (t.voiceSize != 0 ? 2 : 1); }
-
-std::uint32_t SlotUnits(const SelectionSlot& s, const GameEntry& t) {
-  return (s.titleCheck == kChecked ? t.gameSize : 0) + (s.voiceCheck == kChecked ? t.voiceSize : 0) +
-         (s.bgmCheck == kChecked ? t.bgmSize : 0);
-}
-
+// A part the title has data for and that is not installed.
 bool Missing(std::uint8_t status, std::uint32_t size) { return status == kNotInstalled && size != 0; }
 
 }  // namespace

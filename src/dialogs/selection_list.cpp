@@ -27,6 +27,25 @@ Text TitleRowText(std::string_view utf8Mark, const GameEntry& title) {
   return RowText(mark, title.title.view());
 }
 
+Text PartRow(std::string_view line, std::string_view mark, std::string_view part) {
+  return RowText(std::string(line).append(mark).append(part));
+}
+
+std::string_view VoiceLine(const GameEntry& title, bool heavy) {
+  if (heavy) return title.bgmSize != 0 ? "┣" : "┗";
+  return title.bgmSize != 0 ? "├" : "└";
+}
+
+int VoiceRow(const SelectionSlot& slot) { return slot.titleRow + 1; }
+int MusicRow(const SelectionSlot& slot, const GameEntry& title) {
+  return slot.titleRow + (title.voiceSize != 0 ? 2 : 1);
+}
+
+std::uint32_t SlotUnits(const SelectionSlot& slot, const GameEntry& title) {
+  return (slot.titleCheck == kChecked ? title.gameSize : 0) + (slot.voiceCheck == kChecked ? title.voiceSize : 0) +
+         (slot.bgmCheck == kChecked ? title.bgmSize : 0);
+}
+
 Text TotalText(std::uint32_t units, std::uint32_t forcedUnits) {
   return SizeText(units == forcedUnits ? 0 : units);
 }

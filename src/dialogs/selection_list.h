@@ -90,6 +90,22 @@ Text RowText(std::string_view utf8Mark, std::string_view cp932Rest = {});
 // "■ %s" and its kin for a title.
 Text TitleRowText(std::string_view utf8Mark, const GameEntry& title);
 
+// A part row: its tree line, its mark and what it installs or removes.
+Text PartRow(std::string_view line, std::string_view mark, std::string_view part);
+
+// The tree line of a voice row, heavy (┣ ┗) below a title that is chosen or
+// partly installed, light (├ └) below one that is not; ┣ and ├ when a music
+// row follows.
+std::string_view VoiceLine(const GameEntry& title, bool heavy);
+
+// The voice row sits right below the title row, the music row below that
+// or, without voice data, right below the title row.
+int VoiceRow(const SelectionSlot& slot);
+int MusicRow(const SelectionSlot& slot, const GameEntry& title);
+
+// The units of the checked parts of a slot: its title row's size column.
+std::uint32_t SlotUnits(const SelectionSlot& slot, const GameEntry& title);
+
 // The wide size text of a total, "     0 ＭＢ" when nothing but the hidden
 // titles is chosen.
 Text TotalText(std::uint32_t units, std::uint32_t forcedUnits);

@@ -19,24 +19,6 @@ constexpr std::string_view kVoice = "音声のアンインストール";
 constexpr std::string_view kMusic = "ＢＧＭのアンインストール";
 constexpr std::string_view kCaption = "アンインストール";
 
-Text PartRow(std::string_view line, std::string_view mark, std::string_view part) {
-  return RowText(std::string(line).append(mark).append(part));
-}
-
-// ┣ and ├ when a music row follows the voice row.
-std::string_view VoiceLine(const GameEntry& t, bool installed) {
-  if (installed) return t.bgmSize != 0 ? "┣" : "┗";
-  return t.bgmSize != 0 ? "├" : "└";
-}
-
-int VoiceRow(const SelectionSlot& s) { return s.titleRow + 1; }
-int MusicRow(const SelectionSlot& s, const GameEntry& t) { return s.titleRow + (t.voiceSize != 0 ? 2 : 1); }
-
-std::uint32_t SlotUnits(const SelectionSlot& s, const GameEntry& t) {
-  return (s.titleCheck == kChecked ? t.gameSize : 0) + (s.voiceCheck == kChecked ? t.voiceSize : 0) +
-         (s.bgmCheck == kChecked ? t.bgmSize : 0);
-}
-
 // The free space once the units are removed; a sum beyond 32 bits shows
 // the most 32 bits hold rather than a small number.
 std::uint32_t FreeAfter(std::uint32_t free, std::uint32_t removed) {
