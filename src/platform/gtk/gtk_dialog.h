@@ -99,6 +99,10 @@ class GtkDialogHost final : public DialogView {
   void Place(Control& c, int baseX, int baseY, GtkWidget* fixed, GtkWidget*& lastRadio);
   void Emit(Event event);
   void Report(const char* what);
+  // The rows of a list view and the characters its font cannot show, for
+  // the control report (main thread).
+  void ReportRows(const Control& c);
+  int MissingGlyphs(const Control& c);
   Control* Find(int id);
   static Text SelectedEntry(const Control& c);
   // Carries a change out on the main thread without it coming back as an event.
@@ -122,6 +126,7 @@ class GtkDialogHost final : public DialogView {
   GtkWidget* window_ = nullptr;    // main thread
   GtkCssProvider* font_ = nullptr; // main thread
   int defaultId_ = 0;              // the default push button's id, 0: none
+  int baseX_ = 0, baseY_ = 0;      // main thread: the dialog font's base units
   int quiet_ = 0;                  // main thread: changes being made by the handler
   guint timer_ = 0;                // main thread: the handler's timer source, 0: none
   // A timer event is waiting for the handler: ticks that come while it is
