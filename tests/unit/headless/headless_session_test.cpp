@@ -383,6 +383,7 @@ TEST_F(HeadlessTest, ADialogCommandThatCannotBeCarriedOutFailsTheRun) {
   const Case cases[] = {
       {"set 1 \"x\"", "automation error at line 2: TEST_DLG has no edit control 1"},
       {"click 60", "automation error at line 2: TEST_DLG has no button 60"},
+      {"hover 99", "automation error at line 2: TEST_DLG has no control 99"},
       {"pick \"delta\"", "automation error at line 2: no drop-down list of TEST_DLG has the entry \"delta\""},
       {"timeout 0\nclick 70", "automation timeout at line 3"},  // hidden: nobody can click it
   };
