@@ -92,7 +92,6 @@ int main(int argc, char** argv) {
   app.WindowRect = {0, 0, spec.width, spec.height};
   app.WindowPos.x = spec.x;
   app.WindowPos.y = spec.y;
-  app.InstalledState = mode == "additional" ? 2 : 0;
   std::atomic<std::uint8_t> running{1};
   std::thread flow([&] {
     if (mode == "templates") {
