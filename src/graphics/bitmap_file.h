@@ -3,12 +3,16 @@
 // The product's pictures are uncompressed 24-bit bottom-up BMP files; they
 // are taken as they are: the bytes after the 14-byte file header become the
 // picture's allocation, its header at the front and the pixels right after
-// it. Pictures saved by common tools in other common forms (1-, 4- and 8-bit
-// with a colour table, 16- and 32-bit, rows stored top-down) are converted to
-// 24-bit bottom-up when they are read, so the rest of the system only ever
-// sees one kind of picture. Anything else, and any file whose headers promise
-// more than it holds, is refused, with the reason as a status that callers
-// can log.
+// it. Pictures saved by other tools in the other forms Windows draws are
+// converted to 24-bit bottom-up when they are read, so the rest of the system
+// only ever sees one kind of picture: 1-, 4- and 8-bit with a colour table,
+// run-length compressed 8- and 4-bit (pixels the data skips show colour 0),
+// 16-bit 5-5-5 or with bit fields (narrow channels widened by repeating
+// their bits), 24-bit after a colour table, 32-bit plain or with bit fields
+// (an alpha channel is not drawn), rows stored top-down, and the 12-byte OS/2
+// header as well as the 40-, 108- and 124-byte ones. Anything else, and any
+// file whose headers promise more than it holds, is refused, with the reason
+// as a status that callers can log.
 //
 // Used by the layer and overlay opcodes (pictures, masks, wipe orders) and by
 // the launch sequence (the window mask). The writer makes the same form of
@@ -37,7 +41,7 @@ enum class BitmapStatus {
   Truncated,      // the file ends before what its headers describe
   BadHeader,      // a header size or field that cannot be right
   BadDimensions,  // a negative width or a height of -2^31
-  Unsupported,    // compressed, or a bit depth we do not read
+  Unsupported,    // a compression or a bit depth we do not read
   TooLarge,       // larger than any picture we agree to hold
   NoMemory,       // the picture's memory could not be had
 };
@@ -50,9 +54,10 @@ const char* BitmapStatusText(BitmapStatus status);
 BitmapStatus DecodeBitmap(std::span<const std::uint8_t> file, ImageBuffer& out);
 
 // Reads the file at path (drive form, CP932) through the Files service and
-// decodes it. Anything but Loaded leaves out untouched; the caller then
-// shows its message ("画像ファイルが存在しません。") as its own failure
-// handling says, and may log the reason.
+// decodes it; a file larger than any picture we hold is refused unread.
+// Anything but Loaded leaves out untouched; the caller then shows its
+// message ("画像ファイルが存在しません。") as its own failure handling says,
+// and may log the reason.
 BitmapStatus LoadBitmapFile(platform::Files& files, const char* path, ImageBuffer& out);
 
 // When the log is on and the load failed, writes why: `picture "PATH": truncated`.

@@ -149,9 +149,17 @@ struct LineReader {
 };
 
 // A UTF-8 name as stored, or an error when the program could never name it.
+// The program names keys and values in CP932, and the store keeps the UTF-8
+// of those bytes; a character CP932 holds only as a look-alike (a yen sign
+// that becomes a backslash, a pound sign that becomes the full-width one)
+// would make a name no CP932 text reaches, or a path of two keys.
 bool CheckName(const std::string& utf8, std::string& error) {
   std::string cp932;
-  if (Utf8ToCp932(utf8, cp932) && cp932.find('\0') == std::string::npos) return true;
+  std::string back;
+  if (Utf8ToCp932(utf8, cp932) && cp932.find('\0') == std::string::npos && Cp932ToUtf8(cp932, back) &&
+      back == utf8) {
+    return true;
+  }
   error = "name \"" + utf8 + "\" is not UTF-8 text that CP932 can hold";
   return false;
 }

@@ -184,8 +184,17 @@ TEST(BitmapFile, OtherCommonFormsAreConvertedToBottomUp24Bit) {
     s.gap = {0xEE, 0xEE, 0xEE, 0xEE};
     return s;
   };
+  auto tableBefore24 = [] {
+    // A colour table in a 24-bit file: the stated offset says where the
+    // pixels are.
+    BmpSpec s = Plain24();
+    s.coloursUsed = 2;
+    s.tables = {1, 2, 3, 0, 4, 5, 6, 0};
+    return s;
+  };
   const Case cases[] = {
       {"24-bit top-down", topDown24()},
+      {"24-bit after a colour table", tableBefore24()},
       {"8-bit palette", palette8(false)},
       {"8-bit palette top-down", palette8(true)},
       {"4-bit palette", palette4()},
@@ -247,8 +256,8 @@ TEST(BitmapFile, BrokenFilesAreRefusedAndLeaveTheRecordAlone) {
   Bytes bigHeader = Bmp(Plain24());
   bigHeader[14] = 0xFF;
   bigHeader[15] = 0xFF;
-  Bytes coreHeader = Bmp(Plain24());
-  coreHeader[14] = 12;
+  Bytes os2ShortHeader = Bmp(Plain24());
+  os2ShortHeader[14] = 16;
   Bytes wrongSignature = Bmp(Plain24());
   wrongSignature[1] = 'A';
   const Case cases[] = {
@@ -258,7 +267,7 @@ TEST(BitmapFile, BrokenFilesAreRefusedAndLeaveTheRecordAlone) {
       {"file header only", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, BitmapStatus::Truncated},
       {"pixels one byte short", shortPixels, BitmapStatus::Truncated},
       {"header larger than the file", bigHeader, BitmapStatus::Truncated},
-      {"OS/2 core header", coreHeader, BitmapStatus::BadHeader},
+      {"16-byte OS/2 header", os2ShortHeader, BitmapStatus::BadHeader},
       {"negative width", bent([](BmpSpec& s) { s.width = -2; }), BitmapStatus::BadDimensions},
       {"height of -2^31", bent([](BmpSpec& s) { s.height = INT32_MIN; }), BitmapStatus::BadDimensions},
       {"dimensions beyond any picture", bent([](BmpSpec& s) { s.width = s.height = 100000; }),
@@ -267,7 +276,15 @@ TEST(BitmapFile, BrokenFilesAreRefusedAndLeaveTheRecordAlone) {
        BitmapStatus::TooLarge},
       {"dimensions larger than the file", bent([](BmpSpec& s) { s.width = s.height = 1000; }),
        BitmapStatus::Truncated},
-      {"run-length compressed", bent([](BmpSpec& s) { s.bits = 8, s.compression = 1; }), BitmapStatus::Unsupported},
+      {"run-length 8 of 24 bits", bent([](BmpSpec& s) { s.compression = 1; }), BitmapStatus::Unsupported},
+      {"run-length 4 of 8 bits", bent([](BmpSpec& s) { s.bits = 8, s.compression = 2; }),
+       BitmapStatus::Unsupported},
+      {"top-down run-length", bent([](BmpSpec& s) { s.bits = 8, s.compression = 1, s.height = -2; }),
+       BitmapStatus::Unsupported},
+      {"run-length data past the end", bent([](BmpSpec& s) {
+         s.bits = 8, s.compression = 1, s.imageSize = 1000, s.coloursUsed = 1, s.tables = {0, 0, 0, 0};
+       }),
+       BitmapStatus::Truncated},
       {"2-bit", bent([](BmpSpec& s) { s.bits = 2; }), BitmapStatus::Unsupported},
       {"24-bit bit fields", bent([](BmpSpec& s) { s.compression = 3; }), BitmapStatus::Unsupported},
       {"PNG inside", bent([](BmpSpec& s) { s.compression = 5; }), BitmapStatus::Unsupported},
@@ -305,6 +322,49 @@ TEST(BitmapFile, EveryCutOfAFileIsRefused) {
   }
 }
 
+// Run-length data over a 4 x 2 picture of palette 0 = black, 1 = red,
+// 2 = green, 3 = blue, bottom row first.
+TEST(BitmapFile, RunLengthKeepsInsideThePictureAndItsData) {
+  struct Case {
+    const char* what;
+    std::uint16_t bits;
+    Bytes data;
+    std::vector<Px> bottom, top;
+  };
+  const Case cases[] = {
+      {"a run past the right edge is cut there", 8, {9, 1, 0, 0, 2, 2, 0, 1}, {kRed, kRed, kRed, kRed},
+       {kGreen, kGreen, kBlack, kBlack}},
+      {"a literal group past the edge likewise", 8, {0, 6, 1, 2, 3, 1, 2, 3, 0, 0, 1, 3, 0, 1},
+       {kRed, kGreen, kBlue, kRed}, {kBlue, kBlack, kBlack, kBlack}},
+      {"a delta past the last row ends the picture", 8, {1, 1, 0, 2, 0, 5, 1, 2},
+       {kRed, kBlack, kBlack, kBlack}, {kBlack, kBlack, kBlack, kBlack}},
+      {"data that ends without its end mark", 8, {2, 3, 0}, {kBlue, kBlue, kBlack, kBlack},
+       {kBlack, kBlack, kBlack, kBlack}},
+      {"a literal group cut by the end of the data", 8, {0, 5, 2, 1}, {kGreen, kRed, kBlack, kBlack},
+       {kBlack, kBlack, kBlack, kBlack}},
+      {"4 bits: a run alternates its two indices", 4, {3, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1},
+       {kRed, kGreen, kRed, kBlack}, {kBlue, kRed, kGreen, kBlack}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BmpSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.bits = c.bits;
+    s.compression = c.bits == 8 ? 1 : 2;
+    s.coloursUsed = 4;
+    s.tables = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+    s.pixels = c.data;
+    s.imageSize = static_cast<std::uint32_t>(c.data.size());
+    ImageBuffer image;
+    ASSERT_EQ(DecodeBitmap(Bmp(s), image), BitmapStatus::Loaded);
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(Get(image, x, 1), c.bottom[static_cast<std::size_t>(x)]) << x;
+      EXPECT_EQ(Get(image, x, 0), c.top[static_cast<std::size_t>(x)]) << x;
+    }
+  }
+}
+
 // Files whose entries all exist but cannot be read, as a folder or a file
 // without read permission is.
 class UnreadableFiles : public ostrel::test::MemoryFiles {
@@ -331,6 +391,25 @@ TEST(BitmapFile, LoadBitmapFileReadsThroughTheFilesServiceAndSaysWhyItFailed) {
   EXPECT_EQ(LoadBitmapFile(unreadable, "D:\\setup_res\\a.bmp", none), BitmapStatus::Unreadable);
   EXPECT_EQ(LoadBitmapFile(unreadable, "D:\\setup_res\\b.bmp", none), BitmapStatus::Missing);
   EXPECT_EQ(none.header(), nullptr);
+}
+
+// A file that says it is larger than any picture; reading it is a fault.
+class HugeFile : public ostrel::test::MemoryFiles {
+ public:
+  std::optional<ostrel::platform::FileAttributes> Attributes(const char*) override {
+    return ostrel::platform::FileAttributes{false, false, kMaxImageStorage + 15};
+  }
+  bool ReadAll(const char*, std::vector<std::uint8_t>&) override {
+    ADD_FAILURE() << "read in full";
+    return false;
+  }
+};
+
+TEST(BitmapFile, AFileLargerThanAnyPictureIsRefusedUnread) {
+  HugeFile files;
+  ImageBuffer image;
+  EXPECT_EQ(LoadBitmapFile(files, "D:\\setup_res\\huge.bmp", image), BitmapStatus::TooLarge);
+  EXPECT_EQ(image.header(), nullptr);
 }
 
 TEST(BitmapFile, AFailedLoadIsLoggedWithItsReasonOnlyWhenTheLogIsOn) {

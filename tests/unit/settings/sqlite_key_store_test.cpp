@@ -343,6 +343,11 @@ TEST_F(RegistryTextTest, AMalformedLineIsReportedAndNothingIsWritten) {
       {"[HKEY_CURRENT_USER\\A]\n\"v\"=\"\xF0\x9F\x98\x80\"\n",
        "x.reg:2: string is not UTF-8 text that CP932 can hold"},
       {"[HKEY_CURRENT_USER\\\xFF]\n", "x.reg:1: name \"\xFF\" is not UTF-8 text that CP932 can hold"},
+      // CP932 holds a yen sign only as a backslash: the key would be two.
+      {"[HKEY_CURRENT_USER\\A\xC2\xA5" "B]\n",
+       "x.reg:1: name \"A\xC2\xA5" "B\" is not UTF-8 text that CP932 can hold"},
+      {"[HKEY_CURRENT_USER\\A]\n\"\xC2\xA3\"=dword:1\n",
+       "x.reg:2: name \"\xC2\xA3\" is not UTF-8 text that CP932 can hold"},
   };
   const std::string before = Export(*store);
   for (const auto& c : cases) {
