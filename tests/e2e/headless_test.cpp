@@ -25,7 +25,9 @@
 
 #include "core/byte_order.h"
 #include "demo_colours.h"
+#include "platform/linux/sqlite_key_store.h"
 #include "support/bmp_file.h"
+#include "support/sqlite_lock.h"
 
 extern char** environ;
 
@@ -300,6 +302,42 @@ TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
             "install: OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"0x400\"\n");
   EXPECT_EQ(CountLines(TranscriptText(), "start "), 0) << TranscriptText();
   EXPECT_FALSE(fs::exists(root_ / "tmp" / "install"));
+}
+
+// A key store that cannot be used does not keep the menu from showing: the
+// user is told on the standard error what it means, and the file is left as
+// it was.
+TEST_F(HeadlessRun, TheMenuShowsOverADamagedKeyStore) {
+  const fs::path store = root_ / "registry.sqlite3";
+  const std::string damaged(8192, '\x5A');
+  std::ofstream(store, std::ios::binary) << damaged;
+  const fs::path errors = root_ / "errors.txt";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", {}, {}, errors), 0);
+  ASSERT_TRUE(WaitForLines("frame 1", 1)) << TranscriptText();
+  // The disc instance, the menu and the cleaner.
+  ASSERT_TRUE(WaitForLines("exit 0", 3)) << TranscriptText();
+  const std::string said = ReadFile(errors);
+  EXPECT_NE(said.find("is not a key store"), std::string::npos) << said;
+  EXPECT_NE(said.find("the menu runs without it"), std::string::npos) << said;
+  EXPECT_EQ(ReadFile(store), damaged);
+}
+
+// Another process keeps the store locked: the first write waits for it as
+// long as a write waits, then the menu goes on without waiting again.
+TEST_F(HeadlessRun, TheMenuShowsWhileAnotherProcessKeepsTheKeyStoreLocked) {
+  const fs::path store = root_ / "registry.sqlite3";
+  {
+    std::string error;
+    ASSERT_TRUE(ostrel::platform::SqliteKeyStore::Open(store.string(), error)) << error;
+  }
+  ostrel::test::LockHolder holder(store.string());
+  ASSERT_TRUE(holder.Locked());
+  const fs::path errors = root_ / "errors.txt";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", {}, {}, errors), 0);
+  ASSERT_TRUE(WaitForLines("frame 1", 1, {}, std::chrono::seconds(60))) << TranscriptText();
+  ASSERT_TRUE(WaitForLines("exit 0", 3, {}, std::chrono::seconds(60))) << TranscriptText();
+  EXPECT_NE(ReadFile(errors).find("stayed locked by another process"), std::string::npos) << ReadFile(errors);
+  EXPECT_TRUE(holder.Release());
 }
 
 // A menu of its own on the demo's disc: a text and a number over the

@@ -12,6 +12,7 @@
 
 #include "core/cp932.h"
 #include "platform/platform.h"
+#include "platform/shared/unavailable_key_store.h"
 
 namespace ostrel::test {
 
@@ -180,17 +181,7 @@ class FakeUi : public platform::Ui {
 };
 
 // A key store that holds nothing, for tests that never touch the registry.
-class NullKeyStore : public platform::KeyStore {
- public:
-  Handle CreateKey(Handle, const char*) override { return kNone; }
-  void CloseKey(Handle) override {}
-  bool SetValue(Handle, const char*, ValueType, const void*, std::size_t) override { return false; }
-  bool QueryValue(Handle, const char*, ValueType&, void*, std::size_t, std::size_t&) override {
-    return false;
-  }
-  bool DeleteKey(Handle, const char*) override { return false; }
-  bool EnumSubKey(Handle, std::uint32_t, char*, std::size_t) override { return false; }
-};
+using NullKeyStore = platform::UnavailableKeyStore;
 
 // Starts nothing and holds every mutex it is asked for.
 class NullProcesses : public platform::Processes {

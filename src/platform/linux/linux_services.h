@@ -21,7 +21,9 @@ class LinuxServices {
   // From the environment: the drive map (OSTREL_DRIVES), the key store
   // (OSTREL_REGISTRY), the DirectX level (OSTREL_DIRECTX), the log
   // (OSTREL_LOG, OSTREL_TRACE) and the lock folder. None with a message when
-  // a setting is malformed or a file cannot be opened.
+  // a setting is malformed or a file cannot be opened; a key store that
+  // cannot be had is no reason to stop (OpenKeyStoreFromEnvironment): its
+  // notices go to the standard error and the log.
   static std::unique_ptr<LinuxServices> FromEnvironment(std::string& error);
 
   LinuxServices(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,

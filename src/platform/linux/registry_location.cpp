@@ -20,13 +20,28 @@ std::optional<std::string> RegistryLocationFromEnvironment() {
                           std::getenv("HOME"));
 }
 
-std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(std::string& error) {
+std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(
+    const std::function<void(const std::string&)>& notices) {
+  constexpr const char* kWithout =
+      ": the menu runs without it, nothing counts as installed and nothing is saved";
   const auto registry = RegistryLocationFromEnvironment();
   if (!registry) {
-    error = "no folder for the key store: set OSTREL_REGISTRY, XDG_DATA_HOME or HOME";
-    return nullptr;
+    notices(std::string("no folder for the key store (set OSTREL_REGISTRY, XDG_DATA_HOME or HOME)") +
+            kWithout);
+    return std::make_unique<UnavailableKeyStore>();
   }
-  return SqliteKeyStore::Open(*registry, error);
+  std::string error;
+  auto store = SqliteKeyStore::Open(*registry, error);
+  if (!store) {
+    notices(error + kWithout);
+    return std::make_unique<UnavailableKeyStore>();
+  }
+  store->SetNoticeSink(notices);
+  if (store->ReadOnly()) {
+    notices("the key store " + *registry + " is read-only: what is installed is read from it, " +
+            "but nothing the program does is saved there");
+  }
+  return store;
 }
 
 }  // namespace ostrel::platform

@@ -6,11 +6,13 @@
 // rules ask). None when neither gives a folder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/shared/unavailable_key_store.h"
 
 namespace ostrel::platform {
 
@@ -19,7 +21,12 @@ std::optional<std::string> RegistryLocation(const char* registry, const char* xd
                                             const char* home);
 // The rule above over the process environment.
 std::optional<std::string> RegistryLocationFromEnvironment();
-// The key store the environment names, opened; null with a message in error.
-std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(std::string& error);
+// The key store the environment names, opened, with its notices going to
+// notices. When it cannot be opened (no folder named, a folder or file the
+// user may not write, a file that is no key store or is damaged) the
+// program still shows its menu: the result is then an UnavailableKeyStore,
+// and notices gets one line saying why and what that means. The file is
+// left as it is.
+std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(const std::function<void(const std::string&)>& notices);
 
 }  // namespace ostrel::platform

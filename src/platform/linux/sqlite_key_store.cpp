@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int64_t kRootId = 1;
 constexpr int kSchemaVersion = 1;
+// How long a call waits for another process's lock.
 constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kSchema =
@@ -195,6 +196,49 @@ std::string DbError(sqlite3* db, const char* what) {
 
 // ------------------------------------------------------------ opening ---
 
+namespace {
+
+// PRAGMA user_version: SQLITE_ROW with the version, or the failing code.
+int ReadVersion(sqlite3* db, std::int64_t& version) {
+  Statement q(db, "PRAGMA user_version");
+  const int rc = q.Step();
+  if (rc == SQLITE_ROW) version = q.Int(0);
+  return rc;
+}
+
+// A file: URI of a path, for opening with parameters.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[c & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+bool SqliteKeyStore::Attach(const std::string& name, int flags, std::string& error) {
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    error = "cannot open the key store " + file_ + ": " +
+            (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    return false;
+  }
+  readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
+  sqlite3_busy_handler(db_, &SqliteKeyStore::OnBusy, this);
+  sqlite3_extended_result_codes(db_, 1);
+  return true;
+}
+
 std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, std::string& error) {
   if (file.empty()) {
     error = "no key store file given";
@@ -205,42 +249,88 @@ std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, st
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   }
-  sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
-  if (rc != SQLITE_OK) {
-    error = "cannot open the key store " + file + ": " +
-            (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    sqlite3_close(db);
-    return nullptr;
-  }
-  std::unique_ptr<SqliteKeyStore> store(new SqliteKeyStore(db));
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(db, 1);
+  std::unique_ptr<SqliteKeyStore> store(new SqliteKeyStore(file));
+  // A file the user may not write opens for reading only (SQLite's rule for
+  // READWRITE).
+  if (!store->Attach(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error)) return nullptr;
+  sqlite3* db = store->db_;
   // WAL keeps readers and the writer of the two processes out of each
   // other's way; FULL makes each commit durable before it returns. Where WAL
-  // is not possible (some network file systems) SQLite keeps its rollback
-  // journal, which is just as safe.
-  sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+  // is not possible (some network file systems, a file we may only read)
+  // SQLite keeps its rollback journal, which is just as safe.
+  if (!store->readOnly_) sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
 
-  Statement version(db, "PRAGMA user_version");
-  if (version.Step() != SQLITE_ROW) {
+  std::int64_t version = 0;
+  int step = ReadVersion(db, version);
+  if (step != SQLITE_ROW && store->readOnly_ && file != ":memory:") {
+    // A store in WAL mode is read through a shared-memory file, which a
+    // folder we may not write cannot take: it is then read as an unchanging
+    // file (nobody who runs us can change it either).
+    if (!store->Attach(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error)) {
+      return nullptr;
+    }
+    db = store->db_;
+    store->readOnly_ = true;
+    step = ReadVersion(db, version);
+  }
+  if (step == SQLITE_BUSY) {
+    // Another process holds the file locked past the wait: it is a store in
+    // use, and the calls wait for it again once it is free.
+    return store;
+  }
+  if (step != SQLITE_ROW) {
     error = file + " is not a key store: " + sqlite3_errmsg(db);
     return nullptr;
   }
-  if (version.Int(0) > kSchemaVersion) {
+  if (version > kSchemaVersion) {
     error = file + " was written by a newer version of this program";
+    return nullptr;
+  }
+  // A store of this version needs nothing written to be used, so one that
+  // is read-only or locked still opens.
+  if (version == kSchemaVersion) return store;
+  if (store->readOnly_) {
+    error = file + " is read-only and holds no key store";
     return nullptr;
   }
   Transaction txn(db, true);
   if (!txn.ok() || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
       !txn.Commit()) {
-    error = file + " is not a key store: " + sqlite3_errmsg(db);
+    const bool locked = (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_BUSY;
+    error = locked ? "the key store " + file + " stayed locked by another process before it was made"
+                   : file + " is not a key store: " + sqlite3_errmsg(db);
     return nullptr;
   }
   return store;
+}
+
+int SqliteKeyStore::OnBusy(void* self, int count) {
+  auto& store = *static_cast<SqliteKeyStore*>(self);
+  if (store.gaveUp_) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) store.busySince_ = now;
+  if (now - store.busySince_ >= std::chrono::milliseconds(kBusyTimeoutMs)) {
+    store.gaveUp_ = true;
+    store.Notice("the key store " + store.file_ + " stayed locked by another process for " +
+                 std::to_string(kBusyTimeoutMs / 1000) +
+                 " s: until it is free, reads give their defaults and writes are not kept");
+    return 0;
+  }
+  // Short waits first: the other process usually holds the lock for one
+  // transaction of a few milliseconds.
+  sqlite3_sleep(count < 20 ? 1 : 10);
+  return 1;
+}
+
+void SqliteKeyStore::WriteWentThrough() {
+  if (!gaveUp_) return;
+  gaveUp_ = false;
+  Notice("the key store " + file_ + " is free again");
+}
+
+void SqliteKeyStore::Notice(const std::string& line) {
+  if (notices_) notices_(line);
 }
 
 SqliteKeyStore::~SqliteKeyStore() { sqlite3_close(db_); }
@@ -285,6 +375,7 @@ KeyStore::Handle SqliteKeyStore::CreateKey(Handle parent, const char* subPath) {
   if (!txn.ok() || !KeyExists(db_, from)) return kNone;
   const auto id = Walk(db_, from, *names, true);
   if (!id || !txn.Commit()) return kNone;
+  WriteWentThrough();
   return NewHandle(*id);
 }
 
@@ -300,8 +391,12 @@ bool SqliteKeyStore::SetValue(Handle key, const char* name, ValueType type, cons
   const auto stored = StoredName(name);
   if (!KeyId(key, id) || !stored || (data == nullptr && size != 0)) return false;
   Transaction txn(db_, true);
-  return txn.ok() && KeyExists(db_, id) &&
-         Upsert(db_, id, *stored, static_cast<std::uint32_t>(type), data, size) && txn.Commit();
+  if (!txn.ok() || !KeyExists(db_, id) ||
+      !Upsert(db_, id, *stored, static_cast<std::uint32_t>(type), data, size) || !txn.Commit()) {
+    return false;
+  }
+  WriteWentThrough();
+  return true;
 }
 
 bool SqliteKeyStore::QueryValue(Handle key, const char* name, ValueType& type, void* data,
@@ -334,7 +429,9 @@ bool SqliteKeyStore::DeleteKey(Handle parent, const char* subPath) {
   if (children.Bind(1, *id).Step() != SQLITE_DONE) return false;  // has sub-keys, or an error
   Statement values(db_, "DELETE FROM key_values WHERE key = ?1");
   Statement row(db_, "DELETE FROM keys WHERE id = ?1");
-  return values.Bind(1, *id).Run() && row.Bind(1, *id).Run() && txn.Commit();
+  if (!values.Bind(1, *id).Run() || !row.Bind(1, *id).Run() || !txn.Commit()) return false;
+  WriteWentThrough();
+  return true;
 }
 
 bool SqliteKeyStore::EnumSubKey(Handle key, std::uint32_t index, char* name, std::size_t size) {
@@ -413,6 +510,7 @@ bool SqliteKeyStore::MergeAll(const std::vector<RegistryKey>& keys, std::string&
     error = DbError(db_, "cannot write the key store");
     return false;
   }
+  WriteWentThrough();
   return true;
 }
 

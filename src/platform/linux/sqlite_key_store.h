@@ -11,8 +11,16 @@
 // Every write is one transaction in a write-ahead log with synchronous=FULL:
 // a crash at any moment leaves a store that opens and holds every completed
 // write. Two processes (the disc instance and its temporary copy) can share
-// the file; a writer waits up to ten seconds for the other's lock. One
-// instance is safe to use from several threads.
+// the file; a writer waits up to ten seconds for the other's lock. When the
+// other process keeps the store locked longer than that, the operation fails
+// (a read gives its default, a write is not kept) and the store stops
+// waiting, so a menu is not held up ten seconds a call, until an operation
+// gets through again. One instance is safe to use from several threads.
+//
+// A file the user may not write is opened for reading: what it holds is
+// read, every write fails. Whatever happens to the file, a call fails
+// rather than crashes; what the user should know (the file is read-only,
+// locked, free again) goes to the notice sink as one line.
 //
 // Handles are numbers private to this instance. A handle whose key has been
 // deleted (here or by another process) stays valid to close but every other
@@ -23,7 +31,9 @@
 // be written out as text by ExportText.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +54,12 @@ class SqliteKeyStore final : public KeyStore {
   // or a private in-memory store for ":memory:". Null with a message in
   // error when the file cannot be opened or is not a key store.
   static std::unique_ptr<SqliteKeyStore> Open(const std::string& file, std::string& error);
+  // Where the store's notices go (nowhere until one is given). Set before
+  // the store is shared between threads.
+  using NoticeSink = std::function<void(const std::string&)>;
+  void SetNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
+  // Whether the file could only be opened for reading.
+  bool ReadOnly() const { return readOnly_; }
   ~SqliteKeyStore() override;
   SqliteKeyStore(const SqliteKeyStore&) = delete;
   SqliteKeyStore& operator=(const SqliteKeyStore&) = delete;
@@ -75,12 +91,26 @@ class SqliteKeyStore final : public KeyStore {
   bool CheckIntegrity();
 
  private:
-  explicit SqliteKeyStore(sqlite3* db) : db_(db) {}
+  explicit SqliteKeyStore(std::string file) : file_(std::move(file)) {}
+  // Opens name (the file, or a URI of it) with flags, in place of what was
+  // open; false with a message in error.
+  bool Attach(const std::string& name, int flags, std::string& error);
 
   bool KeyId(Handle handle, std::int64_t& id) const;
   Handle NewHandle(std::int64_t id);
+  // SQLite's busy handler: waits for the other process's lock as above.
+  static int OnBusy(void* self, int count);
+  // After a write went through: the store waits for locks again.
+  void WriteWentThrough();
+  void Notice(const std::string& line);
 
-  sqlite3* db_;
+  sqlite3* db_ = nullptr;
+  std::string file_;
+  bool readOnly_ = false;
+  NoticeSink notices_;
+  // Under mutex_ (SQLite calls the busy handler on the thread that holds it).
+  bool gaveUp_ = false;
+  std::chrono::steady_clock::time_point busySince_{};
   std::mutex mutex_;
   std::map<Handle, std::int64_t> handles_;
   Handle nextHandle_ = kCurrentUser + 1;
