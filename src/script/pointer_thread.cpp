@@ -176,7 +176,11 @@ bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
 void PointerThread::StopHandler() {
   const std::int32_t r = record_.running.load();
   record_.finish.store(1);
-  if (r == 0) return;
+  // Handlers a click forgot still run and share the record, and the count is
+  // set to 0 at each start: when a forgotten handler ends after the ones
+  // started since, the count goes below 0 with no thread left to change it,
+  // so below 0 counts as no handler running, as 0 does.
+  if (r <= 0) return;
   // A handler with uncommitted layer changes runs on to its Commit, so that
   // an interrupted enter handler never leaves the screen half drawn.
   platform::Clock& clock = engine_.services.clock;

@@ -232,5 +232,35 @@ TEST_F(PointerTest, TheTrackingThreadRunsFromStartUntilTheEngineEnds) {
   // The engine's end stops the thread (the harness goes away after this).
 }
 
+// A click forgets the enter handler without stopping it, and the handlers
+// started later share its record: when the forgotten one ends last, the
+// record counts fewer than none, and stopping a remembered handler must not
+// wait for a change no thread will make.
+TEST_F(PointerTest, AStopAfterAForgottenHandlerEndedLastDoesNotWaitForever) {
+  Start("AddRegion 0, 0, 100, 100, enterSlow, leaveA, clickA\n",
+        "enterSlow: AddVar $1, 1\n"
+        "slow: JumpIfNe $7, 1, slow\n"
+        "  StopThread\n");
+  PollAt(50, 50);
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1; }));
+  PressAt(50, 50);  // forgets the enter handler, which runs on
+  ASSERT_TRUE(WaitFor([&] { return h.Var(5) == 1; }));
+  PollAt(500, 500);  // the leave handler starts and ends
+  ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1; }));
+  h.engine.SetVariable(7, 1);  // now the forgotten enter handler ends too
+  ASSERT_TRUE(WaitFor([&] { return Tracker().Record().running.load() < 0; }));
+
+  std::atomic<bool> polled{false};
+  std::thread poller([&] {
+    PollAt(50, 50);  // stops the remembered leave handler, starts the enter one
+    polled = true;
+  });
+  const bool returned = WaitFor([&] { return polled.load(); });
+  if (!returned) h.app.PointerThreadStop = 1;  // let the poll go, so the test can end
+  poller.join();
+  EXPECT_TRUE(returned) << "the poll waits for a handler that has ended";
+  EXPECT_TRUE(WaitFor([&] { return h.Var(1) == 2; }));
+}
+
 }  // namespace
 }  // namespace ostrel::test
