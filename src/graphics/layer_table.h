@@ -16,12 +16,11 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include "core/wake_signal.h"
 #include "graphics/image_buffer.h"
 
 namespace ostrel::graphics {
@@ -149,10 +148,14 @@ class LayerTable {
   void RequestRedraw();
   // Wakes the renderer without a request (to see CloseRequested).
   void WakeRenderer();
-  // The renderer's idle wait: returns once a request newer than `seen` was
-  // made, WakeRenderer was called, or the timeout passed. `seen` is updated.
-  void WaitForRequest(std::uint64_t& seen, std::chrono::milliseconds timeout);
-  std::uint64_t RequestCount();
+  // The renderer's idle wait: returns once a request or a WakeRenderer came
+  // after `seen` (a RequestCount), which is then brought up to date.
+  void WaitForRequest(std::uint64_t& seen);
+  // The requests and wake-ups so far.
+  std::uint64_t RequestCount() const { return wake_.Count(); }
+  // Whether the renderer sleeps in WaitForRequest and nothing has woken it
+  // since it began to: every frame asked for has been presented.
+  bool RendererIdle() const;
 
   std::recursive_mutex LayerLock;
   std::atomic<std::uint8_t> RedrawRequested{0};
@@ -172,10 +175,10 @@ class LayerTable {
   std::array<ImageBuffer, kLayerCount> work_{};
   std::array<LayerAnimationTarget, kLayerCount> targets_{};
 
-  std::mutex wakeMutex_;
-  std::condition_variable wake_;
-  std::uint64_t requests_ = 0;  // under wakeMutex_
-  bool woken_ = false;          // under wakeMutex_
+  WakeSignal wake_;
+  // The request count the renderer went to sleep at; kAwake while it works.
+  static constexpr std::uint64_t kAwake = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> sleepingAt_{kAwake};
 };
 
 }  // namespace ostrel::graphics

@@ -11,13 +11,6 @@
 namespace ostrel::graphics {
 namespace {
 
-// How long the idle wait lasts before it looks at CloseRequested on its own:
-// the engine wakes the thread when it stops it, and every request wakes it
-// too (it then sees the close before it composes), so this only bounds how
-// late a close set elsewhere is seen by a renderer with nothing to draw.
-// Each look is a wake-up of an idle menu, so it is not made often.
-constexpr std::chrono::milliseconds kIdleCheck{200};
-
 bool SameSize(const ImageBuffer& a, const ImageBuffer& b) {
   return a.header != nullptr && b.header != nullptr && ImageWidth(a) == ImageWidth(b) &&
          ImageHeight(a) == ImageHeight(b);
@@ -234,6 +227,7 @@ int Renderer::Body() {
     }
     if (missing >= 0) {
       app_.AppRunning.store(0);
+      services_.window.WakeLoop();
       return 0;
     }
     if (drawn) {
@@ -242,7 +236,9 @@ int Renderer::Body() {
     }
     if (app_.CloseRequested.load() == 1) break;
     if (app_.ModalBoxUp.load() == 1) services_.clock.SleepMs(5);
-    layers_.WaitForRequest(seen, kIdleCheck);
+    // Every request wakes the renderer, and so does whoever sets
+    // CloseRequested (the engine's stop, the main window's close).
+    layers_.WaitForRequest(seen);
   }
   return 1;
 }

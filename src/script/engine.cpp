@@ -132,6 +132,14 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   context.pcOwner = pc;
   record.running.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
+  // The pointer tracker waits for its handlers' first steps and ends.
+  bool begun = false;
+  const auto markBegun = [&] {
+    if (begun) return;
+    begun = true;
+    record.begun.store(1);
+    if (!fromSpawn) app.PointerWake.Notify();
+  };
 
   // Slots outside the table (an id the record should never hold) have no
   // dirty flag to look at.
@@ -141,13 +149,17 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
       if (record.finish.load() == 1 && !isDirty()) break;
-      if (StepScript(pc.get(), context) == 0) break;
+      const int goOn = StepScript(pc.get(), context);
+      markBegun();
+      if (goOn == 0) break;
       services.clock.SleepMs(1);
       if (app.ScriptRunning.load() == 0) break;
     }
   }
+  markBegun();
   services.clock.SleepMs(10);
   record.running.fetch_sub(1);
+  if (!fromSpawn) app.PointerWake.Notify();
   // Uncommitted layer changes stay in the table for the next commit.
   if (isDirty()) dirty[static_cast<std::size_t>(context.slot)].store(0);
   context.waitTimer.Stop();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "core/cp932.h"
@@ -34,6 +35,7 @@ class TestProcedure : public WindowEvents {
     lastY = y;
     ++presses;
   }
+  void OnPointerMove() override { ++pointerMoves; }
   void OnMove(int, int) override {}
   bool OnClose() override {
     ++closes;
@@ -43,7 +45,7 @@ class TestProcedure : public WindowEvents {
     ++destroys;
     window_.PostQuit(0);
   }
-  std::atomic<int> presses{0}, closes{0}, destroys{0}, refuseCloses{0};
+  std::atomic<int> presses{0}, pointerMoves{0}, closes{0}, destroys{0}, refuseCloses{0};
   std::atomic<int> lastX{0}, lastY{0};
 
  private:
@@ -98,7 +100,7 @@ class HeadlessTest : public ::testing::Test {
   }
 
   bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       if (session_->transcript().Contains(text)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -181,6 +183,7 @@ TEST_F(HeadlessTest, AScriptedRunWritesItsTranscriptLineByLine) {
 
   EXPECT_EQ(answer, BoxAnswer::Yes);
   EXPECT_EQ(procedure.presses.load(), 1);
+  EXPECT_EQ(procedure.pointerMoves.load(), 1);
   EXPECT_EQ(procedure.lastX.load(), 5);
   EXPECT_EQ(procedure.lastY.load(), 6);
   EXPECT_EQ(procedure.destroys.load(), 1);
@@ -448,20 +451,26 @@ TEST_F(HeadlessTest, PressesLandOnlyOnTheWindowAndItsRegion) {
   EXPECT_LT(x, 0);
   s.window().Show();
   std::atomic<std::uint8_t> running{1};
-  std::thread loop([&] { s.window().RunMessageLoop(running); });
+  auto loop = std::async(std::launch::async, [&] { return s.window().RunMessageLoop(running); });
   ASSERT_TRUE(WaitFor("window show"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (procedure.closes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   // A close from another thread returns once the procedure has handled it.
   s.window().SendClose();
   EXPECT_EQ(procedure.closes.load(), 2);
+  // The loop sleeps; clearing the flag and waking it ends it.
   running = 0;
-  loop.join();
+  s.window().WakeLoop();
+  const bool ended = loop.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!ended) s.window().PostQuit(1);  // so that the test can end
+  EXPECT_TRUE(ended) << "the loop did not notice the flag";
+  EXPECT_EQ(loop.get(), 0);
   s.Finish(0);
   EXPECT_EQ(procedure.presses.load(), 1);
   EXPECT_EQ(procedure.lastX.load(), 30);
+  EXPECT_EQ(procedure.pointerMoves.load(), 3) << "every move after the window's creation is reported";
   EXPECT_EQ(procedure.destroys.load(), 0);
   EXPECT_EQ(Events()[0], "window create 64x48 at 10,20 title=\"テスト\" shape=mask");
 }
@@ -481,11 +490,11 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
   s.window().Present({wide.data(), 3, 2, 16});
   s.window().Present({nullptr, 3, 2, 16});  // not a frame
   ASSERT_TRUE(WaitFor("frame 2"));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The shot has begun; the end of the session waits for it.
   s.Finish(0);
   EXPECT_FALSE(s.transcript().Contains("frame 3"));
 

@@ -314,7 +314,6 @@ TEST(Frames, AStripCyclesOrPlaysOnceAndStopsOnItsLastFrame) {
       EXPECT_NE(std::search(seen.begin(), seen.end(), cycle.begin(), cycle.end()), seen.end());
     } else {
       ASSERT_TRUE(h.WaitForStill());
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
       const auto seen = Sequence(h.Frames(), 0, 0);
       ASSERT_FALSE(seen.empty());
       EXPECT_EQ(seen.back(), kBlue) << "the last frame stays shown";

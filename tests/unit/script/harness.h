@@ -17,11 +17,14 @@
 namespace ostrel::test {
 
 struct EngineHarness {
-  // A test that looks at the registry passes a store of its own.
-  explicit EngineHarness(platform::KeyStore* store = nullptr) : keys(store ? *store : nullKeys) {}
+  // A test that looks at the registry passes a store of its own, one that
+  // wants time in its own hands a clock.
+  explicit EngineHarness(platform::KeyStore* store = nullptr, platform::Clock* ownClock = nullptr)
+      : clock(ownClock ? *ownClock : stdClock), keys(store ? *store : nullKeys) {}
 
   AppState app;
-  platform::StdClock clock;
+  platform::StdClock stdClock;
+  platform::Clock& clock;
   MemoryFiles files;
   NullKeyStore nullKeys;
   platform::KeyStore& keys;
@@ -54,10 +57,16 @@ struct EngineHarness {
   }
 
   std::int32_t Var(std::uint32_t n) const { return engine.Variable(n); }
+
+  // Whether the main script thread stands on a Halt.
+  bool AtHalt() {
+    const std::uint32_t pc = engine.mainPC.Get();
+    return pc + 1 < engine.Size() && engine.Base()[pc] == 3 && engine.Base()[pc + 1] == 0;
+  }
 };
 
-// Polls until cond holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+// Polls until cond holds; the limit only keeps a failing test from hanging.
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     if (cond()) return true;

@@ -54,7 +54,8 @@ class LaunchTest : public ::testing::Test {
   test::FakeDirectX directx;
   test::MemoryLog log;
   platform::Services services{files, keys, clock, window, ui, processes, directx, log};
-  Launcher launcher{app, services, menu, install};
+  graphics::LayerTable layers;
+  Launcher launcher{app, layers, services, menu, install};
 };
 
 TEST_F(LaunchTest, TheCleanerDeletesTheTemporaryFilesAndNothingElse) {
