@@ -159,6 +159,10 @@ class LayerTable {
 
   std::recursive_mutex LayerLock;
   std::atomic<std::uint8_t> RedrawRequested{0};
+  // The renderer's: while no transition has made them differ, the still
+  // composition is the back buffer itself, StillBuffer is left as it is,
+  // and it takes the back buffer's pixels when a transition needs it.
+  bool StillMatchesBack = true;
   // Transition threads created but not yet running; the renderer does not
   // begin a frame while this is above 0.
   std::atomic<std::int32_t> PendingAnimationStarts{0};

@@ -172,9 +172,8 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
       // Only a request still standing is granted: a ResumePointer that came
       // in meanwhile wins.
       std::uint8_t requested = static_cast<std::uint8_t>(PointerMode::SuspendRequested);
-      if (app.PointerMode.compare_exchange_strong(requested, static_cast<std::uint8_t>(PointerMode::Suspended))) {
-        changed_ = true;
-      }
+      const auto suspended = static_cast<std::uint8_t>(PointerMode::Suspended);
+      if (app.PointerMode.compare_exchange_strong(requested, suspended)) changed_ = true;
     }
   }
   advance();

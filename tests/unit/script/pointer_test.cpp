@@ -424,7 +424,8 @@ TEST(TrackingThread, NothingChangingWakesItAtMostAFewTimes) {
             "AddRegion 200, 0, 100, 100, enterB, leaveB, none\n");
   for (const auto& [x, y] : {std::pair{-10000, -10000}, std::pair{50, 50}}) {
     rig.MoveTo(x, y);
-    ASSERT_TRUE(rig.Reaches(x < 0 ? std::array<std::int32_t, 6>{} : std::array<std::int32_t, 6>{1, 0, 0, 0, 0, 0}));
+    const std::array<std::int32_t, 6> entered{1, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(rig.Reaches(x < 0 ? std::array<std::int32_t, 6>{} : entered));
     const std::uint64_t before = rig.Tracker().Polls();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_LE(rig.Tracker().Polls() - before, 2u) << "pointer at " << x << "," << y;
