@@ -108,7 +108,7 @@ struct AppState {
   // The pointer-tracking thread sleeps on this while nothing it looks at
   // changes: notified after every write of the three above and of
   // PointerThreadStop, whenever the pointer moves over the window or leaves
-  // it, and when a handler thread the tracker started takes its first step
+  // it, and when a handler thread the tracker started begins its first step
   // and when it ends.
   WakeSignal PointerWake;
 

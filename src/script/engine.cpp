@@ -132,7 +132,7 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   context.pcOwner = pc;
   record.running.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
-  // The pointer tracker waits for its handlers' first steps and ends.
+  // The pointer tracker waits for its handlers to begin and to end.
   bool begun = false;
   const auto markBegun = [&] {
     if (begun) return;
@@ -149,9 +149,9 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
       if (record.finish.load() == 1 && !isDirty()) break;
-      const int goOn = StepScript(pc.get(), context);
+      // Past this check the step is taken, whatever is asked of the thread.
       markBegun();
-      if (goOn == 0) break;
+      if (StepScript(pc.get(), context) == 0) break;
       services.clock.SleepMs(1);
       if (app.ScriptRunning.load() == 0) break;
     }

@@ -187,10 +187,10 @@ bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
   record_.finish.store(0);
   record_.begun.store(0);
   if (!engine_.StartSubThread(record_)) return false;
-  // Tracking goes on once the handler has taken its first step, which in a
+  // Tracking goes on once the handler has begun its first step, which in a
   // handler is usually a layer change that protects it from a stop until its
-  // commit: a handler is never stopped before it has begun, however busy the
-  // machine. A thread that never begins is given up after a while, and
+  // commit: a handler is never stopped before its first step, however busy
+  // the machine. A thread that never begins is given up after a while, and
   // tracking goes on.
   engine_.app.PointerWake.WaitFor([&] { return record_.begun.load() != 0 || Stopping(); }, kStartTimeout);
   return true;

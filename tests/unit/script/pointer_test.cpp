@@ -21,7 +21,7 @@ using script::PointerMode;
 // $1/$2 runs of A's enter/leave, $3/$4 of B's, $5 clicks of A, $6 clicks of
 // B, $9 1 once the regions are in. A handler that is told to finish leaves
 // at its next step (it has no layer changes to commit), so each does its
-// work in its first instruction, which the tracker waits for.
+// work in its first instruction, which the tracker lets it begin.
 constexpr const char* kHandlers = R"(
   enterA: AddVar $1, 1
     StopThread
@@ -69,22 +69,22 @@ constexpr const char* kAdjacent =
     "AddRegion 0, 0, 100, 100, enterA, leaveA, clickA\n"
     "AddRegion 100, 0, 100, 100, enterB, leaveB, none\n";
 
-// A poll returns once the handlers it started have taken their first step,
-// so what a handler does first is there to be seen when Poll returns.
+// A handler a poll started has run to its end once the record counts no
+// thread: after that, what it did is there to be seen.
 TEST_F(PointerTest, EnterOnceStayingStartsNothingLeaveOnce) {
   Start(kAdjacent);
   PollAt(50, 50);
-  EXPECT_EQ(h.Var(1), 1);
-  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1 && Settled(); }));
   PollAt(60, 70, 20);
+  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
   EXPECT_EQ(h.Var(1), 1) << "staying inside started a handler again";
   EXPECT_EQ(h.Var(2), 0);
   EXPECT_EQ(h.engine.regions[0].hovered.load(), 1);
 
   PollAt(-5, 50);
-  EXPECT_EQ(h.Var(2), 1);
-  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
+  ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1 && Settled(); }));
   PollAt(-50, 50, 20);
+  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
   EXPECT_EQ(h.Var(1), 1);
   EXPECT_EQ(h.Var(2), 1);
   EXPECT_EQ(h.engine.regions[0].hovered.load(), 0);
@@ -100,6 +100,7 @@ TEST_F(PointerTest, CrossingIntoTheNeighbourLeavesFirstThenEnters) {
   PollAt(99, 10);
   ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1 && Settled(); }));
   PollAt(100, 10);
+  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
   EXPECT_EQ(h.Var(3), 1) << "B's enter ran before A's leave";
   EXPECT_EQ(h.Var(2), 1);
   EXPECT_EQ(h.Var(1), 1);
@@ -133,6 +134,7 @@ TEST_F(PointerTest, OverlappingRegionsTheFirstExaminedOwnsPointerAndClick) {
       "AddRegion 0, 0, 100, 100, enterA, none, clickA\n"
       "AddRegion 50, 50, 100, 100, enterB, none, clickB\n");
   PollAt(75, 75, 10);
+  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
   EXPECT_EQ(h.Var(1), 1);
   EXPECT_EQ(h.Var(3), 0);
   PressAt(75, 75);
@@ -150,9 +152,8 @@ TEST_F(PointerTest, SuspendingLeavesTheHoveredRegionAndIgnoresTheRestUntilResume
 
   h.app.PointerMode = static_cast<std::uint8_t>(PointerMode::SuspendRequested);
   PollAt(50, 50);
-  EXPECT_EQ(h.Var(2), 1);
   EXPECT_EQ(h.app.PointerMode.load(), static_cast<std::uint8_t>(PointerMode::Suspended));
-  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
+  ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1 && Settled(); }));
 
   // Suspended: moving and clicking do nothing, the press is still taken.
   PollAt(500, 500, 5);
@@ -160,13 +161,14 @@ TEST_F(PointerTest, SuspendingLeavesTheHoveredRegionAndIgnoresTheRestUntilResume
   PressAt(50, 50);
   EXPECT_EQ(h.app.ButtonPressed.load(), 0);
   EXPECT_FALSE(h.engine.mainPC.HasRedirect());
+  ASSERT_TRUE(WaitFor([&] { return Settled(); }));
   EXPECT_EQ(h.Var(1), 1);
   EXPECT_EQ(h.Var(2), 1);
   EXPECT_EQ(h.Var(5), 0);
 
   h.app.PointerMode = static_cast<std::uint8_t>(PointerMode::Tracking);
   PollAt(50, 50);
-  EXPECT_EQ(h.Var(1), 2);
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2; }));
 }
 
 TEST_F(PointerTest, AStoppedEnterHandlerFinishesItsUncommittedChangesFirst) {
@@ -203,8 +205,8 @@ TEST_F(PointerTest, AStoppedEnterHandlerFinishesItsUncommittedChangesFirst) {
 
   enterSlot = 0;  // its commit
   poller.join();
+  ASSERT_TRUE(WaitFor([&] { return Settled(); })) << "a handler still runs";
   EXPECT_EQ(h.Var(2), 1);
-  ASSERT_TRUE(WaitFor([&] { return Settled(); })) << "the enter handler still runs";
 }
 
 TEST_F(PointerTest, AClickOnARegionOfAnEndedThreadIsDropped) {
