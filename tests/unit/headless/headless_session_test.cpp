@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -100,12 +101,19 @@ class HeadlessTest : public ::testing::Test {
   }
 
   bool WaitFor(const std::string& text) {
+    return WaitUntil([&] { return session_->transcript().Contains(text); });
+  }
+  // The failure writes its lines first and then ends the process.
+  bool Terminated() {
+    return WaitUntil([&] { return terminated_.load() == 3; });
+  }
+  static bool WaitUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (session_->transcript().Contains(text)) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    return done();
   }
 
   WindowSpec Spec(int width = 64, int height = 48) {
@@ -395,7 +403,7 @@ TEST_F(HeadlessTest, ADialogCommandThatCannotBeCarriedOutFailsTheRun) {
     TestHandler handler;
     std::thread dialog([&] { s.ui().RunDialog(kTestDialog, handler); });
     ASSERT_TRUE(WaitFor(c.message)) << c.command;
-    EXPECT_EQ(terminated_.load(), 3);
+    EXPECT_TRUE(Terminated());
     s.Finish(0);
     dialog.join();
     // The run ends there: one exit line, with code 3. (Lines after it come
@@ -453,10 +461,7 @@ TEST_F(HeadlessTest, PressesLandOnlyOnTheWindowAndItsRegion) {
   std::atomic<std::uint8_t> running{1};
   auto loop = std::async(std::launch::async, [&] { return s.window().RunMessageLoop(running); });
   ASSERT_TRUE(WaitFor("window show"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (procedure.closes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(WaitUntil([&] { return procedure.closes.load() > 0; }));
   // A close from another thread returns once the procedure has handled it.
   s.window().SendClose();
   EXPECT_EQ(procedure.closes.load(), 2);
@@ -490,10 +495,7 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
   s.window().Present({wide.data(), 3, 2, 16});
   s.window().Present({nullptr, 3, 2, 16});  // not a frame
   ASSERT_TRUE(WaitFor("frame 2"));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }));
   // The shot has begun; the end of the session waits for it.
   s.Finish(0);
   EXPECT_FALSE(s.transcript().Contains("frame 3"));
@@ -559,7 +561,7 @@ TEST_F(HeadlessTest, AWaitThatTimesOutEndsTheRunWithCode3) {
   r.text = "start the script";
   std::thread box([&] { s.ui().ShowMessageBox(r); });
   ASSERT_TRUE(WaitFor("automation timeout at line 4"));
-  EXPECT_EQ(terminated_.load(), 3);
+  EXPECT_TRUE(Terminated());
   box.join();
   EXPECT_EQ(s.Finish(0), 3);
   const auto events = Events();
@@ -584,7 +586,7 @@ TEST_F(HeadlessTest, ABrokenScriptFailsWhenItWouldBePlayed) {
   TestProcedure procedure(s.window());
   ASSERT_TRUE(s.window().Create(Spec(), procedure));
   ASSERT_TRUE(WaitFor("automation error at line 2: unknown command \"hover\""));
-  EXPECT_EQ(terminated_.load(), 3);
+  EXPECT_TRUE(Terminated());
   s.Finish(0);
 }
 
