@@ -143,6 +143,16 @@ inline int ReapAll(std::chrono::milliseconds limit) {
   return killed;
 }
 
+// The plainest menu: the background on layer 0, then Halt.
+inline constexpr const char* kBackgroundMenu = R"(
+main:
+  LoadPicture 0, "back.bmp", ""
+  SetVisible 0, 1
+  Commit
+idle:
+  Halt
+)";
+
 // The drive type the product's folder is mapped as.
 enum class Medium { Fixed, CdRom };
 
@@ -195,6 +205,9 @@ class Product {
 
   // Empty when the product is ready.
   const std::string& Error() const { return error_; }
+  // The product's folder (the program, install.ini, install.dat, setup_res),
+  // for a benchmark that lays out more.
+  const fs::path& Disc() const { return disc_; }
   fs::path Transcript() const { return root_ / "transcript.txt"; }
 
   // Starts the program from the product's folder with an automation script

@@ -28,21 +28,12 @@ using namespace ostrel::bench;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-const char* const kMenu = R"(
-main:
-  LoadPicture 0, "back.bmp", ""
-  SetVisible 0, 1
-  Commit
-idle:
-  Halt
-)";
-
 // The automation: close the menu as soon as it is up, then wait for its end.
 const char* const kCloseAfterFirstFrame = "expect \"frame 1\"\nclose\nend\n";
 
 void StartToFirstFrame(benchmark::State& state, const fs::path& program, Medium medium) {
   AdoptOrphans();
-  Product product(program, kMenu, kWidth, kHeight);
+  Product product(program, kBackgroundMenu, kWidth, kHeight);
   if (!product.Error().empty()) {
     state.SkipWithError(product.Error().c_str());
     return;

@@ -24,6 +24,9 @@ namespace {
 using namespace ostrel;
 
 constexpr int kMainSteps = 4000;
+// Clicks that release a halted main thread: each may land on a Halt, which
+// waits its 50 ms of real time.
+constexpr unsigned kHaltClicks = 16;
 constexpr std::uint64_t kBudgetMs = 2000;
 
 // A window that keeps no frames: the renderer may present thousands.
@@ -82,6 +85,7 @@ struct Run {
   void Go() {
     script::ScriptContext context(0, clock);
     unsigned clicks = 0;
+    unsigned haltClicks = 0;
     for (int step = 0; step < kMainSteps && !clock.OverBudget(); ++step) {
       if (step % 32 == 31) {
         // Now and then the pointer wanders off every region, then onto one.
@@ -92,6 +96,7 @@ struct Run {
       if (AtHalt()) {
         // A halted main thread waits for a click; one that none can reach
         // would only wait.
+        if (++haltClicks > kHaltClicks) break;
         ClickRegion(clicks++);
         if (!engine.mainPC.HasRedirect()) break;
       }

@@ -435,4 +435,111 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// ---------------------------------------------------------- hostile discs ---
+
+// Assembles a menu source into the file out.
+void Assemble(const std::string& source, const fs::path& root, const fs::path& out) {
+  const fs::path file = root / "menu.asm";
+  std::ofstream(file) << source;
+  const std::string assemble =
+      std::string("\"") + OSTREL_TOOL_PATH + "\" asm \"" + file.string() + "\" -o \"" + out.string() + "\"";
+  ASSERT_EQ(std::system(assemble.c_str()), 0) << assemble;
+}
+
+// Each lays a hostile disc out over the demo's (the disc folder, and a
+// scratch folder for sources).
+using PrepareDisc = void (*)(const fs::path& disc, const fs::path& root);
+
+struct HostileDisc {
+  const char* name;
+  PrepareDisc prepare;
+};
+
+std::string HostileName(const ::testing::TestParamInfo<HostileDisc>& param) { return param.param.name; }
+
+// 30 000 x 30 000 at 24 bits: a file of 2.7 GB, as it says (sparse here).
+void HugePicture(const fs::path& disc, const fs::path&) {
+  const fs::path file = disc / "setup_res" / "back.bmp";
+  constexpr std::uint32_t kPixels = 90000u * 30000u;
+  std::ofstream(file, std::ios::binary) << ostrel::test::BmpHeaders(30000, 30000, 24, 0, kPixels);
+  fs::resize_file(file, 54 + std::uintmax_t{kPixels});
+}
+
+// The same size run-length compressed into a few bytes.
+void HugeRunLengthPicture(const fs::path& disc, const fs::path&) {
+  std::ofstream(disc / "setup_res" / "back.bmp", std::ios::binary)
+      << ostrel::test::BmpHeaders(30000, 30000, 8, 1, 2, 54 + 1024) << std::string(1024, '\0')
+      << std::string("\0\1", 2);
+}
+
+// A picture name of 259 bytes: with the folder before it no path holds it.
+void PictureNameOf259Bytes(const fs::path& disc, const fs::path& root) {
+  Assemble("LoadPicture 0, \"" + std::string(255, 'a') + ".bmp\", \"\"\nSetVisible 0, 1\nCommit\nHalt\n",
+           root, disc / "install.dat");
+}
+
+class HostilePictureRun : public HeadlessRun, public ::testing::WithParamInterface<HostileDisc> {};
+
+// Each ends the run with the missing-picture message, as a picture that is
+// not there does, without taking the memory of the picture (the peaks are
+// bench_hostile's).
+TEST_P(HostilePictureRun, EndsWithTheMissingPictureMessage) {
+  GetParam().prepare(disc_, root_);
+  EXPECT_EQ(StartFromDisc(""), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 2)) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "box Ostrel_Install warning ok \"画像ファイルが存在しません。\" -> ok"), 1)
+      << text;
+  EXPECT_EQ(CountLines(text, "exit 0"), 2) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Discs, HostilePictureRun,
+                         ::testing::Values(HostileDisc{"Huge", HugePicture},
+                                           HostileDisc{"HugeRunLength", HugeRunLengthPicture},
+                                           HostileDisc{"NameOf259Bytes", PictureNameOf259Bytes}),
+                         HostileName);
+
+// The demo's menu, then bytes up to 16 MiB that no instruction reaches.
+void ScriptOf16MiB(const fs::path& disc, const fs::path&) {
+  fs::resize_file(disc / "install.dat", std::uintmax_t{16} << 20);
+}
+
+// Comments before the settings, so every key's search goes through them.
+void IniOf1MiB(const fs::path& disc, const fs::path&) {
+  const std::string settings = ReadFile(disc / "install.ini");
+  std::string padded;
+  while (padded.size() < (std::size_t{1} << 20)) padded += "; " + std::string(78, '-') + "\r\n";
+  std::ofstream(disc / "install.ini", std::ios::binary) << padded << settings;
+}
+
+// The window-size background on every one of the 255 layers.
+void LayersOfTheWindowsSize(const fs::path& disc, const fs::path& root) {
+  std::string menu;
+  for (int layer = 0; layer < 255; ++layer) {
+    const std::string n = std::to_string(layer);
+    menu += "LoadPicture " + n + ", \"back.bmp\", \"\"\nSetVisible " + n + ", 1\n";
+  }
+  Assemble(menu + "Commit\nHalt\n", root, disc / "install.dat");
+}
+
+class LargeDiscRun : public HeadlessRun, public ::testing::WithParamInterface<HostileDisc> {};
+
+// Only large: the menu shows as on any disc.
+TEST_P(LargeDiscRun, ShowsTheMenu) {
+  GetParam().prepare(disc_, root_);
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("frame 1", 1, {}, std::chrono::seconds(60))) << TranscriptText();
+  ASSERT_TRUE(WaitForLines("exit ", 3, {}, std::chrono::seconds(60))) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "exit 0"), 3) << text;
+  EXPECT_EQ(CountLines(text, "box "), 0) << text;
+  EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Discs, LargeDiscRun,
+                         ::testing::Values(HostileDisc{"ScriptOf16MiB", ScriptOf16MiB},
+                                           HostileDisc{"IniOf1MiB", IniOf1MiB},
+                                           HostileDisc{"LayersOfTheWindowsSize", LayersOfTheWindowsSize}),
+                         HostileName);
+
 }  // namespace
