@@ -298,6 +298,10 @@ class PosixFile final : public File {
     if (fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
   }
+  bool Seek(std::int64_t offset, SeekOrigin origin) override {
+    const int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
+    return lseek(fd_, static_cast<off_t>(offset), whence) >= 0;
+  }
 
  private:
   const int fd_;
@@ -378,6 +382,15 @@ std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
     case OpenMode::Append:
       fd = open(target->host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       break;
+    case OpenMode::ReadWrite: {
+      fd = open(target->host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      struct stat st {};
+      if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+      }
+      break;
+    }
   }
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd);
@@ -501,6 +514,25 @@ bool PosixFiles::Copy(const char* from, const char* to, bool failIfExists) {
   close(in);
   if (!ok) unlink(dest->host.c_str());
   return ok;
+}
+
+bool PosixFiles::ClearReadOnly(const char* path) {
+  const auto target = Resolve(path);
+  if (!target || target->root) return false;
+  struct stat st {};
+  if (stat(target->host.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) != 0 || chmod(target->host.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool PosixFiles::Rename(const char* from, const char* to) {
+  const auto source = Resolve(from);
+  const auto dest = Resolve(to);
+  if (!source || !dest || source->root || dest->root) return false;
+  struct stat st {};
+  // Windows renames files this way, never folders over files.
+  if (lstat(source->host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(dest->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  return rename(source->host.c_str(), dest->host.c_str()) == 0;
 }
 
 DriveType PosixFiles::DriveTypeOf(const char* root) {

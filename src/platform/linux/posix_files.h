@@ -47,6 +47,11 @@ class PosixFiles final : public Files {
   // sets copied files back to normal attributes) and its modification time.
   // A copy that fails half-way removes the partial target.
   bool Copy(const char* from, const char* to, bool failIfExists) override;
+  // Adds the owner's write permission, which is what a read-only file lacks.
+  bool ClearReadOnly(const char* path) override;
+  // rename(2): atomic over an existing file; a folder is neither renamed nor
+  // replaced.
+  bool Rename(const char* from, const char* to) override;
   // The type the map gives the letter of "X:" or "X:\"; NoRootDir for a
   // letter no drive maps or any other form of path.
   DriveType DriveTypeOf(const char* root) override;

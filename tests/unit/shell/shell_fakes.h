@@ -59,6 +59,8 @@ class ShellFiles : public platform::Files {
     files[to] = it->second;
     return true;
   }
+  bool ClearReadOnly(const char*) override { return false; }
+  bool Rename(const char*, const char*) override { return false; }
   platform::DriveType DriveTypeOf(const char* root) override {
     ++driveTypeQueries;
     const std::string r(root);
