@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <condition_variable>
 #include <thread>
 
 #include "engine/install_log.h"
@@ -18,96 +17,7 @@ namespace {
 using std::string_literals::operator""s;
 using platform::BoxAnswer;
 
-// Passes everything on to the real files; a test can hold a read of one
-// file after its first chunk, or make writes fail once a number of bytes is
-// written (a full disk).
-class HookedFiles final : public platform::Files {
- public:
-  explicit HookedFiles(platform::Files& inner) : inner_(inner) {}
-
-  struct Hooks {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::string holdAfterFirstChunk;  // drive-form path whose read is held
-    bool held = false;                // the read is being held
-    bool release = false;
-    std::int64_t writeBudget = -1;  // bytes the disk still takes; -1: no limit
-  };
-  Hooks hooks;
-
-  class HookedFile final : public platform::File {
-   public:
-    HookedFile(std::unique_ptr<platform::File> inner, Hooks& hooks, bool hold, bool writer)
-        : inner_(std::move(inner)), hooks_(hooks), hold_(hold), writer_(writer) {}
-    std::int64_t Read(void* buffer, std::size_t size) override {
-      if (hold_ && reads_++ == 1) {
-        std::unique_lock<std::mutex> lock(hooks_.mutex);
-        hooks_.held = true;
-        hooks_.changed.notify_all();
-        hooks_.changed.wait(lock, [&] { return hooks_.release; });
-      }
-      return inner_->Read(buffer, size);
-    }
-    std::int64_t Write(const void* buffer, std::size_t size) override {
-      if (writer_) {
-        std::lock_guard<std::mutex> lock(hooks_.mutex);
-        if (hooks_.writeBudget >= 0) {
-          if (static_cast<std::int64_t>(size) > hooks_.writeBudget) {
-            inner_->Write(buffer, static_cast<std::size_t>(hooks_.writeBudget));
-            hooks_.writeBudget = 0;
-            return -1;
-          }
-          hooks_.writeBudget -= static_cast<std::int64_t>(size);
-        }
-      }
-      return inner_->Write(buffer, size);
-    }
-    std::int64_t Size() override { return inner_->Size(); }
-    bool Seek(std::int64_t offset, platform::SeekOrigin origin) override { return inner_->Seek(offset, origin); }
-
-   private:
-    std::unique_ptr<platform::File> inner_;
-    Hooks& hooks_;
-    const bool hold_;
-    const bool writer_;
-    int reads_ = 0;
-  };
-
-  std::unique_ptr<platform::File> Open(const char* path, platform::OpenMode mode) override {
-    auto file = inner_.Open(path, mode);
-    if (!file) return nullptr;
-    bool hold = false;
-    {
-      std::lock_guard<std::mutex> lock(hooks.mutex);
-      hold = mode == platform::OpenMode::Read && hooks.holdAfterFirstChunk == path;
-    }
-    return std::make_unique<HookedFile>(std::move(file), hooks, hold, mode == platform::OpenMode::CreateAlways);
-  }
-  bool ReadAll(const char* p, std::vector<std::uint8_t>& out) override { return inner_.ReadAll(p, out); }
-  std::optional<platform::FileAttributes> Attributes(const char* p) override { return inner_.Attributes(p); }
-  bool List(const char* f, std::vector<platform::FolderEntry>& out) override { return inner_.List(f, out); }
-  bool CreateFolder(const char* p) override { return inner_.CreateFolder(p); }
-  bool RemoveFile(const char* p) override { return inner_.RemoveFile(p); }
-  bool RemoveFolder(const char* p) override { return inner_.RemoveFolder(p); }
-  bool Copy(const char* from, const char* to, bool failIfExists) override {
-    {
-      std::lock_guard<std::mutex> lock(hooks.mutex);
-      if (hooks.writeBudget >= 0) return false;  // the disk is full
-    }
-    return inner_.Copy(from, to, failIfExists);
-  }
-  bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
-  bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
-  platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
-  std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }
-  Text TempFolder() override { return inner_.TempFolder(); }
-  Text WindowsFolder() override { return inner_.WindowsFolder(); }
-  std::optional<std::string> HostPath(const char* p) override { return inner_.HostPath(p); }
-  std::optional<Text> DrivePath(const std::string& h) override { return inner_.DrivePath(h); }
-
- private:
-  platform::Files& inner_;
-};
+using testing::HookedFiles;
 
 class CopyWorkerTest : public testing::EngineTest {
  protected:
