@@ -85,6 +85,12 @@ class ScriptedUi final : public platform::Ui {
     Responder responder;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      // A test whose answers keep the engine asking ends here instead of
+      // filling the memory.
+      if (texts_.size() >= kMaxBoxes) {
+        ADD_FAILURE() << "more than " << kMaxBoxes << " message boxes; the last: " << text;
+        return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::No;
+      }
       texts_.push_back(text);
       responder = responder_;
     }
@@ -115,6 +121,7 @@ class ScriptedUi final : public platform::Ui {
   bool viewer = true;
 
  private:
+  static constexpr std::size_t kMaxBoxes = 1000;
   std::mutex mutex_;
   Responder responder_;
   std::vector<std::string> texts_;
