@@ -52,10 +52,11 @@ ostrel::shell::LaunchInput InputFor(const std::string& commandLine, ostrel::plat
   return input;
 }
 
-int RunHeadless(const std::string& commandLine) {
+// One run on a backend: both backends have the same shape (see their headers).
+template <class Backend>
+int RunOn(const std::string& commandLine) {
   std::string error;
-  std::unique_ptr<ostrel::platform::headless::HeadlessBackend> backend =
-      ostrel::platform::headless::HeadlessBackend::FromEnvironment(error);
+  std::unique_ptr<Backend> backend = Backend::FromEnvironment(error);
   if (!backend) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 3;
@@ -68,28 +69,11 @@ int RunHeadless(const std::string& commandLine) {
     // The App goes (stopping the engine's threads) before the run ends.
     ostrel::app::App app(backend->services());
     exitCode = app.Run(input);
-  }
-  return backend->Finish(exitCode);
-}
-
-int RunGtk(const std::string& commandLine) {
-  std::string error;
-  std::unique_ptr<ostrel::platform::gtk::GtkBackend> backend =
-      ostrel::platform::gtk::GtkBackend::FromEnvironment(error);
-  if (!backend) {
-    std::fprintf(stderr, "install: %s\n", error.c_str());
-    return 3;
-  }
-  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->services().processes);
-  int exitCode = 0;
-  {
-    ostrel::app::App app(backend->services());
-    exitCode = app.Run(input);
     // Threads still waiting for a box or a dialog are let go, so the App
     // can stop them.
     backend->LoopEnded();
   }
-  return exitCode;
+  return backend->Finish(exitCode);
 }
 
 }  // namespace
@@ -98,8 +82,8 @@ int main(int argc, char** argv) {
   const std::string commandLine = JoinArguments(argc, argv);
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
-  if (platform == "headless") return RunHeadless(commandLine);
-  if (platform == "gtk") return RunGtk(commandLine);
+  if (platform == "headless") return RunOn<ostrel::platform::headless::HeadlessBackend>(commandLine);
+  if (platform == "gtk") return RunOn<ostrel::platform::gtk::GtkBackend>(commandLine);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
   return kNoBackend;
 }

@@ -272,8 +272,8 @@ class Ui {
   virtual bool BrowseFolder(const char* title, Text& path) = 0;
   // Shows a text document (drive form, CP932 text) in a read-only viewer
   // that the user closes; returns without waiting for that. False when it
-  // cannot be shown.
-  virtual bool ShowDocument(const char* /*path*/) { return false; }
+  // cannot be shown (a backend without a viewer says so here).
+  virtual bool ShowDocument(const char* path) = 0;
 };
 
 // ------------------------------------------------------------ processes ---

@@ -8,6 +8,7 @@
 // wrote out with `shot`.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "demo_colours.h"
 
 extern char** environ;
@@ -71,12 +73,9 @@ class Shot {
   }
 
  private:
-  std::uint32_t U32(std::size_t at) const {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes_[at + static_cast<std::size_t>(i)]);
-    return v;
-  }
-  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(U32(at) & 0xFFFF); }
+  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
+  std::uint32_t U32(std::size_t at) const { return ostrel::ReadLe32(Bytes(at)); }
+  std::uint16_t U16(std::size_t at) const { return ostrel::ReadLe16(Bytes(at)); }
 
   std::string bytes_;
   std::size_t offset_ = 0;
@@ -107,10 +106,12 @@ class HeadlessRun : public ::testing::Test {
   std::string TranscriptText() const { return ReadFile(Transcript()); }
 
   // Starts the program on the disc as its normal start, with the automation
-  // script (none when empty) and a transcript (the run's own when empty).
-  // Returns the exit code of the process started, which is the disc
+  // script (none when empty), a transcript (the run's own when empty),
+  // further environment entries and, when named, a file for its standard
+  // error. Returns the exit code of the process started, which is the disc
   // instance: it ends once it has started the temporary copy.
-  int StartFromDisc(const std::string& automation, const fs::path& transcript = {}) {
+  int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
+                    const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -134,14 +135,22 @@ class HeadlessRun : public ::testing::Test {
       std::ofstream(script) << automation;
       env.push_back("OSTREL_AUTOMATION=" + script.string());
     }
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     const std::string program = (disc_ / "install").string();
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -281,6 +290,15 @@ TEST_F(HeadlessRun, ASecondStartWhileTheMenuRunsEndsSilentlyAndOneAfterItWorks) 
   EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", third), 0);
   ASSERT_TRUE(WaitForLines("exit ", 3, third)) << ReadFile(third);
   EXPECT_EQ(CountLines(ReadFile(third), "window create"), 1) << ReadFile(third);
+}
+
+TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
+  const fs::path errors = root_ / "errors.txt";
+  EXPECT_EQ(StartFromDisc("", {}, {"OSTREL_DIRECTX=0x400"}, errors), 3);
+  EXPECT_EQ(ReadFile(errors),
+            "install: OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"0x400\"\n");
+  EXPECT_EQ(CountLines(TranscriptText(), "start "), 0) << TranscriptText();
+  EXPECT_FALSE(fs::exists(root_ / "tmp" / "install"));
 }
 
 struct MissingFile {

@@ -1,6 +1,7 @@
 // Fakes of the platform services for unit tests: an in-memory file system,
-// a window that keeps what it is asked to do, and a Ui that answers message
-// boxes with their default and records them.
+// a window that keeps what it is asked to do and hands close requests to its
+// window procedure, and a Ui that answers message boxes with their default
+// and records them.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/cp932.h"
 #include "platform/platform.h"
 
@@ -59,15 +59,17 @@ class MemoryFiles : public platform::Files {
   std::map<std::string, std::vector<std::uint8_t>> files_;
 };
 
-// A main window whose close handling is the window procedure's handshake:
-// the first close request stops the script (CloseRequested, ScriptRunning
-// 0), the next one destroys the window.
+// A main window that keeps what it is asked to do. A close request, sent or
+// posted, goes to the window procedure it was created with, one event at a
+// time as a message loop hands them over, on the calling thread; when the
+// procedure lets the window close, it is destroyed (OnDestroy) and takes no
+// events any more. Before Create a close request goes nowhere.
 class FakeWindow : public platform::Window {
  public:
-  explicit FakeWindow(AppState& app) : app_(app) {}
-
-  bool Create(const platform::WindowSpec& spec, platform::WindowEvents&) override {
+  bool Create(const platform::WindowSpec& spec, platform::WindowEvents& events) override {
     created = spec;
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    events_ = &events;
     return true;
   }
   void ScreenSize(int& width, int& height) override {
@@ -82,11 +84,11 @@ class FakeWindow : public platform::Window {
 
   void SendClose() override {
     ++sentCloses;
-    HandleClose();
+    DeliverClose();
   }
   void PostClose() override {
     ++postedCloses;
-    HandleClose();
+    DeliverClose();
   }
   void Restore() override { ++restores; }
   void Show() override { ++shows; }
@@ -123,13 +125,16 @@ class FakeWindow : public platform::Window {
   std::atomic<int> endDrags{0};
 
  private:
-  void HandleClose() {
-    app_.CloseRequested.store(1);
-    if (app_.ScriptRunning.exchange(0) == 1) return;
+  void DeliverClose() {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    if (events_ == nullptr || !events_->OnClose()) return;
+    events_->OnDestroy();
+    events_ = nullptr;
     destroyed.store(true);
   }
 
-  AppState& app_;
+  std::mutex eventsMutex_;
+  platform::WindowEvents* events_ = nullptr;  // guarded by eventsMutex_; null once destroyed
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
 };
@@ -146,6 +151,7 @@ class FakeUi : public platform::Ui {
   }
   int RunDialog(const platform::DialogTemplate&, platform::DialogHandler&) override { return 0; }
   bool BrowseFolder(const char*, Text&) override { return false; }
+  bool ShowDocument(const char*) override { return false; }
   std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return texts_;
@@ -198,6 +204,8 @@ class MemoryLog : public platform::Log {
   explicit MemoryLog(bool enabled = false, bool tracing = false) : enabled_(enabled), tracing_(tracing) {}
   bool Enabled() const override { return enabled_; }
   bool Tracing() const override { return tracing_; }
+  // Before the threads that write to it start.
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
   void Write(const char* line) override {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.emplace_back(line);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "core/ascii.h"
 
 namespace ostrel::platform::gtk {
 namespace {
@@ -40,16 +41,14 @@ std::string Key(std::string_view face) {
     }
     const unsigned char c = static_cast<unsigned char>(face[i]);
     if (c == ' ') continue;
-    key.push_back(c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c));
+    key.push_back(AsciiUpper(static_cast<char>(c)));
   }
   return key;
 }
 
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x80) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  for (char& c : out) c = AsciiUpper(c);
   return out;
 }
 

@@ -1,10 +1,8 @@
 #include "platform/gtk/gtk_dialog.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/cp932.h"
 #include "platform/gtk/font_faces.h"
+#include "platform/shared/drop_down.h"
 
 namespace ostrel::platform::gtk {
 namespace {
@@ -15,17 +13,6 @@ Text Cp932(const char* utf8) {
   std::string out;
   Utf8ToCp932(utf8 != nullptr ? utf8 : "", out);
   return Text::Cut(out);
-}
-
-// The order of a sorted drop-down list: ASCII letters without regard to case.
-bool SortsBefore(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb;
-  }
-  return a.size() < b.size();
 }
 
 // The base units of a font: the average width of the 52 Latin letters and
@@ -550,13 +537,7 @@ void GtkDialogHost::ComboAdd(int id, const char* entry) {
   Quietly([&] {
     Control* c = Find(id);
     if (c == nullptr || c->tmpl->kind != ControlKind::DropDownList) return;
-    std::size_t at = c->entries.size();
-    if ((c->tmpl->style & kSorted) != 0) {
-      at = static_cast<std::size_t>(
-          std::upper_bound(c->entries.begin(), c->entries.end(), cp932,
-                           [](const std::string& a, const std::string& b) { return SortsBefore(a, b); }) -
-          c->entries.begin());
-    }
+    const std::size_t at = DropDownInsertIndex(c->entries, cp932, (c->tmpl->style & kSorted) != 0);
     c->entries.insert(c->entries.begin() + static_cast<std::ptrdiff_t>(at), cp932);
     gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(c->inner), static_cast<gint>(at), utf8.c_str());
   });

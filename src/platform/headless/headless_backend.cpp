@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/linux/registry_location.h"
-
 namespace ostrel::platform::headless {
 namespace {
 
@@ -134,33 +132,22 @@ bool TranscribedProcesses::Start(const char* commandLine, const char* workingFol
 
 // ------------------------------------------------------------- backend ---
 
-HeadlessBackend::HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
-                                 std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                                 ProcessSettings processSettings, Terminate terminate,
-                                 std::unique_ptr<Log> log, std::uint32_t directxLevel)
-    : files_(std::move(files)),
-      keys_(std::move(keys)),
-      session_(std::move(transcript), settings, &files_->Drives(), std::move(terminate)),
-      linuxProcesses_(*files_, std::move(processSettings)),
-      processes_(linuxProcesses_, session_.transcript()),
-      log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
-      directx_(directxLevel),
-      services_{*files_, *keys_, clock_, session_.window(), session_.ui(), processes_, directx_, *log_} {}
+HeadlessBackend::HeadlessBackend(std::unique_ptr<LinuxServices> base, std::unique_ptr<Transcript> transcript,
+                                 const HeadlessSettings& settings, Terminate terminate)
+    : base_(std::move(base)),
+      session_(std::move(transcript), settings, &base_->files().Drives(), std::move(terminate)),
+      processes_(base_->processes(), session_.transcript()),
+      services_{base_->files(), base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
+                base_->directx(), base_->log()} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;
   if (!HeadlessSettingsFromEnvironment(settings, error)) return nullptr;
   auto transcript = Transcript::Open(settings.transcriptPath, error);
   if (!transcript) return nullptr;
-  auto files = MakeLinuxFiles(error);
-  if (!files) return nullptr;
-  std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
-  if (!keys) return nullptr;
-  std::uint32_t directxLevel = kDefaultDirectXLevel;
-  if (!DirectXLevelFromEnvironment(directxLevel, error)) return nullptr;
-  return std::make_unique<HeadlessBackend>(std::move(files), std::move(keys), std::move(transcript), settings,
-                                           ProcessSettingsFromEnvironment(), nullptr, LogFromEnvironment(),
-                                           directxLevel);
+  auto base = LinuxServices::FromEnvironment(error);
+  if (!base) return nullptr;
+  return std::make_unique<HeadlessBackend>(std::move(base), std::move(transcript), settings);
 }
 
 }  // namespace ostrel::platform::headless

@@ -4,10 +4,11 @@
 // the key store and the processes are the Linux ones; the window, the
 // message boxes, the dialogs and the folder browser are headless.
 //
-// What main() does with it:
+// What main() does with it (as with the GTK backend):
 //   auto backend = HeadlessBackend::FromEnvironment(error);   // null: print error, exit 3
 //   backend->Started(RoleName(role), commandLine);           // "start role=... cmdline=..."
-//   ... run the program on backend->services() and backend->processes() ...
+//   ... run the program on backend->services() ...
+//   backend->LoopEnded();                                      // nothing to let go here
 //   return backend->Finish(exitCode);                          // "exit CODE", the code to end with
 // A run also ends itself after OSTREL_TIMEOUT seconds ("timeout", exit code
 // 3), and when the script gives up ("automation timeout at line N" or
@@ -25,11 +26,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
 #include "platform/headless/transcript.h"
-#include "platform/linux/posix_files.h"
-#include "platform/linux/diagnostics.h"
-#include "platform/linux/processes.h"
-#include "platform/linux/sqlite_key_store.h"
-#include "platform/shared/std_clock.h"
+#include "platform/linux/linux_services.h"
 
 namespace ostrel::platform::headless {
 
@@ -102,36 +99,30 @@ class TranscribedProcesses final : public Processes {
 
 class HeadlessBackend {
  public:
-  // Everything from the environment: the settings above, the drive map
-  // (OSTREL_DRIVES), the key store (OSTREL_REGISTRY), the lock folder.
-  // None with a message when a setting is malformed or a file cannot be
-  // opened.
+  // Everything from the environment: the settings above and the services
+  // of LinuxServices. None with a message when a setting is malformed or a
+  // file cannot be opened.
   static std::unique_ptr<HeadlessBackend> FromEnvironment(std::string& error);
 
-  HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
-                  std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                  ProcessSettings processSettings, Terminate terminate = nullptr,
-                  std::unique_ptr<Log> log = nullptr, std::uint32_t directxLevel = kDefaultDirectXLevel);
+  HeadlessBackend(std::unique_ptr<LinuxServices> base, std::unique_ptr<Transcript> transcript,
+                  const HeadlessSettings& settings, Terminate terminate = nullptr);
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Services& services() { return services_; }
-  Processes& processes() { return processes_; }
-  PosixFiles& files() { return *files_; }
+  PosixFiles& files() { return base_->files(); }
   HeadlessSession& session() { return session_; }
 
   void Started(std::string_view role, const char* commandLine) { session_.Started(role, commandLine); }
+  // Boxes and dialogs answer themselves once the script is over, so no
+  // thread is left waiting for one: nothing to let go.
+  void LoopEnded() {}
   int Finish(int exitCode) { return session_.Finish(exitCode); }
 
  private:
-  std::unique_ptr<PosixFiles> files_;
-  std::unique_ptr<KeyStore> keys_;
-  StdClock clock_;
+  std::unique_ptr<LinuxServices> base_;
   HeadlessSession session_;
-  LinuxProcesses linuxProcesses_;
   TranscribedProcesses processes_;
-  std::unique_ptr<Log> log_;
-  FixedDirectX directx_;
   Services services_;
 };
 

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
+
+#include "core/ascii.h"
 
 namespace ostrel::platform {
 
@@ -40,7 +41,7 @@ bool ParseDirectXLevel(const std::string& text, std::uint32_t& level) {
   for (const std::uint32_t candidate : kDirectXLevels) {
     char spelled[8];
     std::snprintf(spelled, sizeof spelled, candidate == 0 ? "0" : "0x%X", candidate);
-    if (strcasecmp(text.c_str(), spelled) == 0) {
+    if (EqualsIgnoringAsciiCase(text, spelled)) {
       level = candidate;
       return true;
     }

@@ -46,7 +46,7 @@ class LaunchTest : public ::testing::Test {
   testing::ShellFiles files;
   test::NullKeyStore keys;
   testing::CountingClock clock;
-  testing::RecordingWindow window{app};
+  testing::RecordingWindow window;
   testing::ScriptedUi ui;
   testing::FakeProcesses processes;
   testing::FakeMenu menu{app};
@@ -178,9 +178,11 @@ TEST_F(LaunchTest, TheMaskGivesTheWindowItsShapeAndAMissingOneLeavesItRectangula
 
   files.files.erase("D:\\setup_res\\mask.bmp");
   window.created.reset();
+  log.SetEnabled(true);
   RunTempCopy();
   ASSERT_TRUE(window.created.has_value());
   EXPECT_FALSE(window.created->region.has_value());
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"picture \"D:\\setup_res\\mask.bmp\": no such file"});
 }
 
 TEST_F(LaunchTest, AMissingAppNameEndsWithItsMessageBeforeAnyWindow) {

@@ -1,0 +1,48 @@
+// The services both Linux backends share: the files over the drive map, the
+// key store, the clock, the processes, the log and the DirectX level. A
+// backend adds its window and its Ui (and may wrap the processes) to make
+// the Services of a run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/linux/diagnostics.h"
+#include "platform/linux/posix_files.h"
+#include "platform/linux/processes.h"
+#include "platform/platform.h"
+#include "platform/shared/std_clock.h"
+
+namespace ostrel::platform {
+
+class LinuxServices {
+ public:
+  // From the environment: the drive map (OSTREL_DRIVES), the key store
+  // (OSTREL_REGISTRY), the DirectX level (OSTREL_DIRECTX), the log
+  // (OSTREL_LOG, OSTREL_TRACE) and the lock folder. None with a message when
+  // a setting is malformed or a file cannot be opened.
+  static std::unique_ptr<LinuxServices> FromEnvironment(std::string& error);
+
+  LinuxServices(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
+                ProcessSettings processSettings, std::unique_ptr<Log> log, std::uint32_t directxLevel);
+  LinuxServices(const LinuxServices&) = delete;
+  LinuxServices& operator=(const LinuxServices&) = delete;
+
+  PosixFiles& files() { return *files_; }
+  KeyStore& keys() { return *keys_; }
+  Clock& clock() { return clock_; }
+  Processes& processes() { return processes_; }
+  Log& log() { return *log_; }
+  DirectX& directx() { return directx_; }
+
+ private:
+  std::unique_ptr<PosixFiles> files_;
+  std::unique_ptr<KeyStore> keys_;
+  StdClock clock_;
+  LinuxProcesses processes_;
+  std::unique_ptr<Log> log_;
+  FixedDirectX directx_;
+};
+
+}  // namespace ostrel::platform
