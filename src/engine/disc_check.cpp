@@ -17,9 +17,15 @@ void EnsureDiscPresent(AppState& app, platform::Services& services) {
         services.files.Open(path.c_str(), platform::OpenMode::Read) != nullptr) {
       return;
     }
+    services.window.Restore();
+    ModalScope modal(app);
+    auto ask = [&](const char* text, bool defaultNo) {
+      return services.ui.ShowMessageBox({text, kAppCaption, platform::BoxIcon::Information,
+                                         platform::BoxButtons::YesNo, defaultNo}) == platform::BoxAnswer::Yes;
+    };
     const Text question = profile.Get(settings::ini::CDChkMsg, app.IniPath.c_str());
-    if (AskYesNo(app, services, question.c_str())) continue;
-    if (!AskYesNo(app, services, Msg("インストーラを終了しますか？").c_str(), true)) continue;
+    if (ask(question.c_str(), false)) continue;
+    if (!ask(Msg("インストーラを終了しますか？").c_str(), true)) continue;
     std::uint8_t confirmed = 2;
     app.InstallBusy.compare_exchange_strong(confirmed, 0);
     app.QuitRequested.store(1);

@@ -322,7 +322,7 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<platform::SqliteKeyStore> store = MemoryStore();
   TestClock clock;
   AppState app;
-  test::FakeWindow window{app};
+  test::FakeWindow window;
   ScriptedUi ui;
   RecordingProcesses processes;
   test::FakeDirectX directx;
