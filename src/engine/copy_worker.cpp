@@ -154,6 +154,8 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
       const std::int64_t size = in->Size();
       job_.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
+      out.reset();
+      files.CopyPermissions(source.c_str(), target.c_str());
     }
   } else if (listedFile) {
     return Next::Go;  // not on this disc

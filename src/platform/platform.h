@@ -73,6 +73,9 @@ class Files {
   virtual bool Copy(const char* from, const char* to, bool failIfExists) = 0;
   // Sets a file's attributes to normal: it is no longer read-only.
   virtual bool ClearReadOnly(const char* path) = 0;
+  // Gives file `to` the permissions of `from`, as Copy would give them (a
+  // program copied chunk by chunk stays a program where that is a permission).
+  virtual bool CopyPermissions(const char* from, const char* to) = 0;
   // Gives file `from` the name `to`, replacing a file of that name in one
   // step: a reader finds the old file or the new one, never none.
   virtual bool Rename(const char* from, const char* to) = 0;

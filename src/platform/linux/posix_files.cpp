@@ -326,6 +326,15 @@ bool PosixFiles::ClearReadOnly(const char* path) {
   return (st.st_mode & S_IWUSR) != 0 || chmod(target->host.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
+bool PosixFiles::CopyPermissions(const char* from, const char* to) {
+  const auto source = Resolve(from);
+  const auto dest = Resolve(to);
+  if (!source || !dest || dest->root) return false;
+  struct stat st {};
+  if (stat(source->host.c_str(), &st) != 0) return false;
+  return chmod(dest->host.c_str(), (st.st_mode & 0777) | S_IWUSR) == 0;
+}
+
 bool PosixFiles::Rename(const char* from, const char* to) {
   const auto source = Resolve(from);
   const auto dest = Resolve(to);

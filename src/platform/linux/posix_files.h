@@ -46,6 +46,8 @@ class PosixFiles final : public Files {
   bool Copy(const char* from, const char* to, bool failIfExists) override;
   // Adds the owner's write permission, which is what a read-only file lacks.
   bool ClearReadOnly(const char* path) override;
+  // The source's permission bits with the owner's write bit added, as Copy.
+  bool CopyPermissions(const char* from, const char* to) override;
   // rename(2): atomic over an existing file; a folder is neither renamed nor
   // replaced.
   bool Rename(const char* from, const char* to) override;

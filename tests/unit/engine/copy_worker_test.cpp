@@ -105,13 +105,14 @@ TEST_F(CopyWorkerTest, AFolderHoldingAFolderStopsTheInstallAfterOneRetry) {
   EXPECT_GE(clock.Slept(), 200u);  // the two pauses around the retry
 }
 
-TEST_F(CopyWorkerTest, AnExistingLogIsAppendedToAndAReadOnlyTargetReplaced) {
+TEST_F(CopyWorkerTest, AnExistingLogIsAppendedToAndAReadOnlyTargetReplacedByAWritableProgram) {
   Write("c/Game/install.log", "\x02\0\0\0old1\0old2\0"s);
   Write("c/Game/a.exe", "stale and longer");
   ::chmod(Host("c/Game/a.exe").c_str(), 0444);
   Discs({"DISC1"});
   Files({"a.exe"});
   Write("d/Game/a.exe", "new");
+  ::chmod(Host("d/Game/a.exe").c_str(), 0555);  // a program on a read-only disc
   Disc("DISC1");
   EXPECT_EQ(RunWorker(), 1);
   EXPECT_EQ(Read("c/Game/install.log"), "\x03\0\0\0old1\0old2\0a.exe\0"s);
@@ -119,6 +120,7 @@ TEST_F(CopyWorkerTest, AnExistingLogIsAppendedToAndAReadOnlyTargetReplaced) {
   struct stat st {};
   ASSERT_EQ(::stat(Host("c/Game/a.exe").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);  // it stays a program
 }
 
 TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {

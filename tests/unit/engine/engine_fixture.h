@@ -231,6 +231,7 @@ class HookedFiles final : public platform::Files {
     return inner_.Copy(from, to, failIfExists);
   }
   bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
+  bool CopyPermissions(const char* f, const char* t) override { return inner_.CopyPermissions(f, t); }
   bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
   platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
   std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }
