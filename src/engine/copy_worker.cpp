@@ -99,7 +99,7 @@ int Worker::Run() {
     if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker) == 0) {
       return Stop();
     }
-    if (!Become(CopyState::WaitingForDisc, CopyState::Running)) return Stop();
+    if (!Become(CopyState::WaitingForDisc, CopyState::Running)) return Stop();  // stopped while it waited
     // Time spent waiting for the disc does not count.
     app_.ElapsedSeconds.store(snapshot);
 

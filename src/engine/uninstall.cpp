@@ -338,9 +338,13 @@ void StopInstall(AppState& app, platform::Services& services, InstallJob& job) {
     return;
   }
   EnsureDiscPresent(app, services);
+  // A worker that waits for a disc stops too, once the disc prompt is
+  // answered: a stop the user confirmed is never dropped.
   CopyState state = job.copyState.load();
-  if (state == CopyState::Running &&
-      job.copyState.compare_exchange_strong(state, CopyState::StopRequested)) {
+  while ((state == CopyState::Running || state == CopyState::WaitingForDisc) &&
+         !job.copyState.compare_exchange_weak(state, CopyState::StopRequested)) {
+  }
+  if (state == CopyState::Running || state == CopyState::WaitingForDisc) {
     job.worker.Resume();
     // The install process turns Stopped back into Running once it has seen
     // it, so the end of the worker's thread is what tells that it stopped.

@@ -98,6 +98,10 @@ Path MarkPath(Step& step, settings::Profile& profile) {
   return JoinOrEmpty(app.ProgramFolder.view(), profile.Get(ini::DISK_MARK, app.IniPath.c_str()).view());
 }
 
+// The disc check ends either with the disc there or with the user leaving
+// the installer; what was to follow it is then not done.
+bool UserLeft(const ScriptEngine& engine) { return engine.app.QuitRequested.load() != 0; }
+
 }  // namespace
 
 int OpInstallMenu(Step& step, const Operands& ops) {
@@ -151,6 +155,13 @@ int OpUninstallRun(Step& step, const Operands&) {
   const Busy busy(engine.installOps.uninstallRun);
   if (!busy.Taken()) return 1;
   engine::EnsureDiscPresent(engine.app, engine.services);
+  if (UserLeft(engine)) {
+    // The pending uninstall refused the close the disc check asked for:
+    // nothing has been removed, so it is dropped and the close asked again.
+    engine.job.uninstalling.store(0);
+    engine.services.window.SendClose();
+    return 1;
+  }
   engine::RunUninstall(engine.app, engine.services, engine.job, engine::UninstallMode::Normal);
   return 1;
 }
@@ -169,6 +180,7 @@ int OpShowDocument(Step& step, const Operands&) {
   const Busy busy(engine.installOps.document);
   if (!busy.Taken()) return 1;
   engine::EnsureDiscPresent(engine.app, engine.services);
+  if (UserLeft(engine)) return 1;
   engine::OpenDocument(engine.app, engine.services);
   return 1;
 }
@@ -180,6 +192,7 @@ int OpStartTitle(Step& step, const Operands& ops) {
   // Taken for the rest of the run: the menu closes while the title starts.
   if (!Take(engine.installOps.startTitle)) return 1;
   engine::EnsureDiscPresent(app, services);
+  if (UserLeft(engine)) return 1;
 
   settings::Profile profile(services.files);
   const char* iniPath = app.IniPath.c_str();

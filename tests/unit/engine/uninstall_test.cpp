@@ -247,6 +247,20 @@ TEST_F(StopTest, AWorkerThatHasAlreadyFailedIsRolledBackByTheStopItself) {
   EXPECT_FALSE(KeyExists("Software\\StudioOstrel\\Product\\Menu"));
 }
 
+TEST_F(UninstallTest, AStopWhileTheWorkerWaitsForADiscIsKeptForIt) {
+  Write("d1/disc.mrk", "DISC1");
+  app.InstallBusy.store(1);
+  job.copyState.store(CopyState::WaitingForDisc);
+  job.worker.running.store(1);
+  job.worker.Pause();
+  std::thread stop([this] { StopInstall(app, services, job); });
+  // The worker finds the stop when its prompt returns, and ends.
+  while (job.copyState.load() != CopyState::StopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(job.worker.Paused());
+  job.worker.running.store(0);
+  stop.join();
+}
+
 TEST_F(UninstallTest, AtStartUpTheInterruptedPartsGoAndACompleteTitleStays) {
   Install({{1, 1, 0}, {0, 0, 0}, {0, 0, 0}});
   // A later run began T2 and T1's voice was never there: marks of 2, some
