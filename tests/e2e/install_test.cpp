@@ -10,70 +10,6 @@
 namespace ostrel::e2e {
 namespace {
 
-using FileList = std::vector<std::string>;
-
-constexpr int kNormal = 1011;
-constexpr int kFull = 1012;
-constexpr int kCustom = 1013;
-
-const std::string kReady = "expect \"frame 2\"\ntimeout 60\n";
-const std::string kInstalled = "box \"Install complete.\" ok\n";
-const std::string kUninstalled = "box \"Uninstall complete.\" ok\n";
-const std::string kLeave = ClickQuit() + "end\n";
-
-// The install menu with C:\Games as the folder and one kind of install.
-std::string InstallMenu(int kind) {
-  return ClickInstall() + "dialog INSTMENU\nset 1001 \"C:\\Games\"\nclick " + std::to_string(kind) + "\nclick 1\n";
-}
-
-// A custom install of the first title alone, with its voice or without.
-std::string InstallFirstTitle(bool voice) {
-  return InstallMenu(kCustom) + "dialog C_MSG\n" + (voice ? "row 1\n" : "") + "row 3\nrow 6\nclick 1\n";
-}
-
-// The disc prompts of a copy that asks for the discs in this order.
-std::string Discs(std::initializer_list<int> discs) {
-  std::string lines;
-  for (int d : discs) {
-    const std::string name = "DISC" + std::to_string(d);
-    lines += "expect \"ask Ostrel_Install information yesno \\\"『" + name + "』\"\n";
-    lines += "disc D: \"" + std::string(d == 1 ? "@CD1@" : "@CD2@") + "\"\n";
-    lines += "box \"『" + name + "』\" yes\n";
-  }
-  return lines;
-}
-
-// The key store's text: the company key's blocks after the root's.
-std::string Keys(const std::string& blocks = {}) {
-  return "[HKEY_CURRENT_USER\\Software]\n" +
-         (blocks.empty() ? std::string() : "\n[HKEY_CURRENT_USER\\Software\\StudioOstrel]\n" + blocks);
-}
-std::string Key(const std::string& below, const std::string& values) {
-  return "\n[HKEY_CURRENT_USER\\Software\\StudioOstrel\\TestProduct" + below + "]\n" + values;
-}
-std::string Dword(const std::string& name, int value) {
-  return "\"" + name + "\"=dword:0000000" + std::to_string(value) + "\n";
-}
-const std::string kProductValues = "\"CDPath\"=\"D:\"\n\"Path\"=\"C:\\\\Games\\\\TestProduct\"\n";
-std::string TitleValues(int voice, int music) {
-  return "\"CDPath\"=\"D:\"\n" + Dword("Install BGM", music) + Dword("Install KOE", voice);
-}
-
-// What a custom install of the first title alone leaves.
-FileList FirstTitleFiles(bool voice) {
-  FileList files = {"T1/",        "T1/data/",          "T1/data/a.bin 5000",
-                 "T1/data/b.bin 12345", "T1/game.exe 55", voice ? "T1/install.log 61" : "T1/install.log 35",
-                 "T1/save/"};
-  if (voice) files.insert(files.end(), {"T1/voice/", "T1/voice/v1.ogg 3000", "T1/voice/v2.ogg 4000"});
-  std::sort(files.begin(), files.end());
-  return files;
-}
-std::string FirstTitleKeys(int voice) {
-  return Keys(Key("", kProductValues) + Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 0) +
-                                                           Dword("Install GAME3", 0)) +
-              Key("\\T1", TitleValues(voice, 0)));
-}
-
 class InstallRun : public ProductRun {};
 
 TEST_F(InstallRun, AFullInstallCopiesEveryTitleFromBothDiscs) {
@@ -120,22 +56,29 @@ TEST_F(InstallRun, ACustomInstallThenAnAdditionalOneForTheVoice) {
   EXPECT_EQ(Registry(), FirstTitleKeys(1));
 }
 
-TEST_F(InstallRun, AStopDuringTheCopyRollsEverythingBack) {
+// A stop during the copy, asked for by closing the window or by the menu's
+// stop button (a script thread of its own).
+class StopRun : public ProductRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StopRun, AStopDuringTheCopyRollsEverythingBack) {
   if (!RoomForEverything()) GTEST_SKIP() << "the hard disk has less room than the room check asks for";
-  // A file large enough that the copy is still at it when the close comes.
+  // A file large enough that the copy is still at it when the stop comes.
   Put(cd2_ / "T2/data/b.bin", std::string(64u << 20, 'b'));
+  const std::string stop = GetParam() ? std::string("close\n") : ClickStop();
   const std::string text =
-      Run(kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 1\n" + Discs({2}) +
-          // Closing the window during the install asks whether to stop;
-          // the menu hides its panel when the rollback is done.
-          // The first disc goes back in for the cleaner.
-          "close\nbox \"Stop the install?\" yes\nexpect \"frame 3\"\ndisc D: \"@CD1@\"\n" + kLeave);
+      Run(kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 1\n" + Discs({2}) + stop +
+          // The menu hides its panel when the rollback is done; the first
+          // disc goes back in for the cleaner.
+          "box \"Stop the install?\" yes\nexpect \"frame 3\"\ndisc D: \"@CD1@\"\n" + kLeave);
   EXPECT_EQ(CountLines(text, "box Ostrel_Install information yesno \"Stop the install?\" -> yes"), 1) << text;
   EXPECT_EQ(CountLines(text, "Install complete."), 0) << text;
   EXPECT_EQ(InstalledFiles(), FileList{});
   EXPECT_FALSE(fs::exists(root_ / "c" / "Games"));
   EXPECT_EQ(Registry(), Keys());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, StopRun, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Close" : "StopButton"; });
 
 TEST_F(InstallRun, UninstallingEverythingKeepsTheSavesWhenAsked) {
   Run(kReady + InstallFirstTitle(true) + kInstalled + kLeave);

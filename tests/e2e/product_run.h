@@ -88,11 +88,10 @@ class ProductRun : public ::testing::Test {
     return static_cast<unsigned long long>(vfs.f_bfree) * vfs.f_frsize > 6'000'000'000ull;
   }
 
-  // Starts the program from the disc with the automation script (@CD1@,
-  // @CD2@ and @NODISC@ stand for the discs' host folders) and waits until
-  // every process of the run has ended: the disc instance, the menu and,
-  // when the menu started it, the cleaner. Returns the menu's transcript.
-  std::string Run(std::string automation, const std::vector<std::string>& moreEnv = {}) {
+  // The program's environment for a run: the drives (D: the CD-ROM drive),
+  // the key store, this run's transcript and automation script. In the
+  // script, @CD1@, @CD2@ and @NODISC@ stand for the discs' folders.
+  std::vector<std::string> Environment(std::string automation, const std::vector<std::string>& moreEnv = {}) {
     for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@CD1@", Cd1()},
                                       {"@CD2@", Cd2()},
                                       {"@NODISC@", NoDisc()}}) {
@@ -112,6 +111,14 @@ class ProductRun : public ::testing::Test {
     env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
     env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    return env;
+  }
+
+  // Starts the program from the disc as a user would and waits until every
+  // process of the run has ended: the disc instance, the menu and, when the
+  // menu started it, the cleaner. Returns the run's transcript.
+  std::string Run(const std::string& automation, const std::vector<std::string>& moreEnv = {}) {
+    const std::vector<std::string> env = Environment(automation, moreEnv);
     EXPECT_EQ(WaitExit(SpawnProgram((cd1_ / "install").string(), env)), 0);
     // The disc instance has ended; then the menu, then its cleaner when the
     // menu started one.
@@ -121,6 +128,20 @@ class ProductRun : public ::testing::Test {
     const std::string all = TranscriptText();
     EXPECT_EQ(CountLines(all, "automation "), 0) << all;
     return all;
+  }
+
+  // Starts the menu itself, as the disc instance would have started it:
+  // the temporary copy of the program and its settings, with "path/D:", so
+  // that the test holds the menu's process.
+  pid_t StartMenu(const std::string& automation) {
+    // Renamed into place: the program of an earlier run may still be
+    // ending, and a running program's file cannot be written.
+    for (const char* name : {"install", "install.ini", "install.dat"}) {
+      const fs::path target = root_ / "tmp" / name;
+      fs::copy_file(cd1_ / name, target.string() + ".new", fs::copy_options::overwrite_existing);
+      fs::rename(target.string() + ".new", target);
+    }
+    return SpawnProgram((root_ / "tmp" / "install").string(), Environment(automation), {}, {"path/D:"});
   }
 
   // The key store as `ostrel reg export` writes it, below the company key.
@@ -163,5 +184,70 @@ inline std::string ClickStart() { return Click(250, 25); }
 inline std::string ClickDocument() { return Click(350, 25); }
 inline std::string ClickQuit() { return Click(450, 25); }
 inline std::string ClickStop() { return Click(50, 125); }
+
+// What the tests' automation scripts and expectations are made of.
+using FileList = std::vector<std::string>;
+
+inline constexpr int kNormal = 1011;
+inline constexpr int kFull = 1012;
+inline constexpr int kCustom = 1013;
+
+inline const std::string kReady = "expect \"frame 2\"\ntimeout 60\n";
+inline const std::string kInstalled = "box \"Install complete.\" ok\n";
+inline const std::string kUninstalled = "box \"Uninstall complete.\" ok\n";
+inline const std::string kLeave = ClickQuit() + "end\n";
+
+// The install menu with C:\Games as the folder and one kind of install.
+inline std::string InstallMenu(int kind) {
+  return ClickInstall() + "dialog INSTMENU\nset 1001 \"C:\\Games\"\nclick " + std::to_string(kind) + "\nclick 1\n";
+}
+
+// A custom install of the first title alone, with its voice or without.
+inline std::string InstallFirstTitle(bool voice) {
+  return InstallMenu(kCustom) + "dialog C_MSG\n" + (voice ? "row 1\n" : "") + "row 3\nrow 6\nclick 1\n";
+}
+
+// The disc prompts of a copy that asks for the discs in this order.
+inline std::string Discs(std::initializer_list<int> discs) {
+  std::string lines;
+  for (int d : discs) {
+    const std::string name = "DISC" + std::to_string(d);
+    lines += "expect \"ask Ostrel_Install information yesno \\\"『" + name + "』\"\n";
+    lines += "disc D: \"" + std::string(d == 1 ? "@CD1@" : "@CD2@") + "\"\n";
+    lines += "box \"『" + name + "』\" yes\n";
+  }
+  return lines;
+}
+
+// The key store's text: the company key's blocks after the root's.
+inline std::string Keys(const std::string& blocks = {}) {
+  return "[HKEY_CURRENT_USER\\Software]\n" +
+         (blocks.empty() ? std::string() : "\n[HKEY_CURRENT_USER\\Software\\StudioOstrel]\n" + blocks);
+}
+inline std::string Key(const std::string& below, const std::string& values) {
+  return "\n[HKEY_CURRENT_USER\\Software\\StudioOstrel\\TestProduct" + below + "]\n" + values;
+}
+inline std::string Dword(const std::string& name, int value) {
+  return "\"" + name + "\"=dword:0000000" + std::to_string(value) + "\n";
+}
+inline const std::string kProductValues = "\"CDPath\"=\"D:\"\n\"Path\"=\"C:\\\\Games\\\\TestProduct\"\n";
+inline std::string TitleValues(int voice, int music) {
+  return "\"CDPath\"=\"D:\"\n" + Dword("Install BGM", music) + Dword("Install KOE", voice);
+}
+
+// What a custom install of the first title alone leaves.
+inline FileList FirstTitleFiles(bool voice) {
+  FileList files = {"T1/",        "T1/data/",          "T1/data/a.bin 5000",
+                 "T1/data/b.bin 12345", "T1/game.exe 55", voice ? "T1/install.log 61" : "T1/install.log 35",
+                 "T1/save/"};
+  if (voice) files.insert(files.end(), {"T1/voice/", "T1/voice/v1.ogg 3000", "T1/voice/v2.ogg 4000"});
+  std::sort(files.begin(), files.end());
+  return files;
+}
+inline std::string FirstTitleKeys(int voice) {
+  return Keys(Key("", kProductValues) + Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 0) +
+                                                           Dword("Install GAME3", 0)) +
+              Key("\\T1", TitleValues(voice, 0)));
+}
 
 }  // namespace ostrel::e2e

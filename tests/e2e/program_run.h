@@ -49,14 +49,16 @@ inline std::vector<std::string> CleanEnvironment() {
   return env;
 }
 
-// Starts program with env (its standard error into errors when named);
-// the process id, or -1.
+// Starts program with env and arguments (its standard error into errors
+// when named); the process id, or -1.
 inline pid_t SpawnProgram(const std::string& program, std::vector<std::string> env,
-                          const std::filesystem::path& errors = {}) {
+                          const std::filesystem::path& errors = {}, std::vector<std::string> args = {}) {
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!errors.empty()) {
