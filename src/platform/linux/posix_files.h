@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/case_folding.h"
 #include "platform/linux/drive_map.h"
 #include "platform/platform.h"
 
@@ -80,9 +81,13 @@ class PosixFiles final : public Files {
     bool root = false;      // the path names the drive's root itself
   };
   std::optional<Target> Resolve(const char* path) const;
+  // A host file this object has just created or removed, for the index.
+  void Noted(const std::string& host, bool added) const;
 
   const std::unique_ptr<DriveMap> drives_;
   const std::string hostTemp_;
+  // The case-insensitive look-ups; a cache, so it changes under const.
+  mutable FolderIndex index_;
 };
 
 // The Files service of this process: the drive map from the environment
