@@ -6,6 +6,9 @@ namespace ostrel::tools {
 
 int AsmCommand(int argc, char** argv);  // ostrel asm SRC -o install.dat
 int DisCommand(int argc, char** argv);  // ostrel dis install.dat
+// ostrel lint DISC [--disc DISC2 ...]: the messages and a summary on
+// standard output; 1 when there is an error.
+int LintCommand(int argc, char** argv);
 int RegCommand(int argc, char** argv);  // ostrel reg export | import FILE
 
 }  // namespace ostrel::tools
