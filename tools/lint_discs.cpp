@@ -38,6 +38,9 @@ std::string WithThousands(std::uint64_t n) {
   return digits;
 }
 
+constexpr const char* kDiscOperations[] = {"InstallMenu", "UninstallMenu", "StopPrompt", "StartTitle",
+                                           "ShowDocument", "AskTitleDisc", "AskGameDisc"};
+
 // What one listed name is on one disc.
 enum class Found { Nothing, File, Folder };
 
@@ -109,7 +112,7 @@ std::string DiscChecks::DiscList(const std::vector<std::size_t>& discs) const {
 }
 
 bool DiscChecks::ScriptUses(const char* opcode) const {
-  const script::OpcodeInfo* op = script::FindOpcode(opcode);
+  const script::OpcodeInfo* op = NamedOpcode(opcode);
   return std::any_of(p_.script.reached.begin(), p_.script.reached.end(),
                      [&](const RawInstruction& ins) { return ins.info == op; });
 }
@@ -144,9 +147,9 @@ void DiscChecks::CheckNamedDisc(const settings::StringKey& key, std::string_view
 void DiscChecks::CheckDiscNames() {
   const bool discsNamed = std::any_of(p_.titles.begin(), p_.titles.end(),
                                       [](const Title& t) { return !t.discNames.empty(); });
-  const bool engineUsed = std::any_of(p_.script.reached.begin(), p_.script.reached.end(), [](const RawInstruction& ins) {
-    return ins.info != nullptr && ((ins.info->number >= 200 && ins.info->number <= 208) || ins.info->number == 600);
-  });
+  // The operations that look for the installer's disc or ask for another.
+  const bool engineUsed = std::any_of(std::begin(kDiscOperations), std::end(kDiscOperations),
+                                      [&](const char* op) { return ScriptUses(op); });
   if (diskMark_.empty()) {
     if (discsNamed || engineUsed) {
       Error(ini_.Line(ini::kMainSection, ini::DISK_MARK.key),
@@ -155,15 +158,20 @@ void DiscChecks::CheckDiscNames() {
     }
     return;
   }
+  // A disc without its mark was reported; the names it fails are no news.
+  const bool everyDiscMarked = std::all_of(p_.discs.begin(), p_.discs.end(), [](const Disc& d) { return d.mark.has_value(); });
   for (Title& title : p_.titles) {
     for (const IniKey& name : title.discNames) {
       const std::vector<std::size_t> found = DiscsNamed(name.value);
-      if (found.empty()) {
+      if (found.empty() && !everyDiscMarked) {
+        title.allDiscsFound = false;
+      } else if (found.empty()) {
         Error(name.line, name.name + " \"" + Product::Quote(name.value) + "\" begins the mark of none of the discs given");
       } else if (found.size() > 1) {
         Warning(name.line, name.name + " \"" + Product::Quote(name.value) + "\" begins the marks of " +
                                DiscList(found) + ": the prompt takes whichever is in the drive");
       }
+      if (found.empty()) title.allDiscsFound = false;
       for (std::size_t d : found) {
         if (std::find(title.discs.begin(), title.discs.end(), d) == title.discs.end()) title.discs.push_back(d);
       }
@@ -263,8 +271,9 @@ void DiscChecks::CheckTitleFiles(Title& title) {
   for (const IniKey& file : title.files) {
     CheckLength(file.line, file.name, Join(target, file.value));
   }
-  // Without a disc the title's names can find, where its files are says nothing more.
-  const bool located = !title.discs.empty();
+  // When a disc name finds no disc, where the title's files are says nothing
+  // more than that message did.
+  const bool located = title.allDiscsFound && !title.discs.empty();
   for (const IniKey& file : title.files) {
     if (located) Locate(title, file, Found::File);
   }
@@ -301,7 +310,7 @@ void DiscChecks::CheckExeName() {
     return;
   }
   for (const Title& title : p_.titles) {
-    if (!title.present || title.discs.empty()) continue;
+    if (!title.present || !title.allDiscsFound || title.discs.empty()) continue;
     bool copied = std::any_of(title.files.begin(), title.files.end(),
                               [&](const IniKey& f) { return EqualsIgnoringAsciiCase(f.value, exe); });
     for (const IniKey& folder : title.folders) {
@@ -324,7 +333,7 @@ void DiscChecks::CheckDocument() {
   const std::string document = ini_.String(ini::kMainSection, ini::DOCUMENT);
   if (document.empty()) {
     for (const RawInstruction& ins : p_.script.reached) {
-      if (ins.info == script::FindOpcode("ShowDocument")) {
+      if (ins.info == NamedOpcode("ShowDocument")) {
         p_.script.Report(p_.report, Severity::Error, ins, "DOCUMENT in install.ini names no document to show");
       }
     }
@@ -357,14 +366,15 @@ void DiscChecks::CheckDirectX() {
 
 // The title numbers the script gives StartTitle and AskTitleDisc.
 void DiscChecks::CheckScriptUses() {
-  const script::OpcodeInfo* startTitle = script::FindOpcode("StartTitle");
-  const script::OpcodeInfo* askTitleDisc = script::FindOpcode("AskTitleDisc");
-  const script::OpcodeInfo* askGameDisc = script::FindOpcode("AskGameDisc");
+  const script::OpcodeInfo* startTitle = NamedOpcode("StartTitle");
+  const script::OpcodeInfo* askTitleDisc = NamedOpcode("AskTitleDisc");
+  const script::OpcodeInfo* askGameDisc = NamedOpcode("AskGameDisc");
   for (const RawInstruction& ins : p_.script.reached) {
     if (ins.info == askGameDisc && ini_.String(ini::kMainSection, ini::GameDiscName).empty()) {
       p_.script.Report(p_.report, Severity::Warning, ins, "GameDiscName in install.ini is empty: it asks for nothing");
     }
     if ((ins.info != startTitle && ins.info != askTitleDisc) || ins.operands[0].selector != 0) continue;
+    if (!p_.titleCountValid) continue;
     const std::int32_t n = ins.operands[0].immediate;
     const auto title = std::find_if(p_.titles.begin(), p_.titles.end(), [&](const Title& t) { return t.index == n; });
     if (title == p_.titles.end()) {

@@ -281,6 +281,7 @@ void IniChecks::CheckTitles() {
   if (count < 0 || count > static_cast<std::int32_t>(kMaxTitles)) {
     Error(countLine, "InstNo_COUNT is " + std::to_string(count) + ": the program takes 0 to " +
                          std::to_string(kMaxTitles) + " titles and offers none beyond that");
+    p_.titleCountValid = false;
     return;
   }
   for (const IniKey& entry : Entries(*main, settings::kInstNoKey, ini::InstNo_COUNT.key, count)) {

@@ -93,7 +93,7 @@ void PictureChecks::CheckUse(const RawInstruction& ins, const PictureOperands& u
     picture = Check(ins, ins.operands[static_cast<std::size_t>(use.picture)].text, "picture");
     // Overlays are the digit strips of ShowNumber.
     const script::RawOperand& index = ins.operands[0];
-    if (use.op == script::FindOpcode("LoadOverlay") && picture != nullptr) {
+    if (use.op == NamedOpcode("LoadOverlay") && picture != nullptr) {
       if (index.selector == 0) {
         overlays_[index.immediate].push_back({&ins, *picture});
       } else {
@@ -128,7 +128,7 @@ void PictureChecks::CheckUse(const RawInstruction& ins, const PictureOperands& u
 // ShowNumber cuts digit k from the strip at left + k x (right - left): the
 // strip must hold the cell of digit 9 whole.
 void PictureChecks::CheckNumbers() {
-  const script::OpcodeInfo* showNumber = script::FindOpcode("ShowNumber");
+  const script::OpcodeInfo* showNumber = NamedOpcode("ShowNumber");
   for (const RawInstruction& ins : p_.script.reached) {
     if (ins.info != showNumber) continue;
     const script::RawOperand& n = ins.operands[1];
@@ -196,9 +196,9 @@ void PictureChecks::CheckWindowFiles() {
 
 void PictureChecks::Run() {
   const PictureOperands uses[] = {
-      {script::FindOpcode("LoadPicture"), 1, 2, false},     {script::FindOpcode("LoadOverlay"), 1, 2, false},
-      {script::FindOpcode("MaskWipe"), -1, 1, true},         {script::FindOpcode("InvertedMaskWipe"), -1, 1, true},
-      {script::FindOpcode("MaskWipeAll"), -1, 0, true},      {script::FindOpcode("InvertedMaskWipeAll"), -1, 0, true},
+      {NamedOpcode("LoadPicture"), 1, 2, false},     {NamedOpcode("LoadOverlay"), 1, 2, false},
+      {NamedOpcode("MaskWipe"), -1, 1, true},         {NamedOpcode("InvertedMaskWipe"), -1, 1, true},
+      {NamedOpcode("MaskWipeAll"), -1, 0, true},      {NamedOpcode("InvertedMaskWipeAll"), -1, 0, true},
   };
   for (const RawInstruction& ins : p_.script.reached) {
     for (const PictureOperands& use : uses) {

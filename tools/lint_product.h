@@ -64,6 +64,7 @@ struct Title {
   std::optional<IniKey> koeFolder, bgmFolder;
   std::int32_t koeSize = 0, bgmSize = 0;
   std::vector<std::size_t> discs;  // indices of the discs its disc names match
+  bool allDiscsFound = true;       // every disc name matches a disc
 };
 
 struct Product {
@@ -73,6 +74,7 @@ struct Product {
   IniFile ini;
   ScriptCode script;
   std::vector<Title> titles;
+  bool titleCountValid = true;  // InstNo_COUNT is one the program takes
   std::int32_t windowWidth = 640, windowHeight = 480;
 
   // "D:\GAME\a.dat": a path of the disc in drive form (relative is CP932).

@@ -1,6 +1,7 @@
 #include "tools/lint_script.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <deque>
 #include <optional>
@@ -19,12 +20,14 @@ std::string Name(const RawInstruction& ins) {
   return std::string(ins.info->name);
 }
 
+std::string ByteCount(std::uint32_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
 std::string Ordinal(std::size_t i) { return "operand " + std::to_string(i + 1); }
 
 // A region's handlers may be -1: the region has no such handler. Every other
 // address names code the thread will run.
 bool MayBeNone(const RawInstruction& ins) {
-  static const script::OpcodeInfo* const addRegion = script::FindOpcode("AddRegion");
+  static const script::OpcodeInfo* const addRegion = NamedOpcode("AddRegion");
   return ins.info == addRegion;
 }
 
@@ -95,7 +98,9 @@ void Walker::Run() {
   code_.variables = ReadLe16(image_.data());
   // Breadth first, the fall-through of each entry before the addresses it
   // names: code that address 2 reaches directly is decoded first, so a
-  // wrong target is the one found inside it, not the other way round.
+  // wrong target is the one found inside it, not the other way round. (When
+  // a wrong target is named before the only way to the right code, the
+  // overlap is still reported, only at the right code.)
   pending_.push_back({script::kFirstInstruction, std::nullopt});
   while (!pending_.empty()) {
     const Entry entry = pending_.front();
@@ -218,7 +223,7 @@ void Walker::CheckTargets() {
       if (there == nullptr || there->start == ins.operands[i].value) continue;
       Error(ins, Ordinal(i) + " is address " + ScriptAddress(ins.operands[i].value) + ", in the middle of " +
                      Name(*there) + " at " + ScriptAddress(there->start) + " (" +
-                     std::to_string(ins.operands[i].value - there->start) + " bytes into it)");
+                     ByteCount(ins.operands[i].value - there->start) + " into it)");
     }
   }
 }
@@ -228,13 +233,17 @@ void Walker::CheckUnreached() {
     if (!NothingFollows(ins) || ins.next >= image_.size() || Holding(ins.next) != nullptr) continue;
     std::uint32_t end = ins.next;
     while (end < image_.size() && Holding(end) == nullptr) ++end;
-    const std::uint32_t bytes = end - ins.next;
-    Warning(ins, "nothing reaches the " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
-                     " after it (" + ScriptAddress(ins.next) + " to " + ScriptAddress(end - 1) + ")");
+    Warning(ins, "nothing reaches the " + ByteCount(end - ins.next) + " after it (" + ScriptAddress(ins.next) + " to " + ScriptAddress(end - 1) + ")");
   }
 }
 
 }  // namespace
+
+const script::OpcodeInfo* NamedOpcode(std::string_view name) {
+  const script::OpcodeInfo* op = script::FindOpcode(name);
+  assert(op != nullptr && "the linter looks for an opcode the table does not have");
+  return op;
+}
 
 std::string ScriptAddress(std::uint32_t address) {
   char buf[16];

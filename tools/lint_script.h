@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/instruction.h"
@@ -33,6 +34,10 @@ struct ScriptCode {
 
 // "0x001c"
 std::string ScriptAddress(std::uint32_t address);
+
+// The row of an opcode the checks look for by name; the name must be in the
+// table (an unknown opcode's row is null, which must never match it).
+const script::OpcodeInfo* NamedOpcode(std::string_view name);
 
 // Walks the image and reports: opcodes no table lists, instructions and
 // strings cut off by the end of the file, variables that do not exist,
