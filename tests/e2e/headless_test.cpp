@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "core/byte_order.h"
 #include "demo_colours.h"
 #include "support/bmp_file.h"
+#include "tools/png_file.h"
 
 extern char** environ;
 
@@ -361,6 +363,117 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
   EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
   EXPECT_EQ(frame.At(65, 208), kBackground);
+}
+
+// `ostrel preview` runs the same program on a disc view of its own and
+// writes the frames as PNG: pixel for pixel the headless shots of the same
+// frames, with nothing of the disc or the temporary folder left changed.
+class PreviewRun : public HeadlessRun {
+ protected:
+  // Runs `ostrel preview ARGS` with a temporary folder of its own.
+  int Preview(const std::string& args) {
+    fs::create_directories(root_ / "preview-tmp");
+    const std::string command = "TMPDIR='" + (root_ / "preview-tmp").string() + "' '" OSTREL_TOOL_PATH "' preview " +
+                                args + " >'" + (root_ / "preview.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The pixels that differ between a PNG and a shot, within the PNG's
+  // rectangle at (left, top).
+  static int Differences(const ostrel::tools::RgbImage& png, int left, int top, const Shot& shot) {
+    int differ = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+      for (int x = 0; x < shot.width(); ++x) {
+        const std::uint8_t* p = png.At(left + x, top + y);
+        const Bgr c = shot.At(x, y);
+        if (p[0] != c.r || p[1] != c.g || p[2] != c.b) ++differ;
+      }
+    }
+    return differ;
+  }
+  ostrel::tools::RgbImage Png(const fs::path& path) {
+    ostrel::tools::RgbImage image;
+    std::string error;
+    EXPECT_TRUE(ostrel::tools::ReadPng(path.string(), image, error)) << path << ": " << error;
+    return image;
+  }
+};
+
+TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
+  const fs::path shot = root_ / "first.bmp";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const Shot reference(shot);
+  ASSERT_TRUE(reference.valid());
+
+  const std::vector<std::string> disc = Listing(cd_);
+  const fs::path png = root_ / "out" / "first.png";
+  fs::create_directories(png.parent_path());
+  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0) << ReadFile(root_ / "preview.txt");
+  EXPECT_EQ(ReadFile(root_ / "preview.txt"), png.string() + ": 400x300\n");
+  const ostrel::tools::RgbImage first = Png(png);
+  ASSERT_EQ(first.width, reference.width());
+  ASSERT_EQ(first.height, reference.height());
+  EXPECT_EQ(Differences(first, 0, 0, reference), 0);
+
+  EXPECT_EQ(Listing(cd_), disc);
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
+}
+
+TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
+  const fs::path lit = root_ / "lit.bmp";
+  EXPECT_EQ(StartFromDisc("move 100 224\nexpect \"frame 2\"\nshot \"" + lit.string() + "\"\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const Shot reference(lit);
+  ASSERT_TRUE(reference.valid());
+
+  // The shots name files of their own; the preview writes its frames instead.
+  const fs::path script = root_ / "play.txt";
+  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove 100 224\nexpect \"frame 2\"\n"
+                           "shot \"elsewhere.bmp\"\n";
+  const fs::path sheet = root_ / "out" / "menu.png";
+  fs::create_directories(sheet.parent_path());
+  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + sheet.string() + "' --automation '" + script.string() + "'"), 0)
+      << ReadFile(root_ / "preview.txt");
+  const fs::path out = sheet.parent_path();
+  EXPECT_EQ(ReadFile(root_ / "preview.txt"), (out / "menu-1.png").string() + ": 400x300\n" +
+                                                 (out / "menu-2.png").string() + ": 400x300\n" +
+                                                 sheet.string() + ": 824x316\n");
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere.bmp"));
+  const ostrel::tools::RgbImage second = Png(out / "menu-2.png");
+  ASSERT_EQ(second.width, 400);
+  EXPECT_EQ(Differences(second, 0, 0, reference), 0);
+  const ostrel::tools::RgbImage first = Png(out / "menu-1.png");
+  ASSERT_EQ(first.width, 400);
+  EXPECT_NE(Differences(first, 0, 0, reference), 0);  // the info button not lit yet
+
+  // Side by side, 8 pixels apart and from the edges.
+  const ostrel::tools::RgbImage contact = Png(sheet);
+  ASSERT_EQ(contact.width, 824);
+  ASSERT_EQ(contact.height, 316);
+  EXPECT_EQ(Differences(contact, 416, 8, reference), 0);
+  const std::uint8_t* ground = contact.At(412, 100);
+  EXPECT_EQ((std::vector<int>{ground[0], ground[1], ground[2]}), (std::vector<int>{0x40, 0x40, 0x40}));
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
+}
+
+TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
+  const fs::path script = root_ / "never.txt";
+  std::ofstream(script) << "timeout 1\nexpect \"never shown\"\nshot \"x.bmp\"\n";
+  EXPECT_EQ(Preview("'" + disc_.string() + "' -o '" + (root_ / "x.png").string() + "' --automation '" +
+                    script.string() + "'"),
+            1);
+  const std::string said = ReadFile(root_ / "preview.txt");
+  EXPECT_NE(said.find("ostrel preview: the run failed: "), std::string::npos) << said;
+  EXPECT_NE(said.find("automation timeout at line 2"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(root_ / "x.png"));
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
 
 struct MissingFile {
