@@ -6,7 +6,7 @@ namespace ostrel::tools {
 
 int AsmCommand(int argc, char** argv);  // ostrel asm SRC -o install.dat
 int DisCommand(int argc, char** argv);  // ostrel dis install.dat
-// ostrel lint DISC [--disc DISC2 ...]: the messages and a summary on
+// ostrel lint DISC [--disc DISC2 ...] [--source MENU.asm]: the messages and a summary on
 // standard output; 1 when there is an error.
 int LintCommand(int argc, char** argv);
 // ostrel preview DISC [-o FILE.png] [--automation FILE] [--screen WxH]: the

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "core/cp932.h"
 #include "platform/linux/drive_map.h"
 #include "platform/linux/posix_files.h"
+#include "tools/assembler.h"
 #include "tools/commands.h"
 #include "tools/lint_product.h"
 
@@ -46,7 +49,29 @@ std::string Product::DiscName(const Disc& disc) const {
 
 std::string Product::Quote(std::string_view cp932) { return Cp932ToUtf8Lossy(cp932); }
 
-void LintProduct(const std::vector<std::string>& discs, LintReport& report) {
+// The source lines of install.dat, when the source given assembles to it.
+void ReadSource(const std::string& source, ScriptCode& script, LintReport& report) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    report.Error(source, 0, "cannot be read");
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::uint8_t> image;
+  std::vector<SourceLine> lines;
+  std::string errors;
+  if (!Assemble(text.str(), source, image, errors, lines)) {
+    report.Warning(source, 0, "does not assemble, so messages name addresses of install.dat:\n" + errors);
+  } else if (image != script.image) {
+    report.Warning(source, 0, "does not assemble to " + script.file + ", so messages name addresses of install.dat");
+  } else {
+    script.lines = std::move(lines);
+  }
+}
+
+void LintProduct(const LintInput& input, LintReport& report) {
+  const std::vector<std::string>& discs = input.discs;
   if (discs.empty()) return;
   if (discs.size() > kMostDiscs) {
     report.Error(discs[kMostDiscs], 0, "more discs than drive letters from D: to Z:");
@@ -87,6 +112,7 @@ void LintProduct(const std::vector<std::string>& discs, LintReport& report) {
 
   product.script.file = product.HostName(first, "install.dat");
   if (files.ReadAll(product.DrivePath(first, "install.dat").c_str(), product.script.image)) {
+    if (!input.source.empty()) ReadSource(input.source, product.script, report);
     CheckScriptCode(product.script, report);
   } else {
     report.Error(product.script.file, 0, "missing: the program shows that it has no menu script and ends");
@@ -96,29 +122,28 @@ void LintProduct(const std::vector<std::string>& discs, LintReport& report) {
 }
 
 int LintCommand(int argc, char** argv) {
-  std::vector<std::string> discs;
+  constexpr const char* kUsage = "usage: ostrel lint DISC [--disc DISC2 ...] [--source MENU.asm]\n";
+  LintInput input;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--disc") {
-      if (i + 1 >= argc || discs.empty()) {
-        std::fputs("usage: ostrel lint DISC [--disc DISC2 ...]\n", stderr);
-        return 2;
-      }
-      discs.emplace_back(argv[++i]);
-    } else if (discs.empty() && !arg.empty() && arg[0] != '-') {
-      discs.emplace_back(arg);
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--disc" && hasValue && !input.discs.empty()) {
+      input.discs.emplace_back(argv[++i]);
+    } else if (arg == "--source" && hasValue) {
+      input.source = argv[++i];
+    } else if (input.discs.empty() && !arg.empty() && arg[0] != '-') {
+      input.discs.emplace_back(arg);
     } else {
-      std::fprintf(stderr, "ostrel lint: unexpected argument '%s'\nusage: ostrel lint DISC [--disc DISC2 ...]\n",
-                   argv[i]);
+      std::fprintf(stderr, "ostrel lint: unexpected argument '%s'\n%s", argv[i], kUsage);
       return 2;
     }
   }
-  if (discs.empty()) {
-    std::fputs("usage: ostrel lint DISC [--disc DISC2 ...]\n", stderr);
+  if (input.discs.empty()) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   LintReport report;
-  LintProduct(discs, report);
+  LintProduct(input, report);
   for (const LintMessage& message : report.Messages()) std::printf("%s\n", FormatLintMessage(message).c_str());
   std::printf("ostrel lint: %s\n", LintSummary(report).c_str());
   return report.Count(Severity::Error) > 0 ? 1 : 0;

@@ -17,10 +17,17 @@
 
 namespace ostrel::tools {
 
-// Checks the product whose first disc is discs[0] (the folder holding
-// install.ini, install.dat and setup_res) with its other discs after it, each
-// the folder that stands where the installer's folder stands on the first.
-// Messages name files by these host paths.
-void LintProduct(const std::vector<std::string>& discs, LintReport& report);
+struct LintInput {
+  // The product's first disc (the folder holding install.ini, install.dat
+  // and setup_res), then its other discs, each the folder that stands where
+  // the installer's folder stands on the first. Messages name files by these
+  // host paths.
+  std::vector<std::string> discs;
+  // The menu's source, when given: messages about the script then name its
+  // lines, provided it assembles to the disc's install.dat.
+  std::string source;
+};
+
+void LintProduct(const LintInput& input, LintReport& report);
 
 }  // namespace ostrel::tools

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <optional>
 
 #include "core/byte_order.h"
@@ -253,7 +254,15 @@ std::string ScriptAddress(std::uint32_t address) {
 
 void ScriptCode::Report(LintReport& report, Severity severity, const script::RawInstruction& at,
                         const std::string& text) const {
-  report.Add(file, 0, severity, Name(at) + " at " + ScriptAddress(at.start) + ": " + text);
+  const std::string said = Name(at) + " at " + ScriptAddress(at.start) + ": " + text;
+  // The last line written at or before the address holds its bytes.
+  const auto after = std::upper_bound(lines.begin(), lines.end(), at.start,
+                                      [](std::uint32_t a, const SourceLine& l) { return a < l.address; });
+  if (after == lines.begin()) {
+    report.Add(file, 0, severity, said);
+    return;
+  }
+  report.Add(std::prev(after)->file, std::prev(after)->line, severity, said);
 }
 
 void CheckScriptCode(ScriptCode& code, LintReport& report) {

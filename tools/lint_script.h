@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "script/instruction.h"
+#include "tools/assembler.h"
 #include "tools/lint_report.h"
 
 namespace ostrel::tools {
@@ -24,10 +25,13 @@ struct ScriptCode {
   std::vector<std::uint8_t> image;
   std::uint16_t variables = 0;
   std::vector<script::RawInstruction> reached;  // every instruction that can run, by address
+  // The source lines the image was assembled from, by address; empty when
+  // no source was given (the disc carries only the compiled script).
+  std::vector<SourceLine> lines;
 
-  // A message about the instruction at `address`: the file, and the address
-  // with the opcode's name at the front of the text (the disc carries no
-  // source, so there is no line to name).
+  // A message about the instruction at `address`: the source line when the
+  // source is known, else install.dat; the opcode's name and its address at
+  // the front of the text either way.
   void Report(LintReport& report, Severity severity, const script::RawInstruction& at,
               const std::string& text) const;
 };

@@ -10,7 +10,7 @@ void Usage() {
   std::fputs(
       "usage: ostrel asm SRC [-o OUT]   assemble a menu script (default OUT: install.dat)\n"
       "       ostrel dis FILE           print a compiled menu script as source\n"
-      "       ostrel lint DISC [--disc DISC2 ...]\n"
+      "       ostrel lint DISC [--disc DISC2 ...] [--source MENU.asm]\n"
       "                                 check a product's discs before they are pressed\n"
       "       ostrel preview DISC [-o FILE.png] [--automation FILE] [--screen WxH]\n"
       "                                 run the menu headless and write its frames as PNG\n"

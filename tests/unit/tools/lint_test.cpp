@@ -158,15 +158,18 @@ class Lint : public testing::Test {
     std::string errors;
     EXPECT_TRUE(Assemble(discs.menu, "menu.asm", image, errors)) << errors;
     Put(Disc1() / "install.dat", std::string(image.begin(), image.end()));
+    Put(Source(), discs.menu);
     LintReport report;
-    LintProduct({Disc1().string(), Disc2().string()}, report);
+    LintProduct({{Disc1().string(), Disc2().string()}, withSource_ ? Source().string() : ""}, report);
     return report.Messages();
   }
 
   fs::path Disc1() const { return root_ / "disc1"; }
   fs::path Disc2() const { return root_ / "disc2"; }
+  fs::path Source() const { return root_ / "menu.asm"; }
 
   fs::path root_;
+  bool withSource_ = true;  // messages about the script name lines of menu.asm
 };
 
 std::string Printed(const std::vector<LintMessage>& messages) {
@@ -184,8 +187,8 @@ struct Fault {
   const char* what;
   std::function<void(Discs&)> make;
   Severity severity;
-  const char* file;  // the disc's file the message names
-  const char* line;  // the start of the install.ini line it names; null: no line
+  const char* file;  // the file the message names, below the test's folder
+  const char* line;  // the start of the line it names in that file; null: no line
   const char* text;  // part of the message
 };
 
@@ -194,11 +197,11 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
   const Fault faults[] = {
       {"a jump into the middle of an instruction",
        [](Discs& d) { d.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, idle+1"); },
-       Severity::Error, "disc1/install.dat", nullptr, "in the middle of Halt"},
+       Severity::Error, "menu.asm", "  JumpIfEq $choice, 0, idle+1", "in the middle of Halt"},
       {"a missing picture", [](Discs& d) { d.first.erase("setup_res/back.bmp"); }, Severity::Error,
-       "disc1/install.dat", nullptr, "LoadPicture at 0x0002: picture \"back.bmp\" is not in setup_res"},
+       "menu.asm", "  LoadPicture 0, \"back.bmp\"", "LoadPicture at 0x0002: picture \"back.bmp\" is not in setup_res"},
       {"a mask of the wrong size", [](Discs& d) { d.first["setup_res/button_m.bmp"] = Bmp(15, 8); },
-       Severity::Error, "disc1/install.dat", nullptr,
+       Severity::Error, "menu.asm", "  LoadPicture 1, \"button.bmp\"",
        "mask \"button_m.bmp\" is 15x8, but its picture \"button.bmp\" is 16x8"},
       {"a count that disagrees", [](Discs& d) { d.Replace("FILE_NAME_COUNT=2", "FILE_NAME_COUNT=3"); },
        Severity::Error, "disc1/install.ini", "FILE_NAME_COUNT", "FILE_NAME_COUNT is 3, but [GAME1] has no FILE_NAME02"},
@@ -215,23 +218,23 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
 
       // More of the script.
       {"an unknown opcode", [](Discs& d) { d.ReplaceInMenu("  AskGameDisc\n", "  .u16 999\n"); }, Severity::Error,
-       "disc1/install.dat", nullptr, "opcode 999 at 0x"},
+       "menu.asm", "  .u16 999", "opcode 999 at 0x"},
       {"a variable the file does not declare",
        [](Discs& d) { d.ReplaceInMenu("InstallRun $choice", "InstallRun $2"); }, Severity::Error,
-       "disc1/install.dat", nullptr, "names variable $2, but the file declares variables $1 to $1"},
+       "menu.asm", "  InstallRun $2", "names variable $2, but the file declares variables $1 to $1"},
       {"a jump outside the file", [](Discs& d) { d.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, 0x7000"); },
-       Severity::Error, "disc1/install.dat", nullptr, "is address 0x7000, outside the file"},
+       Severity::Error, "menu.asm", "  JumpIfEq $choice, 0, 0x7000", "is address 0x7000, outside the file"},
       {"a string cut off by the end of the file",
        [](Discs& d) { d.ReplaceInMenu("  EndScript\n", "  .u16 101\n  .bytes 0, 0, 3, 0x61\n"); }, Severity::Error,
-       "disc1/install.dat", nullptr, "operand 2, a string, has no 0 byte before the end of the file"},
+       "menu.asm", "  .u16 101", "operand 2, a string, has no 0 byte before the end of the file"},
       {"code that nothing reaches", [](Discs& d) { d.ReplaceInMenu("  EndScript\n", "  EndScript\n  Commit\n"); },
-       Severity::Warning, "disc1/install.dat", nullptr, "EndScript at 0x"},
+       Severity::Warning, "menu.asm", "  EndScript", "EndScript at 0x"},
       {"a digit strip one pixel short", [](Discs& d) { d.first["setup_res/digits.bmp"] = Bmp(99, 10); },
-       Severity::Error, "disc1/install.dat", nullptr, "is 99x10, but ten cells of 10x10 from (0, 0) need 100x10"},
+       Severity::Error, "menu.asm", "  ShowNumber", "is 99x10, but ten cells of 10x10 from (0, 0) need 100x10"},
       {"a wipe order not of the window's size", [](Discs& d) { d.first["setup_res/wipe.bmp"] = Bmp(64, 47); },
-       Severity::Error, "disc1/install.dat", nullptr, "a wipe order has the window's size, 64x48"},
+       Severity::Error, "menu.asm", "  MaskWipeAll", "a wipe order has the window's size, 64x48"},
       {"a picture that is no BMP", [](Discs& d) { d.first["setup_res/button.bmp"] = "GIF89a"; }, Severity::Error,
-       "disc1/install.dat", nullptr, "picture \"button.bmp\" does not load"},
+       "menu.asm", "  LoadPicture 1, \"button.bmp\"", "picture \"button.bmp\" does not load"},
 
       // More of install.ini.
       {"a window mask of the wrong size", [](Discs& d) { d.first["setup_res/mask.bmp"] = Bmp(64, 47); },
@@ -280,8 +283,8 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
       {"a program to start that no title copies", [](Discs& d) { d.Replace("EXE_NAME=game.exe", "EXE_NAME=run.exe"); },
        Severity::Warning, "disc1/install.ini", "EXE_NAME", "[GAME1] copies no EXE_NAME \"run.exe\""},
       {"a title the script starts that does not exist",
-       [](Discs& d) { d.ReplaceInMenu("StartTitle 0", "StartTitle 1"); }, Severity::Error, "disc1/install.dat",
-       nullptr, "install.ini has no title 1 (InstNo_1)"},
+       [](Discs& d) { d.ReplaceInMenu("StartTitle 0", "StartTitle 1"); }, Severity::Error, "menu.asm",
+       "  StartTitle 1", "install.ini has no title 1 (InstNo_1)"},
       {"two titles with one GAME_NO",
        [](Discs& d) {
          d.Replace("InstNo_COUNT=1\nInstNo_0=GAME1", "InstNo_COUNT=2\nInstNo_0=GAME1\nInstNo_1=GAME2");
@@ -299,9 +302,30 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
     const LintMessage& m = messages[0];
     EXPECT_EQ(m.severity, fault.severity) << fault.what << ": " << Printed(messages);
     EXPECT_EQ(m.file, (root_ / fault.file).string()) << fault.what;
-    EXPECT_EQ(m.line, fault.line == nullptr ? 0 : LineOf(discs.ini, fault.line)) << fault.what << ": " << m.text;
+    const std::string& text = std::string(fault.file) == "menu.asm" ? discs.menu : discs.ini;
+    EXPECT_EQ(m.line, fault.line == nullptr ? 0 : LineOf(text, fault.line)) << fault.what << ": " << m.text;
     EXPECT_NE(m.text.find(fault.text), std::string::npos) << fault.what << ": " << m.text;
   }
+}
+
+// The disc carries only the compiled script: without its source a message
+// names install.dat and the instruction's address. A source that does not
+// assemble to the disc's install.dat is not taken for its lines.
+TEST_F(Lint, WithoutItsSourceAScriptFaultNamesItsAddress) {
+  withSource_ = false;
+  Discs discs;
+  discs.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, idle+1");
+  const std::string expected = (Disc1() / "install.dat").string() +
+                               ": error: JumpIfEq at 0x00aa: operand 3 is address 0x00a5, in the middle of Halt at "
+                               "0x00a4 (1 byte into it)\n";
+  EXPECT_EQ(Printed(Check(discs)), expected);
+
+  Put(Source(), std::string(kMenu) + "  Commit\n");
+  LintReport report;
+  LintProduct({{Disc1().string(), Disc2().string()}, Source().string()}, report);
+  EXPECT_EQ(Printed(report.Messages()),
+            Source().string() + ": warning: does not assemble to " + (Disc1() / "install.dat").string() +
+                ", so messages name addresses of install.dat\n" + expected);
 }
 
 // The edges of the rules that compare: a size exactly 5 % off, a path of
@@ -396,6 +420,9 @@ class LintCommandLine : public Lint {
 TEST_F(LintCommandLine, TheDemoPassesWithNoWarning) {
   std::string out;
   EXPECT_EQ(Run("'" OSTREL_DEMO_DISC "'", out), 0);
+  EXPECT_EQ(out, "ostrel lint: no errors or warnings\n");
+  // Its menu's source is the one its install.dat was made from.
+  EXPECT_EQ(Run("'" OSTREL_DEMO_DISC "' --source '" OSTREL_SOURCE_DIR "/demo/menu.asm'", out), 0);
   EXPECT_EQ(out, "ostrel lint: no errors or warnings\n");
 }
 
