@@ -13,13 +13,8 @@
 // every `shot` of the script becomes a frame FILE-N.png (N from 1, in the
 // order of the script) and FILE.png is a contact sheet of them all.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +23,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/ascii.h"
 #include "platform/headless/automation_script.h"
 #include "tools/commands.h"
 #include "tools/png_file.h"
+#include "tools/reaper.h"
 
 extern char** environ;
 
@@ -42,7 +37,6 @@ namespace ostrel::tools {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // The headless run ends itself after this many seconds; the preview waits
 // a little longer for the cleaner before it gives up on the processes.
@@ -207,32 +201,11 @@ std::vector<std::string> RunEnvironment(const Scratch& scratch, const Options& o
   return env;
 }
 
-// Kills what is left of the run after the limit: the processes this one
-// adopted (the menu and the cleaner the disc instance left).
-void KillAdopted() {
-  const std::string self = std::to_string(getpid());
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadWholeFile(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    // The parent is the field after the state, after the name in parentheses.
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state, parent;
-    fields >> state >> parent;
-    if (parent == self) kill(static_cast<pid_t>(std::stol(name)), SIGKILL);
-  }
-}
-
 // Starts the program from the disc and waits until every process of the
 // run has ended: the disc instance, the menu it starts and the cleaner.
 // False when it could not start or had to be stopped.
 bool RunProgram(const Scratch& scratch, const Options& options, std::string& error) {
-  // The menu and the cleaner are started detached; as a subreaper this
-  // process gets them back as children and can wait for them.
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  AdoptOrphans();
   std::vector<std::string> env = RunEnvironment(scratch, options);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
@@ -252,20 +225,11 @@ bool RunProgram(const Scratch& scratch, const Options& options, std::string& err
     error = "cannot start " + program + ": " + std::strerror(spawned);
     return false;
   }
-  const auto until = Clock::now() + kReapLimit;
-  for (;;) {
-    int status = 0;
-    const pid_t ended = waitpid(-1, &status, WNOHANG);
-    if (ended > 0) continue;
-    if (ended < 0 && errno == ECHILD) return true;
-    if (Clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (ReapAll(kReapLimit) > 0) {
+    error = "the run did not end within " + std::to_string(kReapLimit.count()) + " seconds";
+    return false;
   }
-  KillAdopted();
-  while (waitpid(-1, nullptr, 0) > 0) {
-  }
-  error = "the run did not end within " + std::to_string(kReapLimit.count()) + " seconds";
-  return false;
+  return true;
 }
 
 // What in the transcript says the run went wrong, or empty.
