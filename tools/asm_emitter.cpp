@@ -144,7 +144,8 @@ void Emitter::EmitWord(const Operand& op) {
   Put(static_cast<std::uint64_t>(op.number), 2);
 }
 
-void Emitter::Instruction(const script::OpcodeInfo& info, const std::vector<Operand>& ops, const Location& at) {
+void Emitter::Instruction(const script::OpcodeInfo& info, const std::vector<Operand>& ops,
+                          const Location& at) {
   assert(ops.size() == info.OperandCount() && "the parser checks the operand count");
   Put(info.number, 2);
   const std::size_t start = image_.size() - 2;

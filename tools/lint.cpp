@@ -64,7 +64,8 @@ void ReadSource(const std::string& source, ScriptCode& script, LintReport& repor
   if (!Assemble(text.str(), source, image, errors, lines)) {
     report.Warning(source, 0, "does not assemble, so messages name addresses of install.dat:\n" + errors);
   } else if (image != script.image) {
-    report.Warning(source, 0, "does not assemble to " + script.file + ", so messages name addresses of install.dat");
+    report.Warning(source, 0,
+                   "does not assemble to " + script.file + ", so messages name addresses of install.dat");
   } else {
     script.lines = std::move(lines);
   }
@@ -144,7 +145,8 @@ int LintCommand(int argc, char** argv) {
   }
   LintReport report;
   LintProduct(input, report);
-  for (const LintMessage& message : report.Messages()) std::printf("%s\n", FormatLintMessage(message).c_str());
+  for (const LintMessage& message : report.Messages())
+    std::printf("%s\n", FormatLintMessage(message).c_str());
   std::printf("ostrel lint: %s\n", LintSummary(report).c_str());
   return report.Count(Severity::Error) > 0 ? 1 : 0;
 }

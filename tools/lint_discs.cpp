@@ -34,12 +34,13 @@ std::string Join(std::string_view parent, std::string_view child) {
 
 std::string WithThousands(std::uint64_t n) {
   std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<std::size_t>(i), ",");
   return digits;
 }
 
-constexpr const char* kDiscOperations[] = {"InstallMenu", "UninstallMenu", "StopPrompt", "StartTitle",
-                                           "ShowDocument", "AskTitleDisc", "AskGameDisc"};
+constexpr const char* kDiscOperations[] = {"InstallMenu",  "UninstallMenu", "StopPrompt", "StartTitle",
+                                           "ShowDocument", "AskTitleDisc",  "AskGameDisc"};
 
 // What one listed name is on one disc.
 enum class Found { Nothing, File, Folder };
@@ -72,8 +73,8 @@ class DiscChecks {
   // not find on the title's discs; the discs of the title that hold it.
   std::vector<std::size_t> Locate(const Title& title, const IniKey& entry, Found want);
   std::optional<Folder> CheckFolder(const Title& title, const IniKey& entry);
-  void CheckSize(const Title& title, const settings::IntKey& sizeKey, std::int32_t size, const IniKey& folderKey,
-                 const Folder& folder);
+  void CheckSize(const Title& title, const settings::IntKey& sizeKey, std::int32_t size,
+                 const IniKey& folderKey, const Folder& folder);
   void CheckLength(int line, const std::string& what, const std::string& installed);
   void CheckExeName();
   void CheckDocument();
@@ -122,11 +123,13 @@ void DiscChecks::ReadMarks() {
   if (diskMark_.empty()) return;
   for (Disc& disc : p_.discs) {
     std::vector<std::uint8_t> bytes;
-    if (What(disc, diskMark_) != Found::File || !p_.files.ReadAll(p_.DrivePath(disc, diskMark_).c_str(), bytes)) {
+    if (What(disc, diskMark_) != Found::File ||
+        !p_.files.ReadAll(p_.DrivePath(disc, diskMark_).c_str(), bytes)) {
       p_.report.Error(p_.HostName(disc, diskMark_), 0,
-                      disc.number == 1 ? "the disc-mark file (DISK_MARK) is missing: the installer asks for its own "
-                                         "disc before every install, uninstall and start, and never finds it"
-                                       : "the disc-mark file (DISK_MARK) is missing: no disc prompt finds this disc");
+                      disc.number == 1
+                          ? "the disc-mark file (DISK_MARK) is missing: the installer asks for its own "
+                            "disc before every install, uninstall and start, and never finds it"
+                          : "the disc-mark file (DISK_MARK) is missing: no disc prompt finds this disc");
       continue;
     }
     // The prompt reads up to 260 bytes from the start of the file.
@@ -145,8 +148,8 @@ void DiscChecks::CheckNamedDisc(const settings::StringKey& key, std::string_view
 }
 
 void DiscChecks::CheckDiscNames() {
-  const bool discsNamed = std::any_of(p_.titles.begin(), p_.titles.end(),
-                                      [](const Title& t) { return !t.discNames.empty(); });
+  const bool discsNamed =
+      std::any_of(p_.titles.begin(), p_.titles.end(), [](const Title& t) { return !t.discNames.empty(); });
   // The operations that look for the installer's disc or ask for another.
   const bool engineUsed = std::any_of(std::begin(kDiscOperations), std::end(kDiscOperations),
                                       [&](const char* op) { return ScriptUses(op); });
@@ -159,21 +162,24 @@ void DiscChecks::CheckDiscNames() {
     return;
   }
   // A disc without its mark was reported; the names it fails are no news.
-  const bool everyDiscMarked = std::all_of(p_.discs.begin(), p_.discs.end(), [](const Disc& d) { return d.mark.has_value(); });
+  const bool everyDiscMarked =
+      std::all_of(p_.discs.begin(), p_.discs.end(), [](const Disc& d) { return d.mark.has_value(); });
   for (Title& title : p_.titles) {
     for (const IniKey& name : title.discNames) {
       const std::vector<std::size_t> found = DiscsNamed(name.value);
       if (found.empty() && !everyDiscMarked) {
         title.allDiscsFound = false;
       } else if (found.empty()) {
-        Error(name.line, name.name + " \"" + Product::Quote(name.value) + "\" begins the mark of none of the discs given");
+        Error(name.line, name.name + " \"" + Product::Quote(name.value) +
+                             "\" begins the mark of none of the discs given");
       } else if (found.size() > 1) {
         Warning(name.line, name.name + " \"" + Product::Quote(name.value) + "\" begins the marks of " +
                                DiscList(found) + ": the prompt takes whichever is in the drive");
       }
       if (found.empty()) title.allDiscsFound = false;
       for (std::size_t d : found) {
-        if (std::find(title.discs.begin(), title.discs.end(), d) == title.discs.end()) title.discs.push_back(d);
+        if (std::find(title.discs.begin(), title.discs.end(), d) == title.discs.end())
+          title.discs.push_back(d);
       }
     }
   }
@@ -200,7 +206,8 @@ std::vector<std::size_t> DiscChecks::Locate(const Title& title, const IniKey& en
   if (onTitleDiscs.size() > 1) {
     Warning(entry.line, what + " is on " + DiscList(onTitleDiscs) + ": it is copied, and logged, from each");
   } else if (onTitleDiscs.empty() && !elsewhere.empty()) {
-    Error(entry.line, what + " is on " + DiscList(elsewhere) + ", which none of [" + Product::Quote(title.section) +
+    Error(entry.line, what + " is on " + DiscList(elsewhere) + ", which none of [" +
+                          Product::Quote(title.section) +
                           "]'s DISK_NAME entries names: the install never copies it");
   } else if (onTitleDiscs.empty() && otherKind) {
     Error(entry.line, what + (want == Found::File ? " is a folder: list a folder as FOLDER_NAME"
@@ -222,9 +229,10 @@ std::optional<Folder> DiscChecks::CheckFolder(const Title& title, const IniKey& 
     p_.files.List(p_.DrivePath(p_.discs[d], relative).c_str(), listing);
     for (const platform::FolderEntry& e : listing) {
       if (e.folder) {
-        Error(entry.line, entry.name + " \"" + Product::Quote(entry.value) + "\" holds the folder \"" +
-                              Product::Quote(e.name.view()) + "\" on " + p_.DiscName(p_.discs[d]) +
-                              ": folders are copied one level deep, and the install stops there with a copy failure");
+        Error(entry.line,
+              entry.name + " \"" + Product::Quote(entry.value) + "\" holds the folder \"" +
+                  Product::Quote(e.name.view()) + "\" on " + p_.DiscName(p_.discs[d]) +
+                  ": folders are copied one level deep, and the install stops there with a copy failure");
         continue;
       }
       folder.bytes += e.size;
@@ -239,14 +247,16 @@ void DiscChecks::CheckSize(const Title& title, const settings::IntKey& sizeKey, 
   const int line = ini_.Line(title.section, sizeKey.key);
   const std::string name = folderKey.name + " \"" + Product::Quote(folderKey.value) + "\"";
   if (folder.bytes == 0) {
-    Warning(line, std::string(sizeKey.key) + " is " + std::to_string(size) + ", but " + name + " holds no data");
+    Warning(line,
+            std::string(sizeKey.key) + " is " + std::to_string(size) + ", but " + name + " holds no data");
     return;
   }
   const std::uint64_t given = static_cast<std::uint64_t>(size) * 1000;
   const std::uint64_t off = given > folder.bytes ? given - folder.bytes : folder.bytes - given;
   if (off * 100 <= kSizeTolerancePercent * folder.bytes) return;
-  Warning(line, std::string(sizeKey.key) + " is " + std::to_string(size) + " (units of 1000 bytes), but " + name +
-                    " holds " + WithThousands(folder.bytes) + " bytes, " + std::to_string((folder.bytes + 500) / 1000) +
+  Warning(line, std::string(sizeKey.key) + " is " + std::to_string(size) + " (units of 1000 bytes), but " +
+                    name + " holds " + WithThousands(folder.bytes) + " bytes, " +
+                    std::to_string((folder.bytes + 500) / 1000) +
                     " units: " + std::to_string((off * 100 + folder.bytes / 2) / folder.bytes) + " % off");
 }
 
@@ -281,8 +291,9 @@ void DiscChecks::CheckTitleFiles(Title& title) {
     if (!located) return std::nullopt;
     std::optional<Folder> folder = CheckFolder(title, entry);
     if (folder && !folder->longestName.empty()) {
-      CheckLength(entry.line, entry.name + " \"" + Product::Quote(entry.value) + "\": its file \"" +
-                                  Product::Quote(folder->longestName) + "\"",
+      CheckLength(entry.line,
+                  entry.name + " \"" + Product::Quote(entry.value) + "\": its file \"" +
+                      Product::Quote(folder->longestName) + "\"",
                   Join(Join(target, entry.value), folder->longestName));
     }
     return folder;
@@ -315,7 +326,8 @@ void DiscChecks::CheckExeName() {
                               [&](const IniKey& f) { return EqualsIgnoringAsciiCase(f.value, exe); });
     for (const IniKey& folder : title.folders) {
       const std::string prefix = folder.value + "\\";
-      if (exe.size() <= prefix.size() || !EqualsIgnoringAsciiCase(std::string_view(exe).substr(0, prefix.size()), prefix)) {
+      if (exe.size() <= prefix.size() ||
+          !EqualsIgnoringAsciiCase(std::string_view(exe).substr(0, prefix.size()), prefix)) {
         continue;
       }
       for (std::size_t d : title.discs) {
@@ -334,7 +346,8 @@ void DiscChecks::CheckDocument() {
   if (document.empty()) {
     for (const RawInstruction& ins : p_.script.reached) {
       if (ins.info == NamedOpcode("ShowDocument")) {
-        p_.script.Report(p_.report, Severity::Error, ins, "DOCUMENT in install.ini names no document to show");
+        p_.script.Report(p_.report, Severity::Error, ins,
+                         "DOCUMENT in install.ini names no document to show");
       }
     }
     return;
@@ -358,9 +371,10 @@ void DiscChecks::CheckDirectX() {
   const bool there = std::any_of(discs.begin(), discs.end(),
                                  [&](std::size_t d) { return What(p_.discs[d], exe) == Found::File; });
   if (!there) {
-    Error(ini_.Line(ini::kDirectXSection, ini::DIRECTX_EXE.key),
-          "DIRECTX_EXE \"" + Product::Quote(exe) + "\" is on none of the discs" +
-              (discName.empty() ? std::string() : " DirectX_Disc \"" + Product::Quote(discName) + "\" names"));
+    Error(
+        ini_.Line(ini::kDirectXSection, ini::DIRECTX_EXE.key),
+        "DIRECTX_EXE \"" + Product::Quote(exe) + "\" is on none of the discs" +
+            (discName.empty() ? std::string() : " DirectX_Disc \"" + Product::Quote(discName) + "\" names"));
   }
 }
 
@@ -371,22 +385,26 @@ void DiscChecks::CheckScriptUses() {
   const script::OpcodeInfo* askGameDisc = NamedOpcode("AskGameDisc");
   for (const RawInstruction& ins : p_.script.reached) {
     if (ins.info == askGameDisc && ini_.String(ini::kMainSection, ini::GameDiscName).empty()) {
-      p_.script.Report(p_.report, Severity::Warning, ins, "GameDiscName in install.ini is empty: it asks for nothing");
+      p_.script.Report(p_.report, Severity::Warning, ins,
+                       "GameDiscName in install.ini is empty: it asks for nothing");
     }
     if ((ins.info != startTitle && ins.info != askTitleDisc) || ins.operands[0].selector != 0) continue;
     if (!p_.titleCountValid) continue;
     const std::int32_t n = ins.operands[0].immediate;
-    const auto title = std::find_if(p_.titles.begin(), p_.titles.end(), [&](const Title& t) { return t.index == n; });
+    const auto title =
+        std::find_if(p_.titles.begin(), p_.titles.end(), [&](const Title& t) { return t.index == n; });
     if (title == p_.titles.end()) {
-      p_.script.Report(p_.report, Severity::Error, ins,
-                       "install.ini has no title " + std::to_string(n) + " (InstNo_" + std::to_string(n) + ")");
+      p_.script.Report(
+          p_.report, Severity::Error, ins,
+          "install.ini has no title " + std::to_string(n) + " (InstNo_" + std::to_string(n) + ")");
       continue;
     }
     // AskTitleDisc looks for the disc whose mark begins with the title's section name.
     if (ins.info == askTitleDisc && !diskMark_.empty() && DiscsNamed(title->section).empty()) {
-      p_.script.Report(p_.report, Severity::Error, ins,
-                       "it asks for the disc of [" + Product::Quote(title->section) +
-                           "], whose mark begins with the section's name, and none of the discs given has it");
+      p_.script.Report(
+          p_.report, Severity::Error, ins,
+          "it asks for the disc of [" + Product::Quote(title->section) +
+              "], whose mark begins with the section's name, and none of the discs given has it");
     }
   }
 }

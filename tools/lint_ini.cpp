@@ -41,11 +41,16 @@ struct KnownKey {
 
 bool SectionMatches(const KeyDescription& d, SectionKind kind) {
   switch (kind) {
-    case SectionKind::Main: return d.section != nullptr && ProfileNamesEqual(d.section, ini::kMainSection);
-    case SectionKind::DirectX: return d.section != nullptr && ProfileNamesEqual(d.section, ini::kDirectXSection);
-    case SectionKind::Title: return d.section == nullptr;
-    case SectionKind::Debug: return d.section != nullptr && ProfileNamesEqual(d.section, ini::kDebugSection);
-    case SectionKind::Unknown: return false;
+    case SectionKind::Main:
+      return d.section != nullptr && ProfileNamesEqual(d.section, ini::kMainSection);
+    case SectionKind::DirectX:
+      return d.section != nullptr && ProfileNamesEqual(d.section, ini::kDirectXSection);
+    case SectionKind::Title:
+      return d.section == nullptr;
+    case SectionKind::Debug:
+      return d.section != nullptr && ProfileNamesEqual(d.section, ini::kDebugSection);
+    case SectionKind::Unknown:
+      return false;
   }
   return false;
 }
@@ -82,8 +87,9 @@ class IniChecks {
   void CheckValue(const IniKey& key, const KeyDescription& d);
   // The entries 0..count-1 of a numbered key; reports the missing and empty
   // ones at the count's line and those past the count at their own.
-  std::vector<IniKey> Entries(const IniSection& section, const settings::NumberedKey& numbered,
-                              const char* countKey, std::int32_t count);
+  std::vector<IniKey> Entries(const IniSection& section, SectionKind kind,
+                              const settings::NumberedKey& numbered, const char* countKey,
+                              std::int32_t count);
   void CheckMain();
   void CheckTitles();
   void CheckTitle(Title& title);
@@ -101,7 +107,8 @@ void IniChecks::Scan(std::string_view text) {
   for (settings::ProfileLine line; scanner.Next(line);) {
     if (line.kind == settings::ProfileLine::Kind::Section) {
       if (const IniSection* first = ini_.Section(line.name)) {
-        Warning(line.number, "[" + Product::Quote(line.name) + "] again: the program reads only the first, on line " +
+        Warning(line.number, "[" + Product::Quote(line.name) +
+                                 "] again: the program reads only the first, on line " +
                                  std::to_string(first->line) + ", and none of this one");
         current = nullptr;
         continue;
@@ -112,7 +119,8 @@ void IniChecks::Scan(std::string_view text) {
     }
     if (current == nullptr) {
       if (ini_.sections.empty()) {
-        Warning(line.number, Product::Quote(line.name) + " lies before any section: the program never reads it");
+        Warning(line.number,
+                Product::Quote(line.name) + " lies before any section: the program never reads it");
       }
       continue;
     }
@@ -157,7 +165,9 @@ void IniChecks::Run() {
         continue;
       case SectionKind::Main:
       case SectionKind::DirectX:
-      case SectionKind::Title: CheckKeys(section, kind); break;
+      case SectionKind::Title:
+        CheckKeys(section, kind);
+        break;
     }
   }
   CheckMain();
@@ -176,8 +186,8 @@ void IniChecks::CheckKeys(const IniSection& section, SectionKind kind) {
     if (known.number >= 0) {
       const Text canonical = settings::NumberedKeyName(*known.description->numbered, known.number);
       if (!ProfileNamesEqual(canonical.view(), key.name)) {
-        Warning(key.line, "the program reads " + std::string(canonical.view()) + ", never " +
-                              Product::Quote(key.name));
+        Warning(key.line,
+                "the program reads " + std::string(canonical.view()) + ", never " + Product::Quote(key.name));
         continue;
       }
     }
@@ -190,12 +200,13 @@ void IniChecks::CheckValue(const IniKey& key, const KeyDescription& d) {
   switch (d.type) {
     case KeyDescription::Type::String:
       if (key.value.size() > d.size - 1) {
-        Error(key.line, name + " is " + std::to_string(key.value.size()) + " bytes; the program reads only the first " +
-                            std::to_string(d.size - 1));
+        Error(key.line, name + " is " + std::to_string(key.value.size()) +
+                            " bytes; the program reads only the first " + std::to_string(d.size - 1));
       }
       return;
     case KeyDescription::Type::Int:
-    case KeyDescription::Type::Byte: break;
+    case KeyDescription::Type::Byte:
+      break;
   }
   const std::int32_t value = settings::ParseProfileInt(key.value);
   switch (FormOf(key.value)) {
@@ -206,7 +217,8 @@ void IniChecks::CheckValue(const IniKey& key, const KeyDescription& d) {
       Warning(key.line, name + " = \"" + Product::Quote(key.value) + "\": the program reads only the " +
                             std::to_string(value) + " at its start");
       break;
-    case NumberForm::Whole: break;
+    case NumberForm::Whole:
+      break;
   }
   if (d.type == KeyDescription::Type::Byte && (value < 0 || value > 255)) {
     Error(key.line, name + " is kept in 8 bits: " + std::to_string(value) + " reads as " +
@@ -214,8 +226,9 @@ void IniChecks::CheckValue(const IniKey& key, const KeyDescription& d) {
   }
 }
 
-std::vector<IniKey> IniChecks::Entries(const IniSection& section, const settings::NumberedKey& numbered,
-                                       const char* countKey, std::int32_t count) {
+std::vector<IniKey> IniChecks::Entries(const IniSection& section, SectionKind kind,
+                                       const settings::NumberedKey& numbered, const char* countKey,
+                                       std::int32_t count) {
   std::vector<IniKey> entries;
   const int countLine = ini_.Line(section.name, countKey);
   for (std::int32_t i = 0; i < count; ++i) {
@@ -233,11 +246,12 @@ std::vector<IniKey> IniChecks::Entries(const IniSection& section, const settings
     entries.push_back(*key);
   }
   for (const IniKey& key : section.keys) {
-    const KnownKey known = FindKey(key.name, numbered.prefix == settings::kInstNoKey.prefix ? SectionKind::Main
-                                                                                              : SectionKind::Title);
-    if (known.description == nullptr || known.description->numbered != &numbered || known.number < count) continue;
+    const KnownKey known = FindKey(key.name, kind);
+    if (known.description == nullptr || known.description->numbered != &numbered || known.number < count)
+      continue;
     if (!ProfileNamesEqual(settings::NumberedKeyName(numbered, known.number).view(), key.name)) continue;
-    Error(key.line, Product::Quote(key.name) + " is never read: " + countKey + " is " + std::to_string(count));
+    Error(key.line,
+          Product::Quote(key.name) + " is never read: " + countKey + " is " + std::to_string(count));
   }
   return entries;
 }
@@ -259,8 +273,9 @@ void IniChecks::CheckMain() {
   }
   const std::int32_t mode = ini_.Int(s, ini::Install_Mode.key, ini::Install_Mode.def) & 0xFF;
   if (mode > 2) {
-    Warning(ini_.Line(s, ini::Install_Mode.key),
-            "Install_Mode " + std::to_string(mode) + " preselects no install kind (0 normal, 1 full, 2 custom)");
+    Warning(
+        ini_.Line(s, ini::Install_Mode.key),
+        "Install_Mode " + std::to_string(mode) + " preselects no install kind (0 normal, 1 full, 2 custom)");
   }
   if (ini_.Int(s, ini::CopySize.key, ini::CopySize.def) <= 0) {
     Error(ini_.Line(s, ini::CopySize.key), "CopySize must be at least 1 byte: the copy would read nothing");
@@ -284,13 +299,15 @@ void IniChecks::CheckTitles() {
     p_.titleCountValid = false;
     return;
   }
-  for (const IniKey& entry : Entries(*main, settings::kInstNoKey, ini::InstNo_COUNT.key, count)) {
+  for (const IniKey& entry :
+       Entries(*main, SectionKind::Main, settings::kInstNoKey, ini::InstNo_COUNT.key, count)) {
     Title title;
     title.index = FindKey(entry.name, SectionKind::Main).number;
     title.section = entry.value;
     title.line = entry.line;
-    const auto same = std::find_if(p_.titles.begin(), p_.titles.end(),
-                                   [&](const Title& t) { return ProfileNamesEqual(t.section, title.section); });
+    const auto same = std::find_if(p_.titles.begin(), p_.titles.end(), [&](const Title& t) {
+      return ProfileNamesEqual(t.section, title.section);
+    });
     if (same != p_.titles.end()) {
       Error(entry.line, "[" + Product::Quote(title.section) + "] is InstNo_" + std::to_string(same->index) +
                             " already: both titles would be one");
@@ -326,26 +343,35 @@ void IniChecks::CheckTitle(Title& title) {
   const std::string& s = title.section;
   title.folder = ini_.String(s, ini::GAME_FOLDER);
   if (ini_.String(s, ini::GAME_TITLE).empty()) {
-    Warning(ini_.Line(s, ini::GAME_TITLE.key), "[" + Product::Quote(s) + "] has no GAME_TITLE: the dialogs show an empty name");
+    Warning(ini_.Line(s, ini::GAME_TITLE.key),
+            "[" + Product::Quote(s) + "] has no GAME_TITLE: the dialogs show an empty name");
   }
 
   auto count = [&](const settings::ByteKey& key, std::size_t limit) -> std::int32_t {
     const std::int32_t n = ini_.Int(s, key.key, key.def);
-    if (n < 0 || n > 255) return -1;  // reported with the key's value
+    // Below 0 or past 255 it was reported with the key's value; past the
+    // limit the install refuses the title: its entries say nothing more.
+    if (n < 0 || n > 255) return -1;
     if (static_cast<std::size_t>(n) > limit) {
-      Error(ini_.Line(s, key.key), std::string(key.key) + " is " + std::to_string(n) + ": the install takes at most " +
-                                       std::to_string(limit) + " and refuses the title");
-      return static_cast<std::int32_t>(limit);
+      Error(ini_.Line(s, key.key), std::string(key.key) + " is " + std::to_string(n) +
+                                       ": the install takes at most " + std::to_string(limit) +
+                                       " and refuses the title");
+      return -1;
     }
     return n;
   };
   const std::int32_t discs = count(ini::DISK_NAME_COUNT, InstallJob::kMaxDiscs);
   const std::int32_t files = count(ini::FILE_NAME_COUNT, InstallJob::kMaxFiles);
   const std::int32_t folders = count(ini::FOLDER_NAME_COUNT, InstallJob::kMaxFolders);
-  if (discs >= 0) title.discNames = Entries(*section, settings::kDiskNameKey, ini::DISK_NAME_COUNT.key, discs);
-  if (files >= 0) title.files = Entries(*section, settings::kFileNameKey, ini::FILE_NAME_COUNT.key, files);
+  if (discs >= 0)
+    title.discNames =
+        Entries(*section, SectionKind::Title, settings::kDiskNameKey, ini::DISK_NAME_COUNT.key, discs);
+  if (files >= 0)
+    title.files =
+        Entries(*section, SectionKind::Title, settings::kFileNameKey, ini::FILE_NAME_COUNT.key, files);
   if (folders >= 0) {
-    title.folders = Entries(*section, settings::kFolderNameKey, ini::FOLDER_NAME_COUNT.key, folders);
+    title.folders =
+        Entries(*section, SectionKind::Title, settings::kFolderNameKey, ini::FOLDER_NAME_COUNT.key, folders);
   }
 
   // The voice and the music: a size says the part exists, the folder holds it.
@@ -380,12 +406,13 @@ void IniChecks::CheckTitle(Title& title) {
   }
   if (folders >= 0 && static_cast<std::size_t>(folders) + partFolders > InstallJob::kMaxFolders) {
     Error(ini_.Line(s, ini::FOLDER_NAME_COUNT.key),
-          "FOLDER_NAME_COUNT " + std::to_string(folders) + " with the voice and music folders is more than the " +
+          "FOLDER_NAME_COUNT " + std::to_string(folders) +
+              " with the voice and music folders is more than the " +
               std::to_string(InstallJob::kMaxFolders) + " folders the install takes");
   }
   if (discs == 0 && (files > 0 || folders > 0 || partFolders > 0)) {
-    Error(ini_.Line(s, ini::DISK_NAME_COUNT.key),
-          "DISK_NAME_COUNT is 0: nothing of [" + Product::Quote(s) + "] is copied, and it counts as installed at once");
+    Error(ini_.Line(s, ini::DISK_NAME_COUNT.key), "DISK_NAME_COUNT is 0: nothing of [" + Product::Quote(s) +
+                                                      "] is copied, and it counts as installed at once");
   }
 }
 
@@ -393,7 +420,8 @@ void IniChecks::CheckDirectX() {
   const std::string_view s = ini::kDirectXSection;
   const std::string version = ini_.String(s, ini::DirectXVersion);
   std::string_view digits = version;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits.remove_prefix(2);
   std::uint32_t level = 0;
   bool hex = !digits.empty() && digits.size() <= 8;
   for (char c : digits) {
@@ -405,8 +433,9 @@ void IniChecks::CheckDirectX() {
     Error(ini_.Line(s, ini::DirectXVersion.key),
           "DirectXVersion \"" + Product::Quote(version) + "\" is no hexadecimal level such as 0x0300");
   } else if (level != 0x100 && level != 0x200 && level != 0x300 && level != 0x500) {
-    Warning(ini_.Line(s, ini::DirectXVersion.key), "DirectXVersion \"" + Product::Quote(version) +
-                                                       "\" is none of the levels 0x100, 0x200, 0x300 and 0x500");
+    Warning(ini_.Line(s, ini::DirectXVersion.key),
+            "DirectXVersion \"" + Product::Quote(version) +
+                "\" is none of the levels 0x100, 0x200, 0x300 and 0x500");
   }
   const std::int32_t setup = ini_.Int(s, ini::DIRECTX_SETUP.key, ini::DIRECTX_SETUP.def);
   if (setup == 1 && ini_.String(s, ini::DIRECTX_EXE).empty()) {

@@ -78,11 +78,12 @@ const Picture* PictureChecks::Check(const RawInstruction& ins, std::string_view 
   const Picture& picture = Load(std::string(name));
   if (picture.Loaded()) return &picture;
   if (picture.status == graphics::BitmapStatus::Missing) {
-    p_.script.Report(p_.report, Severity::Error, ins, std::string(what) + " " + Named(name) + " is not in setup_res");
+    p_.script.Report(p_.report, Severity::Error, ins,
+                     std::string(what) + " " + Named(name) + " is not in setup_res");
   } else {
     p_.script.Report(p_.report, Severity::Error, ins,
-                     std::string(what) + " " + Named(name) + " does not load: " + Where(std::string(name)) + " is " +
-                         graphics::BitmapStatusText(picture.status));
+                     std::string(what) + " " + Named(name) + " does not load: " + Where(std::string(name)) +
+                         " is " + graphics::BitmapStatusText(picture.status));
   }
   return nullptr;
 }
@@ -113,15 +114,17 @@ void PictureChecks::CheckUse(const RawInstruction& ins, const PictureOperands& u
   if (use.maskOfWindow) {
     if (mask->width != p_.windowWidth || mask->height != p_.windowHeight) {
       p_.script.Report(p_.report, Severity::Error, ins,
-                       "mask " + Named(maskName) + " is " + SizeText(*mask) + ", but a wipe order has the window's size, " +
-                           std::to_string(p_.windowWidth) + "x" + std::to_string(p_.windowHeight));
+                       "mask " + Named(maskName) + " is " + SizeText(*mask) +
+                           ", but a wipe order has the window's size, " + std::to_string(p_.windowWidth) +
+                           "x" + std::to_string(p_.windowHeight));
     }
     return;
   }
   if (picture != nullptr && (mask->width != picture->width || mask->height != picture->height)) {
     p_.script.Report(p_.report, Severity::Error, ins,
                      "mask " + Named(maskName) + " is " + SizeText(*mask) + ", but its picture " +
-                         Named(ins.operands[static_cast<std::size_t>(use.picture)].text) + " is " + SizeText(*picture));
+                         Named(ins.operands[static_cast<std::size_t>(use.picture)].text) + " is " +
+                         SizeText(*picture));
   }
 }
 
@@ -140,14 +143,16 @@ void PictureChecks::CheckNumbers() {
     if (right <= left || bottom <= top || left < 0 || top < 0) {
       p_.script.Report(p_.report, Severity::Error, ins,
                        "the digit cell (" + std::to_string(left) + ", " + std::to_string(top) + ", " +
-                           std::to_string(right) + ", " + std::to_string(bottom) + ") is empty or starts left of or above the strip");
+                           std::to_string(right) + ", " + std::to_string(bottom) +
+                           ") is empty or starts left of or above the strip");
       continue;
     }
     const auto strips = overlays_.find(n.immediate);
     if (strips == overlays_.end()) {
       if (!overlayByVariable_) {
-        p_.script.Report(p_.report, Severity::Error, ins,
-                         "it draws with overlay " + std::to_string(n.immediate) + ", which no LoadOverlay loads");
+        p_.script.Report(
+            p_.report, Severity::Error, ins,
+            "it draws with overlay " + std::to_string(n.immediate) + ", which no LoadOverlay loads");
       }
       continue;
     }
@@ -156,10 +161,11 @@ void PictureChecks::CheckNumbers() {
       if (strip.width >= needWidth && strip.height >= bottom) continue;
       p_.script.Report(p_.report, Severity::Error, ins,
                        "the digit strip of overlay " + std::to_string(n.immediate) + " (" +
-                           Named(load->operands[1].text) + ", loaded at " + ScriptAddress(load->start) + ") is " +
-                           SizeText(strip) + ", but ten cells of " + std::to_string(right - left) + "x" +
-                           std::to_string(bottom - top) + " from (" + std::to_string(left) + ", " +
-                           std::to_string(top) + ") need " + std::to_string(needWidth) + "x" + std::to_string(bottom));
+                           Named(load->operands[1].text) + ", loaded at " + ScriptAddress(load->start) +
+                           ") is " + SizeText(strip) + ", but ten cells of " + std::to_string(right - left) +
+                           "x" + std::to_string(bottom - top) + " from (" + std::to_string(left) + ", " +
+                           std::to_string(top) + ") need " + std::to_string(needWidth) + "x" +
+                           std::to_string(bottom));
     }
   }
 }
@@ -172,11 +178,13 @@ void PictureChecks::CheckWindowFiles() {
     const Picture& picture = Load(mask);
     const int line = ini.Line(s, ini::wnd_MskFile.key);
     if (!picture.Loaded()) {
-      p_.report.Error(ini.file, line,
-                      "wnd_MskFile " + Named(mask) + (picture.status == graphics::BitmapStatus::Missing
-                                                          ? std::string(" is not in setup_res")
-                                                          : " does not load: " + std::string(graphics::BitmapStatusText(picture.status))) +
-                          "; the window stays rectangular");
+      p_.report.Error(
+          ini.file, line,
+          "wnd_MskFile " + Named(mask) +
+              (picture.status == graphics::BitmapStatus::Missing
+                   ? std::string(" is not in setup_res")
+                   : " does not load: " + std::string(graphics::BitmapStatusText(picture.status))) +
+              "; the window stays rectangular");
     } else if (picture.width != p_.windowWidth || picture.height != p_.windowHeight) {
       p_.report.Error(ini.file, line,
                       "wnd_MskFile " + Named(mask) + " is " + SizeText(picture) + ", but the window is " +
@@ -187,18 +195,20 @@ void PictureChecks::CheckWindowFiles() {
   for (const settings::StringKey* key : {&ini::CURSOR, &ini::ICON}) {
     const std::string name = ini.String(s, *key);
     if (name.empty()) continue;
-    const auto found = p_.files.Attributes(p_.DrivePath(p_.discs.front(), std::string(kResourceFolder) + "\\" + name).c_str());
+    const auto found = p_.files.Attributes(
+        p_.DrivePath(p_.discs.front(), std::string(kResourceFolder) + "\\" + name).c_str());
     if (!found || found->folder) {
-      p_.report.Error(ini.file, ini.Line(s, key->key), std::string(key->key) + " " + Named(name) + " is not in setup_res");
+      p_.report.Error(ini.file, ini.Line(s, key->key),
+                      std::string(key->key) + " " + Named(name) + " is not in setup_res");
     }
   }
 }
 
 void PictureChecks::Run() {
   const PictureOperands uses[] = {
-      {NamedOpcode("LoadPicture"), 1, 2, false},     {NamedOpcode("LoadOverlay"), 1, 2, false},
-      {NamedOpcode("MaskWipe"), -1, 1, true},         {NamedOpcode("InvertedMaskWipe"), -1, 1, true},
-      {NamedOpcode("MaskWipeAll"), -1, 0, true},      {NamedOpcode("InvertedMaskWipeAll"), -1, 0, true},
+      {NamedOpcode("LoadPicture"), 1, 2, false}, {NamedOpcode("LoadOverlay"), 1, 2, false},
+      {NamedOpcode("MaskWipe"), -1, 1, true},    {NamedOpcode("InvertedMaskWipe"), -1, 1, true},
+      {NamedOpcode("MaskWipeAll"), -1, 0, true}, {NamedOpcode("InvertedMaskWipeAll"), -1, 0, true},
   };
   for (const RawInstruction& ins : p_.script.reached) {
     for (const PictureOperands& use : uses) {

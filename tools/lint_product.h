@@ -18,8 +18,8 @@ namespace ostrel::tools {
 
 // One disc, mapped as its own drive: the first disc D:, the next E:, ...
 struct Disc {
-  int number = 1;     // 1 for the first disc
-  std::string host;   // the folder as given (the installer's folder on that disc)
+  int number = 1;    // 1 for the first disc
+  std::string host;  // the folder as given (the installer's folder on that disc)
   char drive = 'D';
   std::optional<std::string> mark;  // what the disc-mark file begins with (up to 260 bytes)
 };
@@ -57,9 +57,9 @@ class IniFile {
 struct Title {
   int index = 0;
   std::string section;
-  int line = 0;                 // of its InstNo_%d
-  bool present = false;         // install.ini has the section
-  std::string folder;           // GAME_FOLDER
+  int line = 0;                                   // of its InstNo_%d
+  bool present = false;                           // install.ini has the section
+  std::string folder;                             // GAME_FOLDER
   std::vector<IniKey> discNames, files, folders;  // entries that exist, up to their counts
   std::optional<IniKey> koeFolder, bgmFolder;
   std::int32_t koeSize = 0, bgmSize = 0;

@@ -5,8 +5,8 @@
 namespace ostrel::tools {
 
 std::size_t LintReport::Count(Severity severity) const {
-  return static_cast<std::size_t>(std::count_if(messages_.begin(), messages_.end(),
-                                                [&](const LintMessage& m) { return m.severity == severity; }));
+  return static_cast<std::size_t>(std::count_if(
+      messages_.begin(), messages_.end(), [&](const LintMessage& m) { return m.severity == severity; }));
 }
 
 std::string FormatLintMessage(const LintMessage& message) {

@@ -41,12 +41,14 @@ bool NothingFollows(const RawInstruction& ins) {
   switch (ins.info->flow) {
     case Flow::Jump:
     case Flow::End:
-    case Flow::Stay: return true;
+    case Flow::Stay:
+      return true;
     case Flow::Next:
     case Flow::Branch:
     case Flow::Call:
     case Flow::Return:
-    case Flow::Stop: return false;
+    case Flow::Stop:
+      return false;
   }
   return false;
 }
@@ -126,7 +128,8 @@ void Walker::Chain(std::uint32_t pos) {
         Warning(found_[*previous],
                 "the code runs off the end of the file after it; the menu ends there as at EndScript");
       } else if (!previous) {
-        report_.Error(code_.file, 0, "the file holds no code after its variable count; the menu ends at once");
+        report_.Error(code_.file, 0,
+                      "the file holds no code after its variable count; the menu ends at once");
       }
       return;
     }
@@ -172,7 +175,8 @@ void Walker::CutOff(std::uint32_t pos, const RawInstruction& partial, std::optio
     if (previous) {
       Error(found_[*previous], "the code after it is cut off: the file ends inside the next opcode");
     } else {
-      report_.Error(code_.file, 0, "code at " + ScriptAddress(pos) + " is cut off: the file ends inside its opcode");
+      report_.Error(code_.file, 0,
+                    "code at " + ScriptAddress(pos) + " is cut off: the file ends inside its opcode");
     }
     return;
   }
@@ -234,7 +238,8 @@ void Walker::CheckUnreached() {
     if (!NothingFollows(ins) || ins.next >= image_.size() || Holding(ins.next) != nullptr) continue;
     std::uint32_t end = ins.next;
     while (end < image_.size() && Holding(end) == nullptr) ++end;
-    Warning(ins, "nothing reaches the " + ByteCount(end - ins.next) + " after it (" + ScriptAddress(ins.next) + " to " + ScriptAddress(end - 1) + ")");
+    Warning(ins, "nothing reaches the " + ByteCount(end - ins.next) + " after it (" +
+                     ScriptAddress(ins.next) + " to " + ScriptAddress(end - 1) + ")");
   }
 }
 

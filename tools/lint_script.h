@@ -21,7 +21,7 @@
 namespace ostrel::tools {
 
 struct ScriptCode {
-  std::string file;                             // install.dat as messages name it
+  std::string file;  // install.dat as messages name it
   std::vector<std::uint8_t> image;
   std::uint16_t variables = 0;
   std::vector<script::RawInstruction> reached;  // every instruction that can run, by address

@@ -16,7 +16,9 @@ struct RgbImage {
   std::vector<std::uint8_t> rgb;  // width * 3 bytes a row
 
   std::uint8_t* At(int x, int y) { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
-  const std::uint8_t* At(int x, int y) const { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
+  const std::uint8_t* At(int x, int y) const {
+    return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+  }
 };
 
 // The picture of a BMP file as the program reads it (a headless shot); false

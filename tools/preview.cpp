@@ -52,7 +52,8 @@ struct Options {
 };
 
 int Usage() {
-  std::fputs("usage: ostrel preview DISC [-o FILE.png] [--automation FILE] [--screen WxH] [--program FILE]\n", stderr);
+  std::fputs("usage: ostrel preview DISC [-o FILE.png] [--automation FILE] [--screen WxH] [--program FILE]\n",
+             stderr);
   return 2;
 }
 
@@ -182,7 +183,8 @@ std::vector<std::string> RunEnvironment(const Scratch& scratch, const Options& o
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
+    if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0)
+      continue;
     env.push_back(entry);
   }
   env.push_back("OSTREL_PLATFORM=headless");
@@ -275,7 +277,8 @@ int PreviewCommand(int argc, char** argv) {
   std::error_code ec;
   if (!fs::is_directory(options.disc, ec)) return Fail(options.disc.string() + " is no folder");
   if (!fs::is_regular_file(options.program, ec)) {
-    return Fail("the program " + options.program.string() + " is missing (build it, or name one with --program)");
+    return Fail("the program " + options.program.string() +
+                " is missing (build it, or name one with --program)");
   }
 
   Scratch scratch;
@@ -307,7 +310,8 @@ int PreviewCommand(int argc, char** argv) {
     const std::string bytes = ReadWholeFile(shot);
     RgbImage frame;
     if (!RgbFromBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), frame)) {
-      std::fprintf(stderr, "ostrel preview: the run wrote no frame for shot %zu\n--- transcript of the run\n%s",
+      std::fprintf(stderr,
+                   "ostrel preview: the run wrote no frame for shot %zu\n--- transcript of the run\n%s",
                    frames.size() + 1, transcript.c_str());
       return 1;
     }

@@ -373,8 +373,9 @@ class PreviewRun : public HeadlessRun {
   // Runs `ostrel preview ARGS` with a temporary folder of its own.
   int Preview(const std::string& args) {
     fs::create_directories(root_ / "preview-tmp");
-    const std::string command = "TMPDIR='" + (root_ / "preview-tmp").string() + "' '" OSTREL_TOOL_PATH "' preview " +
-                                args + " >'" + (root_ / "preview.txt").string() + "' 2>&1";
+    const std::string command = "TMPDIR='" + (root_ / "preview-tmp").string() +
+                                "' '" OSTREL_TOOL_PATH "' preview " + args + " >'" +
+                                (root_ / "preview.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -415,7 +416,8 @@ TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
   const std::vector<std::string> disc = Listing(cd_);
   const fs::path png = root_ / "out" / "first.png";
   fs::create_directories(png.parent_path());
-  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0) << ReadFile(root_ / "preview.txt");
+  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0)
+      << ReadFile(root_ / "preview.txt");
   EXPECT_EQ(ReadFile(root_ / "preview.txt"), png.string() + ": 400x300\n");
   const ostrel::tools::RgbImage first = Png(png);
   ASSERT_EQ(first.width, reference.width());
@@ -428,7 +430,8 @@ TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
 
 TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
   const fs::path lit = root_ / "lit.bmp";
-  EXPECT_EQ(StartFromDisc("move 100 224\nexpect \"frame 2\"\nshot \"" + lit.string() + "\"\nclose\nend\n"), 0);
+  EXPECT_EQ(StartFromDisc("move 100 224\nexpect \"frame 2\"\nshot \"" + lit.string() + "\"\nclose\nend\n"),
+            0);
   ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
   const Shot reference(lit);
   ASSERT_TRUE(reference.valid());
@@ -439,7 +442,9 @@ TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
                            "shot \"elsewhere.bmp\"\n";
   const fs::path sheet = root_ / "out" / "menu.png";
   fs::create_directories(sheet.parent_path());
-  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + sheet.string() + "' --automation '" + script.string() + "'"), 0)
+  ASSERT_EQ(
+      Preview("'" + disc_.string() + "' -o '" + sheet.string() + "' --automation '" + script.string() + "'"),
+      0)
       << ReadFile(root_ / "preview.txt");
   const fs::path out = sheet.parent_path();
   EXPECT_EQ(ReadFile(root_ / "preview.txt"), (out / "menu-1.png").string() + ": 400x300\n" +

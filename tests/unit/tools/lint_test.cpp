@@ -199,14 +199,16 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
        [](Discs& d) { d.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, idle+1"); },
        Severity::Error, "menu.asm", "  JumpIfEq $choice, 0, idle+1", "in the middle of Halt"},
       {"a missing picture", [](Discs& d) { d.first.erase("setup_res/back.bmp"); }, Severity::Error,
-       "menu.asm", "  LoadPicture 0, \"back.bmp\"", "LoadPicture at 0x0002: picture \"back.bmp\" is not in setup_res"},
+       "menu.asm", "  LoadPicture 0, \"back.bmp\"",
+       "LoadPicture at 0x0002: picture \"back.bmp\" is not in setup_res"},
       {"a mask of the wrong size", [](Discs& d) { d.first["setup_res/button_m.bmp"] = Bmp(15, 8); },
        Severity::Error, "menu.asm", "  LoadPicture 1, \"button.bmp\"",
        "mask \"button_m.bmp\" is 15x8, but its picture \"button.bmp\" is 16x8"},
       {"a count that disagrees", [](Discs& d) { d.Replace("FILE_NAME_COUNT=2", "FILE_NAME_COUNT=3"); },
-       Severity::Error, "disc1/install.ini", "FILE_NAME_COUNT", "FILE_NAME_COUNT is 3, but [GAME1] has no FILE_NAME02"},
-      {"a file on no disc", [](Discs& d) { d.first.erase("game1/data.pak"); }, Severity::Error, "disc1/install.ini",
-       "FILE_NAME01", "FILE_NAME01 \"data.pak\" is on none of the discs"},
+       Severity::Error, "disc1/install.ini", "FILE_NAME_COUNT",
+       "FILE_NAME_COUNT is 3, but [GAME1] has no FILE_NAME02"},
+      {"a file on no disc", [](Discs& d) { d.first.erase("game1/data.pak"); }, Severity::Error,
+       "disc1/install.ini", "FILE_NAME01", "FILE_NAME01 \"data.pak\" is on none of the discs"},
       {"a size 20 % off", [](Discs& d) { d.Replace("KOE_SIZE=20", "KOE_SIZE=24"); }, Severity::Warning,
        "disc1/install.ini", "KOE_SIZE", "holds 20,000 bytes, 20 units: 20 % off"},
       {"a name too long",
@@ -217,71 +219,84 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
        Severity::Error, "disc1/install.ini", "FILE_NAME01", "FILE_NAME01 would be 260 bytes once installed"},
 
       // More of the script.
-      {"an unknown opcode", [](Discs& d) { d.ReplaceInMenu("  AskGameDisc\n", "  .u16 999\n"); }, Severity::Error,
-       "menu.asm", "  .u16 999", "opcode 999 at 0x"},
+      {"an unknown opcode", [](Discs& d) { d.ReplaceInMenu("  AskGameDisc\n", "  .u16 999\n"); },
+       Severity::Error, "menu.asm", "  .u16 999", "opcode 999 at 0x"},
       {"a variable the file does not declare",
-       [](Discs& d) { d.ReplaceInMenu("InstallRun $choice", "InstallRun $2"); }, Severity::Error,
-       "menu.asm", "  InstallRun $2", "names variable $2, but the file declares variables $1 to $1"},
-      {"a jump outside the file", [](Discs& d) { d.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, 0x7000"); },
+       [](Discs& d) { d.ReplaceInMenu("InstallRun $choice", "InstallRun $2"); }, Severity::Error, "menu.asm",
+       "  InstallRun $2", "names variable $2, but the file declares variables $1 to $1"},
+      {"a jump outside the file",
+       [](Discs& d) { d.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, 0x7000"); },
        Severity::Error, "menu.asm", "  JumpIfEq $choice, 0, 0x7000", "is address 0x7000, outside the file"},
       {"a string cut off by the end of the file",
-       [](Discs& d) { d.ReplaceInMenu("  EndScript\n", "  .u16 101\n  .bytes 0, 0, 3, 0x61\n"); }, Severity::Error,
-       "menu.asm", "  .u16 101", "operand 2, a string, has no 0 byte before the end of the file"},
-      {"code that nothing reaches", [](Discs& d) { d.ReplaceInMenu("  EndScript\n", "  EndScript\n  Commit\n"); },
-       Severity::Warning, "menu.asm", "  EndScript", "EndScript at 0x"},
+       [](Discs& d) { d.ReplaceInMenu("  EndScript\n", "  .u16 101\n  .bytes 0, 0, 3, 0x61\n"); },
+       Severity::Error, "menu.asm", "  .u16 101",
+       "operand 2, a string, has no 0 byte before the end of the file"},
+      {"code that nothing reaches",
+       [](Discs& d) { d.ReplaceInMenu("  EndScript\n", "  EndScript\n  Commit\n"); }, Severity::Warning,
+       "menu.asm", "  EndScript", "EndScript at 0x"},
       {"a digit strip one pixel short", [](Discs& d) { d.first["setup_res/digits.bmp"] = Bmp(99, 10); },
-       Severity::Error, "menu.asm", "  ShowNumber", "is 99x10, but ten cells of 10x10 from (0, 0) need 100x10"},
+       Severity::Error, "menu.asm", "  ShowNumber",
+       "is 99x10, but ten cells of 10x10 from (0, 0) need 100x10"},
       {"a wipe order not of the window's size", [](Discs& d) { d.first["setup_res/wipe.bmp"] = Bmp(64, 47); },
        Severity::Error, "menu.asm", "  MaskWipeAll", "a wipe order has the window's size, 64x48"},
-      {"a picture that is no BMP", [](Discs& d) { d.first["setup_res/button.bmp"] = "GIF89a"; }, Severity::Error,
-       "menu.asm", "  LoadPicture 1, \"button.bmp\"", "picture \"button.bmp\" does not load"},
+      {"a picture that is no BMP", [](Discs& d) { d.first["setup_res/button.bmp"] = "GIF89a"; },
+       Severity::Error, "menu.asm", "  LoadPicture 1, \"button.bmp\"",
+       "picture \"button.bmp\" does not load"},
 
       // More of install.ini.
       {"a window mask of the wrong size", [](Discs& d) { d.first["setup_res/mask.bmp"] = Bmp(64, 47); },
        Severity::Error, "disc1/install.ini", "wnd_MskFile", "is 64x47, but the window is 64x48"},
-      {"a key the program does not read", [](Discs& d) { d.Replace("EXE_NAME=game.exe\n", "EXE_NAME=game.exe\nwnd_size_x=3\n"); },
-       Severity::Warning, "disc1/install.ini", "wnd_size_x", "the program reads no key wnd_size_x in [M_install]"},
+      {"a key the program does not read",
+       [](Discs& d) { d.Replace("EXE_NAME=game.exe\n", "EXE_NAME=game.exe\nwnd_size_x=3\n"); },
+       Severity::Warning, "disc1/install.ini", "wnd_size_x",
+       "the program reads no key wnd_size_x in [M_install]"},
       {"a numbered key written with the wrong digits",
-       [](Discs& d) { d.Replace("FILE_NAME01=data.pak", "FILE_NAME01=data.pak\nFILE_NAME1=x"); }, Severity::Warning,
-       "disc1/install.ini", "FILE_NAME1=", "the program reads FILE_NAME01, never FILE_NAME1"},
+       [](Discs& d) { d.Replace("FILE_NAME01=data.pak", "FILE_NAME01=data.pak\nFILE_NAME1=x"); },
+       Severity::Warning, "disc1/install.ini",
+       "FILE_NAME1=", "the program reads FILE_NAME01, never FILE_NAME1"},
       {"an entry past its count",
        [](Discs& d) { d.Replace("FOLDER_NAME00=movies", "FOLDER_NAME00=movies\nFOLDER_NAME01=extra"); },
-       Severity::Error, "disc1/install.ini", "FOLDER_NAME01", "FOLDER_NAME01 is never read: FOLDER_NAME_COUNT is 1"},
-      {"a key given twice", [](Discs& d) { d.Replace("GAME_NO=1\n", "GAME_NO=1\ngame_no=2\n"); }, Severity::Warning,
-       "disc1/install.ini", "game_no", "the program reads only the first, on line 17"},
+       Severity::Error, "disc1/install.ini", "FOLDER_NAME01",
+       "FOLDER_NAME01 is never read: FOLDER_NAME_COUNT is 1"},
+      {"a key given twice", [](Discs& d) { d.Replace("GAME_NO=1\n", "GAME_NO=1\ngame_no=2\n"); },
+       Severity::Warning, "disc1/install.ini", "game_no", "the program reads only the first, on line 17"},
       {"a section given twice", [](Discs& d) { d.ini += "[M_install]\nAppName=Again\n"; }, Severity::Warning,
        "disc1/install.ini", "[M_install]\nAppName=Again", "[M_install] again"},
       {"a string longer than its buffer",
        [](Discs& d) { d.Replace("InstallStopMsg=Stop?", "InstallStopMsg=" + std::string(100, 'q')); },
-       Severity::Error, "disc1/install.ini", "InstallStopMsg", "is 100 bytes; the program reads only the first 99"},
-      {"a number that is none", [](Discs& d) { d.Replace("wnd_siz_x=64", "wnd_siz_x=64px"); }, Severity::Warning,
-       "disc1/install.ini", "wnd_siz_x", "reads only the 64 at its start"},
+       Severity::Error, "disc1/install.ini", "InstallStopMsg",
+       "is 100 bytes; the program reads only the first 99"},
+      {"a number that is none", [](Discs& d) { d.Replace("wnd_siz_x=64", "wnd_siz_x=64px"); },
+       Severity::Warning, "disc1/install.ini", "wnd_siz_x", "reads only the 64 at its start"},
       {"a count kept in 8 bits", [](Discs& d) { d.Replace("FOLDER_NAME_COUNT=1", "FOLDER_NAME_COUNT=257"); },
        Severity::Error, "disc1/install.ini", "FOLDER_NAME_COUNT", "kept in 8 bits: 257 reads as 1"},
       {"more titles than the program takes", [](Discs& d) { d.Replace("InstNo_COUNT=1", "InstNo_COUNT=11"); },
-       Severity::Error, "disc1/install.ini", "InstNo_COUNT", "InstNo_COUNT is 11: the program takes 0 to 10 titles"},
-      {"a title section that is not there", [](Discs& d) { d.ini.erase(d.ini.find("[GAME1]")); }, Severity::Error,
-       "disc1/install.ini", "InstNo_0", "InstNo_0 names [GAME1], which install.ini does not have"},
-      {"a voice size without its folder", [](Discs& d) { d.Replace("KOE_FOLDER=voice\n", ""); }, Severity::Error,
-       "disc1/install.ini", "KOE_SIZE", "but there is no KOE_FOLDER"},
+       Severity::Error, "disc1/install.ini", "InstNo_COUNT",
+       "InstNo_COUNT is 11: the program takes 0 to 10 titles"},
+      {"a title section that is not there", [](Discs& d) { d.ini.erase(d.ini.find("[GAME1]")); },
+       Severity::Error, "disc1/install.ini", "InstNo_0",
+       "InstNo_0 names [GAME1], which install.ini does not have"},
+      {"a voice size without its folder", [](Discs& d) { d.Replace("KOE_FOLDER=voice\n", ""); },
+       Severity::Error, "disc1/install.ini", "KOE_SIZE", "but there is no KOE_FOLDER"},
       {"a disc name that begins no mark", [](Discs& d) { d.second["disk.id"] = "LINX2"; }, Severity::Error,
        "disc1/install.ini", "DISK_NAME1", "DISK_NAME1 \"LINT2\" begins the mark of none of the discs given"},
-      {"a disc without its mark", [](Discs& d) { d.second.erase("disk.id"); }, Severity::Error, "disc2/disk.id",
-       nullptr, "no disc prompt finds this disc"},
+      {"a disc without its mark", [](Discs& d) { d.second.erase("disk.id"); }, Severity::Error,
+       "disc2/disk.id", nullptr, "no disc prompt finds this disc"},
       {"a file on a disc the title does not name",
        [](Discs& d) {
          d.Replace("DISK_NAME_COUNT=2", "DISK_NAME_COUNT=1");
          d.Replace("DISK_NAME1=LINT2\n", "");
        },
        Severity::Error, "disc1/install.ini", "KOE_FOLDER", "is on disc 2 ("},
-      {"a folder holding a folder", [](Discs& d) { d.first["game1/movies/extra/a.mpg"] = "m"; }, Severity::Error,
-       "disc1/install.ini", "FOLDER_NAME00", "holds the folder \"extra\" on disc 1"},
+      {"a folder holding a folder", [](Discs& d) { d.first["game1/movies/extra/a.mpg"] = "m"; },
+       Severity::Error, "disc1/install.ini", "FOLDER_NAME00", "holds the folder \"extra\" on disc 1"},
       {"a file listed as a folder", [](Discs& d) { d.Replace("FILE_NAME01=data.pak", "FILE_NAME01=movies"); },
        Severity::Error, "disc1/install.ini", "FILE_NAME01", "is a folder: list a folder as FOLDER_NAME"},
       {"a missing document", [](Discs& d) { d.first.erase("setup_res/readme.txt"); }, Severity::Error,
        "disc1/install.ini", "DOCUMENT", "DOCUMENT \"readme.txt\" is not in setup_res"},
-      {"a program to start that no title copies", [](Discs& d) { d.Replace("EXE_NAME=game.exe", "EXE_NAME=run.exe"); },
-       Severity::Warning, "disc1/install.ini", "EXE_NAME", "[GAME1] copies no EXE_NAME \"run.exe\""},
+      {"a program to start that no title copies",
+       [](Discs& d) { d.Replace("EXE_NAME=game.exe", "EXE_NAME=run.exe"); }, Severity::Warning,
+       "disc1/install.ini", "EXE_NAME", "[GAME1] copies no EXE_NAME \"run.exe\""},
       {"a title the script starts that does not exist",
        [](Discs& d) { d.ReplaceInMenu("StartTitle 0", "StartTitle 1"); }, Severity::Error, "menu.asm",
        "  StartTitle 1", "install.ini has no title 1 (InstNo_1)"},
@@ -315,17 +330,18 @@ TEST_F(Lint, WithoutItsSourceAScriptFaultNamesItsAddress) {
   withSource_ = false;
   Discs discs;
   discs.ReplaceInMenu("JumpIfEq $choice, 0, idle", "JumpIfEq $choice, 0, idle+1");
-  const std::string expected = (Disc1() / "install.dat").string() +
-                               ": error: JumpIfEq at 0x00aa: operand 3 is address 0x00a5, in the middle of Halt at "
-                               "0x00a4 (1 byte into it)\n";
+  const std::string expected =
+      (Disc1() / "install.dat").string() +
+      ": error: JumpIfEq at 0x00aa: operand 3 is address 0x00a5, in the middle of Halt at "
+      "0x00a4 (1 byte into it)\n";
   EXPECT_EQ(Printed(Check(discs)), expected);
 
   Put(Source(), std::string(kMenu) + "  Commit\n");
   LintReport report;
   LintProduct({{Disc1().string(), Disc2().string()}, Source().string()}, report);
-  EXPECT_EQ(Printed(report.Messages()),
-            Source().string() + ": warning: does not assemble to " + (Disc1() / "install.dat").string() +
-                ", so messages name addresses of install.dat\n" + expected);
+  EXPECT_EQ(Printed(report.Messages()), Source().string() + ": warning: does not assemble to " +
+                                            (Disc1() / "install.dat").string() +
+                                            ", so messages name addresses of install.dat\n" + expected);
 }
 
 // The edges of the rules that compare: a size exactly 5 % off, a path of
@@ -358,22 +374,28 @@ TEST(LintScript, TheWalkFollowsWhatCanRunAndNothingElse) {
       {"a jump to none is one", "Jump none\n",
        "error: Jump at 0x0002: operand 1 is address 0xffffffff, outside the file (8 bytes)\n"},
       {"every kind of target is followed",
-       "Spawn 1, t\nCall s\nAddRegion 0, 0, 1, 1, e, none, c\nHalt\nt: StopThread\ns: Return\ne: StopThread\nc: EndScript\n",
+       "Spawn 1, t\nCall s\nAddRegion 0, 0, 1, 1, e, none, c\nHalt\nt: StopThread\ns: Return\ne: "
+       "StopThread\nc: EndScript\n",
        ""},
       {"an address in the variable count", "Call 1\nEndScript\n",
-       "error: Call at 0x0002: operand 1 is address 0x0001, inside the variable count at the start of the file, not code\n"},
+       "error: Call at 0x0002: operand 1 is address 0x0001, inside the variable count at the start of the "
+       "file, not code\n"},
       {"code that goes on off the end", "Commit\n",
-       "warning: Commit at 0x0002: the code runs off the end of the file after it; the menu ends there as at EndScript\n"},
+       "warning: Commit at 0x0002: the code runs off the end of the file after it; the menu ends there as at "
+       "EndScript\n"},
       {"StopThread at the end is a handler's end", "StopThread\n", ""},
       {"a Return is not taken to go on", "Return\n.bytes 7\n", ""},
       {"a Halt leaves what follows unreached", "Halt\nCommit\n",
        "warning: Halt at 0x0002: nothing reaches the 2 bytes after it (0x0004 to 0x0005)\n"},
       {"a byte after the last instruction", "EndScript\n.bytes 1\n",
        "warning: EndScript at 0x0002: nothing reaches the 1 byte after it (0x0004 to 0x0004)\n"},
-      {"a target inside an instruction reached by falling through", "JumpIfEq 0, 0, b+2\nb: SetVar $1, 5\nEndScript\n",
-       "error: JumpIfEq at 0x0002: operand 3 is address 0x0016, in the middle of SetVar at 0x0014 (2 bytes into it)\n"},
+      {"a target inside an instruction reached by falling through",
+       "JumpIfEq 0, 0, b+2\nb: SetVar $1, 5\nEndScript\n",
+       "error: JumpIfEq at 0x0002: operand 3 is address 0x0016, in the middle of SetVar at 0x0014 (2 bytes "
+       "into it)\n"},
       {"a target inside an instruction another target reaches", "Call a\nJump a+1\na: Halt\n",
-       "error: Jump at 0x0008: operand 1 is address 0x000f, in the middle of Halt at 0x000e (1 byte into it)\n"},
+       "error: Jump at 0x0008: operand 1 is address 0x000f, in the middle of Halt at 0x000e (1 byte into "
+       "it)\n"},
       {"variable 0", ".vars 1\nSetVar $0, 1\nEndScript\n",
        "error: SetVar at 0x0002: operand 1 names variable $0, but the file declares variables $1 to $1\n"},
       {"a selector past the variables", ".vars 0\nWait $1\nEndScript\n",
@@ -385,13 +407,15 @@ TEST(LintScript, TheWalkFollowsWhatCanRunAndNothingElse) {
       {"a file of only the count", ".vars 0\n",
        "error: the file holds no code after its variable count; the menu ends at once\n"},
       {"a file too short for the count", ".vars none\n.bytes 0\n",
-       "error: the file is 1 bytes: it has no variable count and no code, and the menu ends at its first step\n"},
+       "error: the file is 1 bytes: it has no variable count and no code, and the menu ends at its first "
+       "step\n"},
   };
   for (const WalkCase& c : cases) {
     ScriptCode code;
     code.file = "install.dat";
     std::string errors;
-    ASSERT_TRUE(Assemble(std::string(".var v\n") + c.source, "t.asm", code.image, errors)) << c.what << errors;
+    ASSERT_TRUE(Assemble(std::string(".var v\n") + c.source, "t.asm", code.image, errors))
+        << c.what << errors;
     LintReport report;
     CheckScriptCode(code, report);
     std::string got;
@@ -433,9 +457,11 @@ TEST_F(LintCommandLine, PrintsLikeACompilerAndFailsOnlyOnAnError) {
   const std::string disc1 = Disc1().string(), disc2 = Disc2().string();
   std::string out;
   EXPECT_EQ(Run("'" + disc1 + "' --disc '" + disc2 + "'", out), 0);
-  EXPECT_EQ(out, disc1 + "/install.ini:" + std::to_string(LineOf(discs.ini, "KOE_SIZE")) +
-                     ": warning: KOE_SIZE is 30 (units of 1000 bytes), but KOE_FOLDER \"voice\" holds 20,000 bytes, "
-                     "20 units: 50 % off\nostrel lint: 0 errors, 1 warning\n");
+  EXPECT_EQ(
+      out,
+      disc1 + "/install.ini:" + std::to_string(LineOf(discs.ini, "KOE_SIZE")) +
+          ": warning: KOE_SIZE is 30 (units of 1000 bytes), but KOE_FOLDER \"voice\" holds 20,000 bytes, "
+          "20 units: 50 % off\nostrel lint: 0 errors, 1 warning\n");
 
   // Without its second disc the product has files on no disc it was given.
   EXPECT_EQ(Run("'" + disc1 + "'", out), 1);
@@ -447,7 +473,8 @@ TEST_F(LintCommandLine, PrintsLikeACompilerAndFailsOnlyOnAnError) {
   EXPECT_EQ(Run("", out), 2);
   EXPECT_EQ(Run("--disc '" + disc2 + "'", out), 2);
   EXPECT_EQ(Run("'" + (root_ / "nothing").string() + "'", out), 1);
-  EXPECT_EQ(out, (root_ / "nothing").string() + ": error: no such folder\nostrel lint: 1 error, 0 warnings\n");
+  EXPECT_EQ(out,
+            (root_ / "nothing").string() + ": error: no such folder\nostrel lint: 1 error, 0 warnings\n");
 }
 
 }  // namespace
