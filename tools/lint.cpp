@@ -119,6 +119,12 @@ void LintProduct(const LintInput& input, LintReport& report) {
     report.Error(product.script.file, 0, "missing: the program shows that it has no menu script and ends");
   }
   CheckPictures(product);
+  // A start from a hard disk (the disc copied there) reads the developer
+  // switches of InstallDebug.ini; a pressed disc should not carry them.
+  if (files.Attributes(product.DrivePath(first, "InstallDebug.ini").c_str())) {
+    report.Warning(product.HostName(first, "InstallDebug.ini"), 0,
+                   "developer switches on the disc: a start from a copy on a hard disk reads them");
+  }
   if (product.ini.present) CheckDiscs(product);
 }
 

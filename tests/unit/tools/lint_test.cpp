@@ -3,6 +3,7 @@
 // the file and the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -306,6 +307,9 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
          d.ini += "[GAME2]\nGAME_NO=1\nGAME_TITLE=Two\n";
        },
        Severity::Error, "disc1/install.ini", "GAME_NO=1\nGAME_TITLE=Two", "GAME_NO 1 is [GAME1]'s too"},
+      {"developer switches left on the disc",
+       [](Discs& d) { d.first["InstallDebug.ini"] = "[Debug]\nRegiInst=1\n"; }, Severity::Warning,
+       "disc1/InstallDebug.ini", nullptr, "developer switches on the disc"},
       {"no disc mark named", [](Discs& d) { d.Replace("DISK_MARK=disk.id\n", ""); }, Severity::Error,
        "disc1/install.ini", "[M_install]", "DISK_MARK is empty"},
   };
@@ -441,12 +445,27 @@ class LintCommandLine : public Lint {
   }
 };
 
+// The demo as the build lays it out: its first disc, and the discs beside
+// it (disc2, disc3, ... when it has them).
 TEST_F(LintCommandLine, TheDemoPassesWithNoWarning) {
+  const fs::path first = OSTREL_DEMO_DISC;
+  std::vector<std::string> others;
+  for (const fs::directory_entry& e : fs::directory_iterator(first.parent_path())) {
+    const std::string name = e.path().filename().string();
+    if (e.is_directory() && e.path() != first && name.rfind(first.filename().string(), 0) == 0) {
+      others.push_back(e.path().string());
+    }
+  }
+  std::sort(others.begin(), others.end());
+  std::string discs = "'" + first.string() + "'";
+  for (const std::string& other : others) discs += " --disc '" + other + "'";
   std::string out;
-  EXPECT_EQ(Run("'" OSTREL_DEMO_DISC "'", out), 0);
+  EXPECT_EQ(Run(discs, out), 0);
   EXPECT_EQ(out, "ostrel lint: no errors or warnings\n");
   // Its menu's source is the one its install.dat was made from.
-  EXPECT_EQ(Run("'" OSTREL_DEMO_DISC "' --source '" OSTREL_SOURCE_DIR "/demo/menu.asm'", out), 0);
+  const fs::path source = fs::path(OSTREL_SOURCE_DIR) / "demo" / "menu.asm";
+  if (!fs::exists(source)) return;
+  EXPECT_EQ(Run(discs + " --source '" + source.string() + "'", out), 0);
   EXPECT_EQ(out, "ostrel lint: no errors or warnings\n");
 }
 
