@@ -19,8 +19,8 @@ namespace {
 namespace ini = settings::ini;
 using script::RawInstruction;
 
-// The folder the install menu proposes (Part of the install dialog: the
-// Windows drive's Program Files), with INSTALL_PATH appended as it stands.
+// The folder the install menu proposes, the Windows drive's Program Files;
+// INSTALL_PATH is appended to it as it stands.
 constexpr std::string_view kDefaultInstallRoot = "C:\\Program Files";
 // A path buffer holds 259 bytes and its terminating 0.
 constexpr std::size_t kMaxPath = 259;
@@ -161,25 +161,27 @@ void DiscChecks::CheckDiscNames() {
     }
     return;
   }
-  // A disc without its mark was reported; the names it fails are no news.
+  // A disc without its mark was reported; the names that then find no disc
+  // are no news.
   const bool everyDiscMarked =
       std::all_of(p_.discs.begin(), p_.discs.end(), [](const Disc& d) { return d.mark.has_value(); });
   for (Title& title : p_.titles) {
     for (const IniKey& name : title.discNames) {
       const std::vector<std::size_t> found = DiscsNamed(name.value);
-      if (found.empty() && !everyDiscMarked) {
+      if (found.empty()) {
         title.allDiscsFound = false;
-      } else if (found.empty()) {
-        Error(name.line, name.name + " \"" + Product::Quote(name.value) +
-                             "\" begins the mark of none of the discs given");
+        if (everyDiscMarked) {
+          Error(name.line, name.name + " \"" + Product::Quote(name.value) +
+                               "\" begins the mark of none of the discs given");
+        }
       } else if (found.size() > 1) {
         Warning(name.line, name.name + " \"" + Product::Quote(name.value) + "\" begins the marks of " +
                                DiscList(found) + ": the prompt takes whichever is in the drive");
       }
-      if (found.empty()) title.allDiscsFound = false;
       for (std::size_t d : found) {
-        if (std::find(title.discs.begin(), title.discs.end(), d) == title.discs.end())
+        if (std::find(title.discs.begin(), title.discs.end(), d) == title.discs.end()) {
           title.discs.push_back(d);
+        }
       }
     }
   }

@@ -247,8 +247,9 @@ std::vector<IniKey> IniChecks::Entries(const IniSection& section, SectionKind ki
   }
   for (const IniKey& key : section.keys) {
     const KnownKey known = FindKey(key.name, kind);
-    if (known.description == nullptr || known.description->numbered != &numbered || known.number < count)
+    if (known.description == nullptr || known.description->numbered != &numbered || known.number < count) {
       continue;
+    }
     if (!ProfileNamesEqual(settings::NumberedKeyName(numbered, known.number).view(), key.name)) continue;
     Error(key.line,
           Product::Quote(key.name) + " is never read: " + countKey + " is " + std::to_string(count));
@@ -363,29 +364,25 @@ void IniChecks::CheckTitle(Title& title) {
   const std::int32_t discs = count(ini::DISK_NAME_COUNT, InstallJob::kMaxDiscs);
   const std::int32_t files = count(ini::FILE_NAME_COUNT, InstallJob::kMaxFiles);
   const std::int32_t folders = count(ini::FOLDER_NAME_COUNT, InstallJob::kMaxFolders);
-  if (discs >= 0)
-    title.discNames =
-        Entries(*section, SectionKind::Title, settings::kDiskNameKey, ini::DISK_NAME_COUNT.key, discs);
-  if (files >= 0)
-    title.files =
-        Entries(*section, SectionKind::Title, settings::kFileNameKey, ini::FILE_NAME_COUNT.key, files);
-  if (folders >= 0) {
-    title.folders =
-        Entries(*section, SectionKind::Title, settings::kFolderNameKey, ini::FOLDER_NAME_COUNT.key, folders);
-  }
+  auto entries = [&](const settings::NumberedKey& key, const settings::ByteKey& countKey, std::int32_t n) {
+    return n < 0 ? std::vector<IniKey>() : Entries(*section, SectionKind::Title, key, countKey.key, n);
+  };
+  title.discNames = entries(settings::kDiskNameKey, ini::DISK_NAME_COUNT, discs);
+  title.files = entries(settings::kFileNameKey, ini::FILE_NAME_COUNT, files);
+  title.folders = entries(settings::kFolderNameKey, ini::FOLDER_NAME_COUNT, folders);
 
   // The voice and the music: a size says the part exists, the folder holds it.
-  struct Part {
+  struct Piece {
     const settings::IntKey& size;
     const settings::StringKey& folder;
     std::int32_t& sizeOut;
     std::optional<IniKey>& folderOut;
     const char* what;
   };
-  const Part parts[] = {{ini::KOE_SIZE, ini::KOE_FOLDER, title.koeSize, title.koeFolder, "voice"},
-                        {ini::BGM_SIZE, ini::BGM_FOLDER, title.bgmSize, title.bgmFolder, "music"}};
+  const Piece parts[] = {{ini::KOE_SIZE, ini::KOE_FOLDER, title.koeSize, title.koeFolder, "voice"},
+                         {ini::BGM_SIZE, ini::BGM_FOLDER, title.bgmSize, title.bgmFolder, "music"}};
   std::size_t partFolders = 0;
-  for (const Part& part : parts) {
+  for (const Piece& part : parts) {
     part.sizeOut = ini_.Int(s, part.size.key, part.size.def);
     const IniKey* folder = ini_.Key(s, part.folder.key);
     const bool named = folder != nullptr && !folder->value.empty();
@@ -420,8 +417,9 @@ void IniChecks::CheckDirectX() {
   const std::string_view s = ini::kDirectXSection;
   const std::string version = ini_.String(s, ini::DirectXVersion);
   std::string_view digits = version;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     digits.remove_prefix(2);
+  }
   std::uint32_t level = 0;
   bool hex = !digits.empty() && digits.size() <= 8;
   for (char c : digits) {

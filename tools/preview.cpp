@@ -183,8 +183,9 @@ std::vector<std::string> RunEnvironment(const Scratch& scratch, const Options& o
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0)
+    if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0) {
       continue;
+    }
     env.push_back(entry);
   }
   env.push_back("OSTREL_PLATFORM=headless");
