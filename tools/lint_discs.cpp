@@ -5,6 +5,7 @@
 // of install.ini.
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -205,7 +206,9 @@ std::vector<std::size_t> DiscChecks::Locate(const Title& title, const IniKey& en
     (ofTitle ? onTitleDiscs : elsewhere).push_back(d);
   }
   const std::string what = entry.name + " \"" + Product::Quote(entry.value) + "\"";
-  if (onTitleDiscs.size() > 1) {
+  // A folder is listed on each disc, so its files may spread over several
+  // (CheckFolder looks at the files); a file on two is copied twice.
+  if (onTitleDiscs.size() > 1 && want == Found::File) {
     Warning(entry.line, what + " is on " + DiscList(onTitleDiscs) + ": it is copied, and logged, from each");
   } else if (onTitleDiscs.empty() && !elsewhere.empty()) {
     Error(entry.line, what + " is on " + DiscList(elsewhere) + ", which none of [" +
@@ -226,10 +229,19 @@ std::optional<Folder> DiscChecks::CheckFolder(const Title& title, const IniKey& 
   if (discs.empty()) return std::nullopt;
   Folder folder;
   const std::string relative = Join(title.folder, entry.value);
+  // By name without case: the name as the first disc holding it writes it, and the discs.
+  std::map<std::string, std::pair<std::string, std::vector<std::size_t>>> copies;
   for (std::size_t d : discs) {
     std::vector<platform::FolderEntry> listing;
     p_.files.List(p_.DrivePath(p_.discs[d], relative).c_str(), listing);
     for (const platform::FolderEntry& e : listing) {
+      if (!e.folder) {
+        std::string key(e.name.view());
+        for (char& c : key) c = AsciiLower(c);
+        auto& copy = copies[key];
+        if (copy.second.empty()) copy.first = std::string(e.name.view());
+        copy.second.push_back(d);
+      }
       if (e.folder) {
         Error(entry.line,
               entry.name + " \"" + Product::Quote(entry.value) + "\" holds the folder \"" +
@@ -240,6 +252,17 @@ std::optional<Folder> DiscChecks::CheckFolder(const Title& title, const IniKey& 
       folder.bytes += e.size;
       if (e.name.size() > folder.longestName.size()) folder.longestName = std::string(e.name.view());
     }
+  }
+  const auto twice =
+      std::find_if(copies.begin(), copies.end(), [](const auto& c) { return c.second.second.size() > 1; });
+  if (twice != copies.end()) {
+    const auto count =
+        std::count_if(copies.begin(), copies.end(), [](const auto& c) { return c.second.second.size() > 1; });
+    Warning(entry.line,
+            entry.name + " \"" + Product::Quote(entry.value) + "\": its file \"" +
+                Product::Quote(twice->second.first) + "\"" +
+                (count > 1 ? " and " + std::to_string(count - 1) + " more are" : std::string(" is")) +
+                " on " + DiscList(twice->second.second) + ": copied, and logged, from each");
   }
   return folder;
 }

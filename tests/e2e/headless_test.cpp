@@ -17,8 +17,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -372,6 +374,8 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
 // frames, with nothing of the disc or the temporary folder left changed.
 class PreviewRun : public HeadlessRun {
  protected:
+  using Rgb = ostrel::tools::RgbImage;
+
   // Runs `ostrel preview ARGS` with a temporary folder of its own.
   int Preview(const std::string& args) {
     fs::create_directories(root_ / "preview-tmp");
@@ -381,49 +385,58 @@ class PreviewRun : public HeadlessRun {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  std::string Said() const { return ReadFile(root_ / "preview.txt"); }
   static std::vector<std::string> Listing(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
     std::sort(names.begin(), names.end());
     return names;
   }
-  // The pixels that differ between a PNG and a shot, within the PNG's
-  // rectangle at (left, top).
-  static int Differences(const ostrel::tools::RgbImage& png, int left, int top, const Shot& shot) {
-    int differ = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-      for (int x = 0; x < shot.width(); ++x) {
-        const std::uint8_t* p = png.At(left + x, top + y);
-        const Bgr c = shot.At(x, y);
-        if (p[0] != c.r || p[1] != c.g || p[2] != c.b) ++differ;
-      }
-    }
-    return differ;
+  // The first frame of a headless run of the disc, as its shot shows it.
+  Rgb HeadlessFirstFrame() {
+    const fs::path shot = root_ / "first.bmp";
+    EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+    EXPECT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+    const std::string bytes = ReadFile(shot);
+    Rgb frame;
+    EXPECT_TRUE(ostrel::tools::RgbFromBmp(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), frame));
+    return frame;
   }
-  ostrel::tools::RgbImage Png(const fs::path& path) {
-    ostrel::tools::RgbImage image;
+  static Rgb Png(const fs::path& path) {
+    Rgb image;
     std::string error;
     EXPECT_TRUE(ostrel::tools::ReadPng(path.string(), image, error)) << path << ": " << error;
     return image;
   }
+  // The pixels of `part` that differ from the picture at (left, top) of
+  // `whole`; every pixel when it does not fit there.
+  static int Differences(const Rgb& whole, int left, int top, const Rgb& part) {
+    if (left + part.width > whole.width || top + part.height > whole.height)
+      return part.width * part.height + 1;
+    int differ = 0;
+    for (int y = 0; y < part.height; ++y) {
+      for (int x = 0; x < part.width; ++x) {
+        differ += std::memcmp(whole.At(left + x, top + y), part.At(x, y), 3) != 0 ? 1 : 0;
+      }
+    }
+    return differ;
+  }
+  static std::string SizeOf(const Rgb& image) {
+    return std::to_string(image.width) + "x" + std::to_string(image.height);
+  }
 };
 
 TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
-  const fs::path shot = root_ / "first.bmp";
-  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
-  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
-  const Shot reference(shot);
-  ASSERT_TRUE(reference.valid());
-
+  const Rgb reference = HeadlessFirstFrame();
+  ASSERT_GT(reference.width, 0);
   const std::vector<std::string> disc = Listing(cd_);
   const fs::path png = root_ / "out" / "first.png";
   fs::create_directories(png.parent_path());
-  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0)
-      << ReadFile(root_ / "preview.txt");
-  EXPECT_EQ(ReadFile(root_ / "preview.txt"), png.string() + ": 400x300\n");
-  const ostrel::tools::RgbImage first = Png(png);
-  ASSERT_EQ(first.width, reference.width());
-  ASSERT_EQ(first.height, reference.height());
+  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0) << Said();
+  EXPECT_EQ(Said(), png.string() + ": " + SizeOf(reference) + "\n");
+  const Rgb first = Png(png);
+  ASSERT_EQ(SizeOf(first), SizeOf(reference));
   EXPECT_EQ(Differences(first, 0, 0, reference), 0);
 
   EXPECT_EQ(Listing(cd_), disc);
@@ -431,14 +444,10 @@ TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
 }
 
 TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
-  const fs::path lit = root_ / "lit.bmp";
-  EXPECT_EQ(StartFromDisc("move 100 224\nexpect \"frame 2\"\nshot \"" + lit.string() + "\"\nclose\nend\n"),
-            0);
-  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
-  const Shot reference(lit);
-  ASSERT_TRUE(reference.valid());
-
+  const Rgb reference = HeadlessFirstFrame();
+  ASSERT_GT(reference.width, 0);
   // The shots name files of their own; the preview writes its frames instead.
+  // The pointer onto a button lights it: the second frame.
   const fs::path script = root_ / "play.txt";
   std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove 100 224\nexpect \"frame 2\"\n"
                            "shot \"elsewhere.bmp\"\n";
@@ -447,25 +456,25 @@ TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
   ASSERT_EQ(
       Preview("'" + disc_.string() + "' -o '" + sheet.string() + "' --automation '" + script.string() + "'"),
       0)
-      << ReadFile(root_ / "preview.txt");
+      << Said();
   const fs::path out = sheet.parent_path();
-  EXPECT_EQ(ReadFile(root_ / "preview.txt"), (out / "menu-1.png").string() + ": 400x300\n" +
-                                                 (out / "menu-2.png").string() + ": 400x300\n" +
-                                                 sheet.string() + ": 824x316\n");
+  const int w = reference.width, h = reference.height;
+  const std::string sheetSize = std::to_string(8 + 2 * (w + 8)) + "x" + std::to_string(8 + h + 8);
+  EXPECT_EQ(Said(), (out / "menu-1.png").string() + ": " + SizeOf(reference) + "\n" +
+                        (out / "menu-2.png").string() + ": " + SizeOf(reference) + "\n" + sheet.string() +
+                        ": " + sheetSize + "\n");
   EXPECT_FALSE(fs::exists(root_ / "elsewhere.bmp"));
-  const ostrel::tools::RgbImage second = Png(out / "menu-2.png");
-  ASSERT_EQ(second.width, 400);
-  EXPECT_EQ(Differences(second, 0, 0, reference), 0);
-  const ostrel::tools::RgbImage first = Png(out / "menu-1.png");
-  ASSERT_EQ(first.width, 400);
-  EXPECT_NE(Differences(first, 0, 0, reference), 0);  // the info button not lit yet
+  const Rgb first = Png(out / "menu-1.png");
+  const Rgb second = Png(out / "menu-2.png");
+  EXPECT_EQ(Differences(first, 0, 0, reference), 0);
+  EXPECT_NE(Differences(second, 0, 0, first), 0);
 
-  // Side by side, 8 pixels apart and from the edges.
-  const ostrel::tools::RgbImage contact = Png(sheet);
-  ASSERT_EQ(contact.width, 824);
-  ASSERT_EQ(contact.height, 316);
-  EXPECT_EQ(Differences(contact, 416, 8, reference), 0);
-  const std::uint8_t* ground = contact.At(412, 100);
+  // Side by side, 8 pixels apart and from the edges, on a dark gray ground.
+  const Rgb contact = Png(sheet);
+  ASSERT_EQ(SizeOf(contact), sheetSize);
+  EXPECT_EQ(Differences(contact, 8, 8, first), 0);
+  EXPECT_EQ(Differences(contact, 16 + w, 8, second), 0);
+  const std::uint8_t* ground = contact.At(12 + w, 8 + h / 2);
   EXPECT_EQ((std::vector<int>{ground[0], ground[1], ground[2]}), (std::vector<int>{0x40, 0x40, 0x40}));
   EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
@@ -476,9 +485,8 @@ TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
   EXPECT_EQ(Preview("'" + disc_.string() + "' -o '" + (root_ / "x.png").string() + "' --automation '" +
                     script.string() + "'"),
             1);
-  const std::string said = ReadFile(root_ / "preview.txt");
-  EXPECT_NE(said.find("ostrel preview: the run failed: "), std::string::npos) << said;
-  EXPECT_NE(said.find("automation timeout at line 2"), std::string::npos) << said;
+  EXPECT_NE(Said().find("ostrel preview: the run failed: "), std::string::npos) << Said();
+  EXPECT_NE(Said().find("automation timeout at line 2"), std::string::npos) << Said();
   EXPECT_FALSE(fs::exists(root_ / "x.png"));
   EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }

@@ -3,7 +3,6 @@
 // the file and the line.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +108,7 @@ struct Discs {
       {"disk.id", "LINT2"},
       {"game1/voice/a.wav", std::string(12000, 'v')},
       {"game1/voice/b.wav", std::string(8000, 'v')},
+      {"game1/movies/ed.mpg", "the other half of the folder"},
   };
 
   void Replace(const std::string& from, const std::string& to) {
@@ -289,6 +290,11 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
          d.Replace("DISK_NAME1=LINT2\n", "");
        },
        Severity::Error, "disc1/install.ini", "KOE_FOLDER", "is on disc 2 ("},
+      {"a file on two of the title's discs", [](Discs& d) { d.second["game1/game.exe"] = "MZ"; },
+       Severity::Warning, "disc1/install.ini", "FILE_NAME00", "is on disc 1 ("},
+      {"a file of a folder on two of the title's discs",
+       [](Discs& d) { d.second["game1/movies/OP.MPG"] = "m"; }, Severity::Warning, "disc1/install.ini",
+       "FOLDER_NAME00", "its file \"op.mpg\" is on disc 1 ("},
       {"a folder holding a folder", [](Discs& d) { d.first["game1/movies/extra/a.mpg"] = "m"; },
        Severity::Error, "disc1/install.ini", "FOLDER_NAME00", "holds the folder \"extra\" on disc 1"},
       {"a file listed as a folder", [](Discs& d) { d.Replace("FILE_NAME01=data.pak", "FILE_NAME01=movies"); },
@@ -445,20 +451,13 @@ class LintCommandLine : public Lint {
   }
 };
 
-// The demo as the build lays it out: its first disc, and the discs beside
-// it (disc2, disc3, ... when it has them).
+// The demo as the build lays it out, with all its discs.
 TEST_F(LintCommandLine, TheDemoPassesWithNoWarning) {
-  const fs::path first = OSTREL_DEMO_DISC;
-  std::vector<std::string> others;
-  for (const fs::directory_entry& e : fs::directory_iterator(first.parent_path())) {
-    const std::string name = e.path().filename().string();
-    if (e.is_directory() && e.path() != first && name.rfind(first.filename().string(), 0) == 0) {
-      others.push_back(e.path().string());
-    }
+  std::string discs;
+  std::istringstream list(OSTREL_DEMO_DISCS);
+  for (std::string disc; std::getline(list, disc, '|');) {
+    discs += (discs.empty() ? "'" : " --disc '") + disc + "'";
   }
-  std::sort(others.begin(), others.end());
-  std::string discs = "'" + first.string() + "'";
-  for (const std::string& other : others) discs += " --disc '" + other + "'";
   std::string out;
   EXPECT_EQ(Run(discs, out), 0);
   EXPECT_EQ(out, "ostrel lint: no errors or warnings\n");
