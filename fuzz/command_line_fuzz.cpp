@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::SplitCommandLine(raw);
   shell::ParseCommandLine(raw);
 
-  for (auto quote : {&platform::QuoteCommandLineArgument, &shell::QuoteArgument}) {
+  for (auto quote : {&platform::QuoteCommandLineArgument, &ostrel::QuoteArgument}) {
     std::string line = "\"" + program + "\"";
     for (const std::string& a : args) line += " " + quote(a);
     const std::vector<std::string> split = platform::SplitCommandLine(line);

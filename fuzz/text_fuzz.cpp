@@ -9,7 +9,6 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "fuzz_check.h"
-#include "shell/command_line.h"
 
 namespace {
 
@@ -108,13 +107,13 @@ void Buffers(std::string_view a, std::string_view b, std::size_t size) {
 }
 
 void Paths(std::string_view path) {
-  const std::size_t sep = shell::LastSeparator(path);
+  const std::size_t sep = LastSeparator(path);
   if (sep != std::string_view::npos) {
     FUZZ_REQUIRE(sep < path.size() && path[sep] == '\\');
     FUZZ_REQUIRE(EndsWhole(path.substr(0, sep)));  // a real backslash, no trail byte
   }
-  const std::string_view folder = shell::FolderOf(path);
-  const std::string_view name = shell::NameOf(path);
+  const std::string_view folder = FolderOf(path);
+  const std::string_view name = NameOf(path);
   FUZZ_REQUIRE(folder.size() <= path.size() && name.size() <= path.size());
   if (sep != std::string_view::npos) FUZZ_REQUIRE(folder.size() + 1 + name.size() == path.size());
 }

@@ -33,6 +33,11 @@ constexpr bool IsCp932Lead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// True for a byte that can follow a lead byte as its second. A lead byte
+// before any other byte stands alone, and the byte after it is a character
+// of its own: the system reads "\x81:" as a broken character and a colon.
+constexpr bool IsCp932Trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
 // The position of the last backslash that separates path components (a 0x5C
 // trail byte of a double-byte character does not), or npos.
 std::size_t LastSeparator(std::string_view path);

@@ -29,9 +29,19 @@ bool InstallLogWriter::Open(platform::Files& files, const char* path) {
   file_ = files.Open(path, platform::OpenMode::ReadWrite);
   if (!file_) return false;
   std::uint8_t stored[kLogCountSize] = {};
-  if (file_->Size() >= static_cast<std::int64_t>(kLogCountSize) &&
+  const std::int64_t size = file_->Size();
+  if (size >= static_cast<std::int64_t>(kLogCountSize) &&
       file_->Read(stored, sizeof stored) == static_cast<std::int64_t>(sizeof stored)) {
     count_ = ReadLe32(stored);
+    // A run that was cut off in the middle of a write may have left its last
+    // name without the zero byte: it is ended here, or the next name would
+    // be read as part of it and its file never found by the uninstall.
+    std::uint8_t last = 0;
+    if (size > static_cast<std::int64_t>(kLogCountSize) &&
+        file_->Seek(size - 1, platform::SeekOrigin::Start) && file_->Read(&last, 1) == 1 && last != 0) {
+      file_->Seek(0, platform::SeekOrigin::End);
+      file_->Write("", 1);
+    }
     file_->Seek(0, platform::SeekOrigin::End);
     return true;
   }

@@ -230,19 +230,29 @@ bool AnyGameMark(settings::RegKey& reg, const Text& menuKey, std::span<const Gam
   });
 }
 
+// "..", and names the system may read as it: Windows drops the dots and
+// blanks a name ends with, so ".. " or "..." may climb out as well. A name of
+// dots and blanks only is never a file of a product (Windows cannot make
+// one), so any with two dots or more counts.
+bool IsParentName(std::string_view name) {
+  if (name.find_first_not_of(". ") != std::string_view::npos) return false;
+  return std::count(name.begin(), name.end(), '.') >= 2;
+}
+
 }  // namespace
 
 bool IsEntryBelowFolder(std::string_view entry) {
   if (entry.empty() || entry[0] == '\\' || entry[0] == '/') return false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= entry.size(); ++i) {
-    if (i < entry.size() && IsCp932Lead(static_cast<unsigned char>(entry[i]))) {
+    if (i + 1 < entry.size() && IsCp932Lead(static_cast<unsigned char>(entry[i])) &&
+        IsCp932Trail(static_cast<unsigned char>(entry[i + 1]))) {
       ++i;  // a trail byte is never a separator
       continue;
     }
     if (i < entry.size() && entry[i] == ':') return false;  // a drive, or a stream
     if (i == entry.size() || entry[i] == '\\' || entry[i] == '/') {
-      if (entry.substr(start, i - start) == "..") return false;
+      if (IsParentName(entry.substr(start, i - start))) return false;
       start = i + 1;
     }
   }

@@ -48,8 +48,11 @@ void StopInstall(AppState& app, platform::Services& services, InstallJob& job);
 void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
                             const char* iniPath);
 
-// Whether a log entry names a file below the log's folder: not empty, not
-// absolute, no drive, no ".." among its parts.
+// Whether a log entry (or an install.ini value) names a file below the
+// folder it is joined to: not empty, not absolute, no drive or stream colon,
+// no ".." among its parts (nor a part of dots and blanks that Windows may
+// read as one); a lead byte counts as a character's first only before a
+// byte that can be its second.
 bool IsEntryBelowFolder(std::string_view entry);
 
 }  // namespace ostrel::engine

@@ -47,6 +47,15 @@ TEST_F(InstallLogTest, ASecondRunAppendsAndCountsOnFromTheStoredCount) {
   EXPECT_EQ(Bytes(), "\x03\0\0\0a\0b\0a\0"s);
 }
 
+// A run cut off inside a write left its last name without the zero byte:
+// the next run ends that name first, so its own names stay whole.
+TEST_F(InstallLogTest, AppendsAfterANameLeftUnendedKeepTheirOwnNames) {
+  Write("c/Game/install.log", "\x01\0\0\0a\0data\\b.d"s);
+  WriteRun({"c.exe"});
+  EXPECT_EQ(Read(), (Entries{"a", "data\\b.d", "c.exe"}));
+  EXPECT_EQ(ReadLogCount(files, kLog), 2u);
+}
+
 TEST_F(InstallLogTest, ReadersSplitTheBytesWhateverTheCountSays) {
   struct Case {
     std::string bytes;

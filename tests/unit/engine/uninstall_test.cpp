@@ -126,8 +126,16 @@ TEST_F(UninstallTest, EntriesThatPointOutsideTheTitlesFolderAreNeverDeleted) {
 }
 
 TEST(EntryTest, OnlyRelativePathsWithoutClimbingCount) {
-  for (const char* ok : {"a", "data\\a.bin", "a/b", ".\\a", "a..b", "\x95\x5c\\x"}) EXPECT_TRUE(IsEntryBelowFolder(ok)) << ok;
-  for (const char* bad : {"", "\\a", "/a", "C:a", "C:\\a", "..", "..\\a", "a\\..", "a\\..\\..\\b", "a/../b", "a:b"}) {
+  for (const char* ok : {"a", "data\\a.bin", "a/b", ".\\a", "a..b", "\x95\x5c\\x", ". a", "a.\\b"}) {
+    EXPECT_TRUE(IsEntryBelowFolder(ok)) << ok;
+  }
+  for (const char* bad :
+       {"", "\\a", "/a", "C:a", "C:\\a", "..", "..\\a", "a\\..", "a\\..\\..\\b", "a/../b", "a:b",
+        // Windows may read these names as "..".
+        "...\\a", ".. \\a", "a\\. .",
+        // A lead byte before a byte that cannot be its second
+        // stands alone: the colon and the dots are their own.
+        "a\x81:b", "a\x81/..", "x\xE9/..\\y"}) {
     EXPECT_FALSE(IsEntryBelowFolder(bad)) << bad;
   }
 }
