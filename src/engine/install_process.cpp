@@ -8,6 +8,7 @@
 #include "engine/directx_probe.h"
 #include "engine/disc_check.h"
 #include "engine/engine_ui.h"
+#include "engine/ini_paths.h"
 #include "engine/installed_state.h"
 #include "engine/uninstall.h"
 #include "settings/ini_keys.h"
@@ -244,7 +245,11 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
                                  platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
     return false;
   }
-  const Text problem = InstallLimitsProblem(app_, files);
+  const std::span<const GameEntry> titles(app_.TitleTable.data(),
+                                          static_cast<std::size_t>(std::clamp<std::int32_t>(
+                                              app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
+  Text problem = InstallLimitsProblem(app_, files);
+  if (problem.empty()) problem = IniPathsProblem(profile_, ini_, titles, PathsFor::Install);
   if (!problem.empty()) {
     Warn(app_, services_, problem.c_str());
     job_.configured.store(0);

@@ -7,6 +7,7 @@
 
 #include "engine/disc_check.h"
 #include "engine/engine_ui.h"
+#include "engine/ini_paths.h"
 #include "engine/install_log.h"
 #include "engine/installed_state.h"
 #include "settings/reg_layout.h"
@@ -286,6 +287,16 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
     reg.Close();
   }
 
+  // Values that would take the removal outside the install folder stop it
+  // before anything is deleted.
+  const Text outside = IniPathsProblem(profile, iniPath, titles, PathsFor::Removal);
+  if (!outside.empty()) {
+    if (mode == UninstallMode::Normal) Warn(app, services, outside.c_str());
+    LogLine(services, "uninstall: refused, install.ini names folders outside the install folder");
+    job.uninstalling.store(0);
+    return;
+  }
+
   reg.Open(KeyStore::kCurrentUser, company.c_str());
   TitleRemover remover(services.files, profile, reg, iniPath, installFolder.view(), mode);
   remover.saveKeep = app.SaveFileKeep;
@@ -382,7 +393,7 @@ void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, 
     SelectInterrupted(reg, profile, iniPath, menuKey, title);
     any = any || AnySelected(title);
   }
-  if (!any) return;
+  if (!any || !IniPathsProblem(profile, iniPath, titles, PathsFor::Removal).empty()) return;
   const Text installFolder = reg.GetText(settings::ProductKey(profile, iniPath).c_str(), settings::kPathValue, "");
   if (installFolder.empty()) return;
   TitleRemover remover(files, profile, reg, iniPath, installFolder.view(), UninstallMode::Rollback);

@@ -157,6 +157,49 @@ TEST_F(InstallTest, CountsBeyondTheJobAreRefusedBeforeAnythingIsMarkedOrCopied) 
   EXPECT_TRUE(returned);
 }
 
+// A disc whose install.ini names files or folders outside the disc or the
+// install folder: refused with its message before anything is marked,
+// created or copied, and nothing outside is touched.
+TEST_F(InstallTest, ValuesThatLeaveTheirFolderAreRefusedBeforeAnythingIsTouched) {
+  struct Case {
+    std::string line;  // replaces a line of install.ini
+    std::string with;
+    std::string where;  // section and key in the message
+  };
+  const Case cases[] = {
+      {"FILE_NAME00=t1.exe", "FILE_NAME00=..\\..\\outside.txt", "[T1] の FILE_NAME00"},
+      {"FILE_NAME00=t1.exe", "FILE_NAME00=C:\\outside.txt", "[T1] の FILE_NAME00"},
+      {"FILE_NAME00=t1.exe", "FILE_NAME00=\\outside.txt", "[T1] の FILE_NAME00"},
+      {"FILE_NAME00=t1.exe", "FILE_NAME00=data/../../outside.txt", "[T1] の FILE_NAME00"},
+      {"FOLDER_NAME00=data", "FOLDER_NAME00=...", "[T1] の FOLDER_NAME00"},
+      {"KOE_FOLDER=voice", "KOE_FOLDER=D:voice", "[T1] の KOE_FOLDER"},
+      {"GAME_FOLDER=T1", "GAME_FOLDER=..", "[T1] の GAME_FOLDER"},
+      {"SAV_FOLDER_NAME=save", "SAV_FOLDER_NAME=..\\..\\..", "[M_install] の SAV_FOLDER_NAME"},
+      {"DISK_MARK=disc.mrk", "DISK_MARK=..\\disc.mrk", "[M_install] の DISK_MARK"},
+      {"InstallMsg=done", "InstallMsg=done\nINSTALL_PATH=\\..\\..\\Windows", "[M_install] の INSTALL_PATH"},
+  };
+  Write("outside.txt", "not ours");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.with);
+    std::string ini = testing::kProductIni;
+    ini.replace(ini.find(c.line), c.line.size(), c.with);
+    Write("c/ini/install.ini", ini);
+    // The title table comes from install.ini, GAME_FOLDER with it.
+    app.TitleTable[0].folder = Text::Cut(c.with.rfind("GAME_FOLDER=", 0) == 0 ? c.with.substr(12) : "T1");
+    Choose(0, 1, 1, 0);
+    Prepared();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(returned);
+    ASSERT_FALSE(ui.Texts().empty());
+    EXPECT_EQ(ui.Texts().back(), testing::OutsideMessage(c.where));
+    EXPECT_FALSE(KeyExists("Software\\StudioOstrel"));
+    EXPECT_FALSE(Exists("c/Games"));
+    EXPECT_EQ(Read("outside.txt"), "not ours");
+    EXPECT_EQ(job.configured.load(), 0);
+    EXPECT_EQ(app.InstallBusy.load(), 0);
+  }
+}
+
 TEST_F(InstallTest, AWorkerThatCannotStartLeavesNothingOfTheRunBehind) {
   Choose(0, 1, 1, 0);
   Choose(1, 1, 0, 0);

@@ -55,6 +55,14 @@ FILE_NAME_COUNT=1
 FILE_NAME00=t3.exe
 )";
 
+// The message of an install.ini value that leaves its folder ("[T1] の
+// FILE_NAME00").
+inline std::string OutsideMessage(const std::string& where) {
+  return "install.ini の " + where +
+         " が、ディスクかインストール先のフォルダの外を指しています。絶対パス、ドライブ名、「.."
+         "」は使えません。";
+}
+
 class ProductTest : public EngineTest {
  protected:
   void SetUp() override {

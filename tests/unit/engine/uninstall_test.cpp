@@ -64,6 +64,33 @@ TEST_F(UninstallTest, RemovingEverythingKeepsSavesWithTheEndingAndRemovesTheKeys
   EXPECT_FALSE(KeyExists("Software\\StudioOstrel"));
 }
 
+// An install.ini changed since the install to name folders outside the
+// install folder: the uninstall deletes nothing at all, inside or outside,
+// and says why; the start-up removal of interrupted parts likewise.
+TEST_F(UninstallTest, ValuesThatLeaveTheInstallFolderStopTheRemovalBeforeAnyDeletion) {
+  Install({{1, 1, 0}, {0, 0, 0}, {0, 0, 0}});
+  Write("c/Games/mine/letter.txt", "not ours");
+  std::string ini = testing::kProductIni;
+  ini.replace(ini.find("SAV_FOLDER_NAME=save"), 20, "SAV_FOLDER_NAME=..\\..\\mine");
+  Write("c/ini/install.ini", ini);
+  Choose(0, 1, 0, 0);
+  Uninstall();
+  EXPECT_EQ(Read("c/Games/mine/letter.txt"), "not ours");
+  EXPECT_TRUE(InstalledExists("T1/t1.exe"));
+  EXPECT_TRUE(InstalledExists("T1/install.log"));
+  EXPECT_EQ(GameMark(1), 1u);
+  ASSERT_FALSE(ui.Texts().empty());
+  EXPECT_EQ(ui.Texts().back(), testing::OutsideMessage("[M_install] の SAV_FOLDER_NAME"));
+
+  SetMark("Product\\Menu", "Install GAME1", 2);
+  settings::RegKey reg(*store);
+  reg.Open(platform::KeyStore::kCurrentUser, "StudioOstrel");
+  RemoveInterruptedParts(files, profile, reg, app.IniPath.c_str());
+  reg.Close();
+  EXPECT_EQ(Read("c/Games/mine/letter.txt"), "not ours");
+  EXPECT_TRUE(InstalledExists("T1/t1.exe"));
+}
+
 TEST_F(UninstallTest, WithoutSavesTheTitleAndTheInstallFoldersGoWhole) {
   Install({{1, 1, 0}, {0, 0, 0}, {0, 0, 0}});
   Write("c/Games/Studio/T1/save/slot1.sav", "saved");
