@@ -50,6 +50,10 @@ class Worker {
   // state written over it would lose.
   bool Become(CopyState from, CopyState to) { return job_.copyState.compare_exchange_strong(from, to); }
   int Stop();
+  // The copy's failure message, then as Stop; for a log that cannot record
+  // what is about to be copied.
+  int Fail();
+  Next FailEntry();
 
   Next CopyEntry(const Path& source, const Path& target, std::string_view logEntry, std::string_view name,
                  bool listedFile);
@@ -75,6 +79,16 @@ int Worker::Stop() {
   return 0;
 }
 
+int Worker::Fail() {
+  Warn(app_, services_, Msg("ファイルのコピーに失敗しました。").c_str());
+  return Stop();
+}
+
+Worker::Next Worker::FailEntry() {
+  Warn(app_, services_, Msg("ファイルのコピーに失敗しました。").c_str());
+  return Next::Stop;
+}
+
 int Worker::Run() {
   // A CopySize of 0 or less could copy nothing; the install process has
   // taken its default for it, and so does the worker.
@@ -90,8 +104,10 @@ int Worker::Run() {
   // The install process has set Running before the start; a stop asked for
   // since then stays asked (the first disc sees it).
 
+  // Nothing is copied that the log could not record: an uninstall would
+  // never find it.
   const Path logPath = JoinOrEmpty(job_.targetDir.view(), kInstallLogName);
-  if (!logPath.empty()) log_.Open(services_.files, logPath.c_str());
+  if (logPath.empty() || !log_.Open(services_.files, logPath.c_str())) return Fail();
 
   for (std::size_t d = 0; d < job_.discCount && d < InstallJob::kMaxDiscs; ++d) {
     const std::uint32_t snapshot = app_.ElapsedSeconds.load();
@@ -144,7 +160,7 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     Yield();
     // Logged before the target exists, so whatever of it reaches the disk
     // is removed by a rollback.
-    log_.Append(logEntry);
+    if (!log_.Append(logEntry)) return FailEntry();
     files.ClearReadOnly(target.c_str());
     std::unique_ptr<platform::File> out =
         target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::CreateAlways);
@@ -159,6 +175,10 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     }
   } else if (listedFile) {
     return Next::Go;  // not on this disc
+  } else if (!log_.Append(logEntry)) {
+    // A folder's file that cannot be opened is copied whole by the check
+    // below: it is logged first as well.
+    return FailEntry();
   }
   in.reset();
   return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) == 1 ? Next::Go : Next::Stop;

@@ -27,40 +27,49 @@ bool InstallLogWriter::Open(platform::Files& files, const char* path) {
   count_ = 0;
   files.ClearReadOnly(path);
   file_ = files.Open(path, platform::OpenMode::ReadWrite);
-  if (!file_) return false;
-  std::uint8_t stored[kLogCountSize] = {};
-  const std::int64_t size = file_->Size();
-  if (size >= static_cast<std::int64_t>(kLogCountSize) &&
-      file_->Read(stored, sizeof stored) == static_cast<std::int64_t>(sizeof stored)) {
-    count_ = ReadLe32(stored);
-    // A run that was cut off in the middle of a write may have left its last
-    // name without the zero byte: it is ended here, or the next name would
-    // be read as part of it and its file never found by the uninstall.
-    std::uint8_t last = 0;
-    if (size > static_cast<std::int64_t>(kLogCountSize) &&
-        file_->Seek(size - 1, platform::SeekOrigin::Start) && file_->Read(&last, 1) == 1 && last != 0) {
-      file_->Seek(0, platform::SeekOrigin::End);
-      file_->Write("", 1);
-    }
-    file_->Seek(0, platform::SeekOrigin::End);
-    return true;
+  if (!file_ || !GoToEnd()) {
+    // Whatever could not be done, the log is not to be written: entries
+    // put in the wrong place would hide the names already in it.
+    file_.reset();
+    return false;
   }
-  // New, or too short to hold a count: the log starts afresh with a count
-  // of 0, and the entries follow it.
-  file_->Seek(0, platform::SeekOrigin::Start);
-  WriteLe32(stored, 0);
-  file_->Write(stored, sizeof stored);
   return true;
 }
 
-void InstallLogWriter::Append(std::string_view entry) {
-  if (!file_) return;
+bool InstallLogWriter::GoToEnd() {
+  std::uint8_t stored[kLogCountSize] = {};
+  const std::int64_t size = file_->Size();
+  if (size < 0) return false;
+  if (size < static_cast<std::int64_t>(kLogCountSize)) {
+    // New, or too short to hold a count: the log starts afresh with a count
+    // of 0, and the entries follow it.
+    WriteLe32(stored, 0);
+    return file_->Seek(0, platform::SeekOrigin::Start) &&
+           file_->Write(stored, sizeof stored) == sizeof stored;
+  }
+  if (file_->Read(stored, sizeof stored) != static_cast<std::int64_t>(sizeof stored)) return false;
+  count_ = ReadLe32(stored);
+  // A run that was cut off in the middle of a write may have left its last
+  // name without the zero byte: it is ended here, or the next name would be
+  // read as part of it and its file never found by the uninstall.
+  std::uint8_t last = 0;
+  if (size > static_cast<std::int64_t>(kLogCountSize) &&
+      (!file_->Seek(size - 1, platform::SeekOrigin::Start) || file_->Read(&last, 1) != 1)) {
+    return false;
+  }
+  if (!file_->Seek(0, platform::SeekOrigin::End)) return false;
+  return last == 0 || file_->Write("", 1) == 1;
+}
+
+bool InstallLogWriter::Append(std::string_view entry) {
+  if (!file_) return false;
   // Entry and zero byte in one write, so the log never ends inside a name
   // that was written whole.
   std::string bytes(entry);
   bytes.push_back('\0');
-  file_->Write(bytes.data(), bytes.size());
+  if (file_->Write(bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) return false;
   ++count_;
+  return true;
 }
 
 void InstallLogWriter::Finish() {

@@ -25,23 +25,30 @@ namespace ostrel::engine {
 inline constexpr const char* kInstallLogName = "install.log";
 inline constexpr std::size_t kLogCountSize = 4;
 
-// One copy run's writer. A log that cannot be opened is no error: the copy
-// goes on and its entries reach no disk.
+// One copy run's writer. The copy worker copies nothing it could not log:
+// a log that cannot be opened or written ends the copy.
 class InstallLogWriter {
  public:
   // Clears the log's read-only attribute and opens it for reading and
   // writing, creating it when missing. An existing log keeps its entries and
   // its count goes on from the stored one; a new one (or one too short to
   // hold a count) starts at a count of 0.
+  // False (nothing open) when the log cannot be opened or its count and
+  // end cannot be found and written.
   bool Open(platform::Files& files, const char* path);
   bool IsOpen() const { return file_ != nullptr; }
-  // Appends the entry and its zero byte; the count goes up by 1.
-  void Append(std::string_view entry);
+  // Appends the entry and its zero byte; the count goes up by 1. False when
+  // it could not be written whole (nor at all without an open log): the
+  // file it names must then not be made, since no uninstall would find it.
+  bool Append(std::string_view entry);
   // Writes the count at offset 0 and closes the log.
   void Finish();
   std::uint32_t Count() const { return count_; }
 
  private:
+  // Reads or writes the count and moves to where the next entry goes.
+  bool GoToEnd();
+
   std::unique_ptr<platform::File> file_;
   std::uint32_t count_ = 0;
 };

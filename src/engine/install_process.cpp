@@ -84,6 +84,7 @@ class Install {
         services_(services),
         job_(job),
         profile_(services.files),
+        iniHeld_(profile_.Hold(app.IniPath.c_str())),
         ini_(app.IniPath.c_str()),
         company_(settings::CompanyName(profile_, ini_)),
         productKey_(settings::ProductKey(profile_, ini_)),
@@ -97,11 +98,16 @@ class Install {
   Text Setting(const settings::StringKey& key, const GameEntry& title) {
     return profile_.Get(key, title.sectionName.c_str(), ini_);
   }
-  void MarkTitle(const GameEntry& title);
+  // False when a mark could not be written: nothing of the title may then
+  // be copied.
+  bool MarkTitle(const GameEntry& title);
   void FillJob(int index, const GameEntry& title);
   // 1 when the title's worker finished, 2 when it stopped.
   int WaitForWorker(const GameEntry& title, CopyTimer& timer);
-  void ConfirmMarks();
+  // False when a mark of this run's parts could not be read or confirmed.
+  bool ConfirmMarks();
+  // The install failed after it began: says so and rolls the run back.
+  bool Abandon();
   // True when the DirectX setup was started and the menu asked to close.
   bool OfferDirectX();
 
@@ -109,6 +115,7 @@ class Install {
   platform::Services& services_;
   InstallJob& job_;
   settings::Profile profile_;
+  const bool iniHeld_;  // install.ini is read once, for the whole run
   const char* ini_;
   const Text company_;
   const Text productKey_;
@@ -118,15 +125,22 @@ class Install {
   Text discLocation_;
 };
 
-void Install::MarkTitle(const GameEntry& title) {
+bool Install::MarkTitle(const GameEntry& title) {
   reg_.Open(KeyStore::kCurrentUser, company_.c_str());
+  bool marked = true;
   if (Selected(title.gameStatus)) {
-    reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kInstalling);
+    marked =
+        reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kInstalling) == 1;
   }
   const Text titleKey = TitleKey(title);
-  if (Selected(title.voiceStatus)) reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kInstalling);
-  if (Selected(title.bgmStatus)) reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kInstalling);
+  if (Selected(title.voiceStatus)) {
+    marked = reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kInstalling) == 1 && marked;
+  }
+  if (Selected(title.bgmStatus)) {
+    marked = reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kInstalling) == 1 && marked;
+  }
   reg_.Close();
+  return marked;
 }
 
 void Install::FillJob(int index, const GameEntry& title) {
@@ -201,24 +215,54 @@ int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer) {
   }
 }
 
-void Install::ConfirmMarks() {
+bool Install::ConfirmMarks() {
   reg_.Open(KeyStore::kCurrentUser, company_.c_str());
+  // A mark whose key cannot be opened keeps what it says; only a mark of
+  // this run's parts that cannot be read or confirmed fails the run (the
+  // others are rewritten with what they held).
+  bool confirmed = true;
   const std::int32_t count = std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
   for (int i = 0; i < count; ++i) {
     const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
+    const bool ours = Selected(title.gameStatus) || Selected(title.voiceStatus) || Selected(title.bgmStatus);
     const Text gameMark = settings::GameMarkValueName(title.gameNo);
-    if (reg_.GetDword(menuKey_.c_str(), gameMark.c_str(), 0) == 0) {
+    const std::optional<std::uint32_t> game = reg_.ReadDword(menuKey_.c_str(), gameMark.c_str(), 0);
+    if (!game) {
+      confirmed = confirmed && !ours;
+      continue;
+    }
+    if (*game == 0) {
       reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kNotInstalled);
       continue;
     }
-    reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kInstalled);
+    const bool gameKept = reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kInstalled) == 1;
+    confirmed = confirmed && (gameKept || !Selected(title.gameStatus));
     const Text titleKey = TitleKey(title);
     for (const char* part : {settings::kKoeMarkValue, settings::kBgmMarkValue}) {
-      const bool marked = reg_.GetDword(titleKey.c_str(), part, 0) != 0;
-      reg_.SetDword(titleKey.c_str(), part, marked ? kInstalled : kNotInstalled);
+      const bool partOurs =
+          part == settings::kKoeMarkValue ? Selected(title.voiceStatus) : Selected(title.bgmStatus);
+      const std::optional<std::uint32_t> mark = reg_.ReadDword(titleKey.c_str(), part, 0);
+      if (!mark) {
+        confirmed = confirmed && !partOurs;
+        continue;
+      }
+      const bool kept = reg_.SetDword(titleKey.c_str(), part, *mark != 0 ? kInstalled : kNotInstalled) == 1;
+      confirmed = confirmed && (kept || !partOurs);
     }
   }
   reg_.Close();
+  return confirmed;
+}
+
+bool Install::Abandon() {
+  Warn(app_, services_, Msg("インストールに失敗しました").c_str());
+  // Nothing of this run may stay behind with marks that no longer say
+  // so: what the earlier titles copied goes, and every mark of 2 with it.
+  job_.configured.store(0);
+  app_.InstallBusy.store(0);
+  job_.uninstalling.store(1);
+  RunUninstall(app_, services_, job_, UninstallMode::Rollback);
+  return false;
 }
 
 bool Install::OfferDirectX() {
@@ -248,7 +292,13 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   const std::span<const GameEntry> titles(app_.TitleTable.data(),
                                           static_cast<std::size_t>(std::clamp<std::int32_t>(
                                               app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
-  Text problem = InstallLimitsProblem(app_, files);
+  if (!iniHeld_) {
+    Warn(app_, services_, Msg("ＩＮＩファイルの読み込みに失敗しました。").c_str());
+    job_.configured.store(0);
+    app_.InstallBusy.store(0);
+    return false;
+  }
+  Text problem = InstallLimitsProblem(app_, profile_);
   if (problem.empty()) problem = IniPathsProblem(profile_, ini_, titles, PathsFor::Install);
   if (!problem.empty()) {
     Warn(app_, services_, problem.c_str());
@@ -275,9 +325,12 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   discLocation_ = profile_.Get(ini::CD_PATH, app_.DebugIniPath.c_str());
   if (discLocation_.empty()) discLocation_ = Text::Cut(source_.view().substr(0, 2));
   reg_.Open(KeyStore::kCurrentUser, company_.c_str());
-  reg_.SetString(productKey_.c_str(), settings::kPathValue, app_.InstallFolder.c_str());
+  // Without "Path" no uninstall and no start-up repair finds the folder.
+  const bool pathKept =
+      reg_.SetString(productKey_.c_str(), settings::kPathValue, app_.InstallFolder.c_str()) == 1;
   reg_.SetString(productKey_.c_str(), settings::kCdPathValue, discLocation_.c_str());
   reg_.Close();
+  if (!pathKept) return Abandon();
 
   CopyTimer timer(services_.clock, app_);
   bool stopped = false;
@@ -285,7 +338,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   for (int i = 0; i < count && !stopped; ++i) {
     const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
     if (!Selected(title.gameStatus) && !Selected(title.voiceStatus) && !Selected(title.bgmStatus)) continue;
-    MarkTitle(title);
+    if (!MarkTitle(title)) return Abandon();
     FillJob(i, title);
 
     job_.copyState.store(CopyState::Running);
@@ -300,14 +353,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
     if (!started) {
       job_.worker.running.store(0);
       timer.Stop();
-      Warn(app_, services_, Msg("インストールに失敗しました").c_str());
-      // Nothing of this run may stay behind with marks that no longer say
-      // so: what the earlier titles copied goes, and every mark of 2 with it.
-      job_.configured.store(0);
-      app_.InstallBusy.store(0);
-      job_.uninstalling.store(1);
-      RunUninstall(app_, services_, job_, UninstallMode::Rollback);
-      return false;
+      return Abandon();
     }
     const int outcome = WaitForWorker(title, timer);
     worker.join();
@@ -323,8 +369,12 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
     return true;
   }
 
+  if (!ConfirmMarks()) {
+    timer.Stop();
+    Abandon();
+    return true;
+  }
   result = 1;
-  ConfirmMarks();
   settings::RegKey scanKey(services_.keys);
   ScanInstalledState(app_, profile_, scanKey);
   if (OfferDirectX()) return true;
@@ -347,8 +397,7 @@ bool StartStdThread(std::function<void()> body, std::thread& thread) {
   }
 }
 
-Text InstallLimitsProblem(const AppState& app, platform::Files& files) {
-  settings::Profile profile(files);
+Text InstallLimitsProblem(const AppState& app, settings::Profile& profile) {
   const char* iniPath = app.IniPath.c_str();
   const std::int32_t count = std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
   for (int i = 0; i < count; ++i) {

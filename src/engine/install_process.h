@@ -12,7 +12,9 @@
 // It runs on the script thread that executes the install operation and
 // blocks it; the other script thread and the window stay live, so the user
 // can ask to stop (PromptStopInstall). Before anything is marked or copied
-// it refuses an install.ini whose titles exceed what a job holds.
+// it refuses an install.ini whose titles exceed what a job holds, or that
+// names files outside its folders (ini_paths.h); install.ini is read once
+// for the whole run.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "core/app_state.h"
 #include "core/install_job.h"
 #include "platform/platform.h"
+#include "settings/profile.h"
 
 namespace ostrel::engine {
 
@@ -40,6 +43,6 @@ bool RunInstall(AppState& app, platform::Services& services, InstallJob& job, st
 // (a title with more than 10 discs, 100 files or 100 folders with its voice
 // and music folders, or a count above 255), as the message to show (CP932,
 // naming the title's section and the key); empty when they can.
-Text InstallLimitsProblem(const AppState& app, platform::Files& files);
+Text InstallLimitsProblem(const AppState& app, settings::Profile& profile);
 
 }  // namespace ostrel::engine

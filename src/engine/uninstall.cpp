@@ -89,69 +89,114 @@ class TitleRemover {
     return profile_.Get(key, title.sectionName.c_str(), ini_);
   }
 
-  bool DeleteEntry(const Path& dir, const std::string& entry) {
+  // What became of a log entry's file.
+  enum class Deletion { Gone, Skipped, Stays };
+
+  // Whether a path is still there after a removal failed (a file of an
+  // entry may be gone already, which is no failure).
+  bool StillThere(const char* path) { return files_.Attributes(path).has_value(); }
+
+  Deletion DeleteEntry(const Path& dir, const std::string& entry) {
     Path path;
     if (!IsEntryBelowFolder(entry) || !path.Join(dir.view(), entry)) {
       ++skipped;
-      return false;
+      return Deletion::Skipped;
     }
-    files_.RemoveFile(path.c_str());
+    const bool removed = files_.RemoveFile(path.c_str());
     onDeleted();
-    return true;
+    return removed || !StillThere(path.c_str()) ? Deletion::Gone : Deletion::Stays;
   }
 
-  void RemoveFolderBelow(const Path& dir, std::string_view name) {
-    if (name.empty()) return;
+  // False when the folder stays although nothing is in it; a folder that
+  // still holds files (saves kept, files of the user's) stays by right.
+  bool RemoveEmptyFolder(const char* path) {
+    if (files_.RemoveFolder(path) || !StillThere(path)) return true;
+    std::vector<platform::FolderEntry> names;
+    return !files_.List(path, names) || !names.empty();
+  }
+
+  bool RemoveFolderBelow(const Path& dir, std::string_view name) {
+    if (name.empty()) return true;
     const Path path = JoinOrEmpty(dir.view(), name);
-    if (!path.empty()) files_.RemoveFolder(path.c_str());
+    return path.empty() || RemoveEmptyFolder(path.c_str());
   }
 
+  // The log's entries; false when it is there but cannot be read, so that
+  // nothing of the title can be known (a log that is not there reads as no
+  // entries, with `found` false).
+  bool ReadLog(const Path& log, std::vector<std::string>& entries, bool& found) {
+    found = !log.empty() && ReadLogEntries(files_, log.c_str(), entries);
+    return found || log.empty() || !StillThere(log.c_str());
+  }
+
+  // A removal that could not take everything leaves the part's marks as they
+  // are and its log listing what is left, so that the next uninstall (or,
+  // for a mark of 2, the next start) goes on from there: what the registry
+  // and the log record always covers what is on the disk.
   void RemoveGame(const GameEntry& title) {
     const Path dir = FolderOf(title);
     const Path log = LogOf(title);
     std::vector<std::string> entries;
-    if (!log.empty() && ReadLogEntries(files_, log.c_str(), entries)) {
+    bool found = false;
+    if (!ReadLog(log, entries, found)) {
+      if (mode_ == UninstallMode::Normal) onLogMissing();
+      return;
+    }
+    std::vector<std::string> left;
+    if (found) {
       for (const std::string& entry : entries) {
         onEntry();
-        DeleteEntry(dir, entry);
+        if (DeleteEntry(dir, entry) == Deletion::Stays) left.push_back(entry);
       }
-      files_.RemoveFile(log.c_str());
     } else if (mode_ == UninstallMode::Normal &&
                reg_.GetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0) != 0) {
       onLogMissing();
     }
 
+    bool complete = left.empty();
     const Text save = profile_.Get(ini::SAV_FOLDER_NAME, ini_);
     if (!save.empty()) {
       const Path saveDir = JoinOrEmpty(dir.view(), save.view());
       // A rollback never takes save files with it: they may be an earlier
       // install's. The folder goes only when it is empty.
-      if (!saveDir.empty() && mode_ == UninstallMode::Normal) RemoveSaveFiles(saveDir);
-      if (!saveDir.empty()) files_.RemoveFolder(saveDir.c_str());
+      if (!saveDir.empty() && mode_ == UninstallMode::Normal) complete = RemoveSaveFiles(saveDir) && complete;
+      if (!saveDir.empty()) complete = RemoveEmptyFolder(saveDir.c_str()) && complete;
     }
 
     const std::uint8_t folders = profile_.Get(ini::FOLDER_NAME_COUNT, title.sectionName.c_str(), ini_);
     for (int i = 0; i < folders; ++i) {
       const Text key = settings::FolderNameKeyName(i);
-      RemoveFolderBelow(dir, Setting(ini::FOLDER_NAME.Named(key.c_str()), title).view());
+      complete =
+          RemoveFolderBelow(dir, Setting(ini::FOLDER_NAME.Named(key.c_str()), title).view()) && complete;
     }
-    RemoveFolderBelow(dir, Setting(ini::KOE_FOLDER, title).view());
-    RemoveFolderBelow(dir, Setting(ini::BGM_FOLDER, title).view());
-    if (!title.folder.empty() && !dir.empty()) files_.RemoveFolder(dir.c_str());
+    complete = RemoveFolderBelow(dir, Setting(ini::KOE_FOLDER, title).view()) && complete;
+    complete = RemoveFolderBelow(dir, Setting(ini::BGM_FOLDER, title).view()) && complete;
+    if (found) {
+      if (complete) {
+        complete = files_.RemoveFile(log.c_str()) || !StillThere(log.c_str());
+      } else {
+        RewriteLog(files_, log.c_str(), left);
+      }
+    }
+    if (!complete) return;
+    if (!title.folder.empty() && !dir.empty() && !RemoveEmptyFolder(dir.c_str())) return;
 
     reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kNotInstalled);
     if (!title.folder.empty()) reg_.DeleteKeys(KeyStore::kCurrentUser, TitleKey(title));
   }
 
-  void RemoveSaveFiles(const Path& saveDir) {
+  // False when a file that was to go stays, or the folder cannot be listed.
+  bool RemoveSaveFiles(const Path& saveDir) {
     std::vector<platform::FolderEntry> names;
-    if (!files_.List(saveDir.c_str(), names)) return;
+    if (!files_.List(saveDir.c_str(), names)) return !StillThere(saveDir.c_str());
+    bool all = true;
     for (const platform::FolderEntry& name : names) {
       if (name.folder) continue;
       if (!saveKeep.empty() && saveKeep.view() == Ending(name.name.view())) continue;
       const Path path = JoinOrEmpty(saveDir.view(), name.name.view());
-      if (!path.empty()) files_.RemoveFile(path.c_str());
+      if (!path.empty() && !files_.RemoveFile(path.c_str()) && StillThere(path.c_str())) all = false;
     }
+    return all;
   }
 
   void RemoveVoiceOrMusic(const GameEntry& title) {
@@ -171,13 +216,19 @@ class TitleRemover {
     };
 
     std::vector<std::string> entries;
-    if (!log.empty() && ReadLogEntries(files_, log.c_str(), entries)) {
+    bool found = false;
+    if (!ReadLog(log, entries, found)) {
+      if (mode_ == UninstallMode::Normal) onLogMissing();
+      return;
+    }
+    bool complete = true;
+    if (found) {
       std::vector<std::string> kept;
       for (const std::string& entry : entries) {
         onEntry();
-        if (inFolder(entry, voiceFolder) || inFolder(entry, musicFolder)) {
-          DeleteEntry(dir, entry);
-        } else {
+        const bool removed = inFolder(entry, voiceFolder) || inFolder(entry, musicFolder);
+        if (!removed || DeleteEntry(dir, entry) == Deletion::Stays) {
+          complete = complete && !removed;
           kept.push_back(entry);
         }
       }
@@ -186,11 +237,12 @@ class TitleRemover {
       onLogMissing();
     }
 
+    if (voice) complete = RemoveFolderBelow(dir, voiceFolder.view()) && complete;
+    if (music) complete = RemoveFolderBelow(dir, musicFolder.view()) && complete;
+    if (!complete) return;
     const Text titleKey = TitleKey(title);
     if (voice) reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kNotInstalled);
     if (music) reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kNotInstalled);
-    if (voice) RemoveFolderBelow(dir, voiceFolder.view());
-    if (music) RemoveFolderBelow(dir, musicFolder.view());
   }
 
   platform::Files& files_;
@@ -263,6 +315,15 @@ bool IsEntryBelowFolder(std::string_view entry) {
 void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, UninstallMode mode) {
   settings::Profile profile(services.files);
   const char* iniPath = app.IniPath.c_str();
+  // One install.ini for the whole run (Profile::Hold); without one nothing
+  // is known of the titles, and nothing is removed.
+  if (!profile.Hold(iniPath)) {
+    if (mode == UninstallMode::Normal) {
+      Warn(app, services, Msg("ＩＮＩファイルの読み込みに失敗しました。").c_str());
+    }
+    job.uninstalling.store(0);
+    return;
+  }
   // Register-only debug mode: paths begin at the root of the current drive.
   const bool registerOnly = profile.Get(ini::RegiInst, app.DebugIniPath.c_str()) == 1;
   const Path installFolder = registerOnly ? Path() : app.InstallFolder;

@@ -46,13 +46,15 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 
 bool Usable(const char* s) { return s != nullptr && s[0] != '\0'; }
 
-// Reads the file afresh and looks the value up; none for any failure.
-std::optional<std::string_view> Lookup(platform::Files& files, std::vector<std::uint8_t>& data,
-                                       const char* section, const char* key, const char* path) {
-  if (!Usable(path) || !Usable(section) || !Usable(key)) return std::nullopt;
-  if (!files.ReadAll(path, data)) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-  return FindValue(text, section, key);
+// The value in the file's text; none for any failure.
+std::optional<std::string_view> Lookup(std::optional<std::string_view> text, const char* section,
+                                       const char* key) {
+  if (!text || !Usable(section) || !Usable(key)) return std::nullopt;
+  return FindValue(*text, section, key);
+}
+
+std::string_view TextOf(const std::vector<std::uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
@@ -121,11 +123,26 @@ std::int32_t ParseProfileInt(std::string_view v) {
   return static_cast<std::int32_t>(n);
 }
 
+bool Profile::Hold(const char* path) {
+  heldPath_.clear();
+  held_.clear();
+  if (!Usable(path) || !files_.ReadAll(path, held_)) return false;
+  heldPath_ = path;
+  return true;
+}
+
+std::optional<std::string_view> Profile::Read(const char* path, std::vector<std::uint8_t>& scratch) {
+  if (!Usable(path)) return std::nullopt;
+  if (!heldPath_.empty() && heldPath_ == path) return TextOf(held_);
+  if (!files_.ReadAll(path, scratch)) return std::nullopt;
+  return TextOf(scratch);
+}
+
 std::size_t Profile::GetString(const char* section, const char* key, const char* def, char* buf,
                                std::size_t size, const char* path) {
   if (buf == nullptr || size == 0) return 0;
   std::vector<std::uint8_t> data;
-  if (const auto value = Lookup(files_, data, section, key, path)) {
+  if (const auto value = Lookup(Read(path, data), section, key)) {
     return CopyTextCut(buf, size, *value);
   }
   std::string_view fallback = def != nullptr ? def : "";
@@ -142,7 +159,7 @@ Text Profile::GetText(const char* section, const char* key, const char* def, con
 std::int32_t Profile::GetInt(const char* section, const char* key, std::int32_t def,
                              const char* path) {
   std::vector<std::uint8_t> data;
-  const auto value = Lookup(files_, data, section, key, path);
+  const auto value = Lookup(Read(path, data), section, key);
   return value ? ParseProfileInt(*value) : def;
 }
 

@@ -1,7 +1,8 @@
 // The reader of install.ini and InstallDebug.ini.
 //
 // Every read goes to the file again through Files (the product's files are
-// never cached, so a disc change or an edited file is seen at the next use),
+// never cached, so a disc change or an edited file is seen at the next use;
+// an install or uninstall holds install.ini for its length, see Hold),
 // with the rules of the Windows profile functions the product files were
 // written for:
 //
@@ -30,7 +31,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/text.h"
 #include "platform/platform.h"
@@ -73,6 +77,14 @@ class Profile {
  public:
   explicit Profile(platform::Files& files) : files_(files) {}
 
+  // Reads the file at path once and answers every later read of that path
+  // from what was read: for one install or uninstall, which must see one
+  // install.ini from its start to its end. A read failing half-way would
+  // hand it defaults, and a default key path writes marks where no later
+  // run looks for them. False when the file cannot be read (nothing is
+  // held then).
+  bool Hold(const char* path);
+
   // GetPrivateProfileStringA: the value or the default, cut to size - 1
   // bytes, into buf[size]; returns the length written. A null default is "".
   std::size_t GetString(const char* section, const char* key, const char* def, char* buf,
@@ -94,7 +106,13 @@ class Profile {
   std::uint8_t Get(const ByteKey& key, const char* section, const char* path);
 
  private:
+  // The file's text, from what Hold read or read afresh into scratch; none
+  // when it cannot be read.
+  std::optional<std::string_view> Read(const char* path, std::vector<std::uint8_t>& scratch);
+
   platform::Files& files_;
+  std::string heldPath_;
+  std::vector<std::uint8_t> held_;
 };
 
 }  // namespace ostrel::settings

@@ -79,8 +79,13 @@ int RegKey::SetString(const char* subPath, const char* name, const char* text) {
 }
 
 std::uint32_t RegKey::GetDword(const char* subPath, const char* name, std::uint32_t def) {
+  return ReadDword(subPath, name, def).value_or(def);
+}
+
+std::optional<std::uint32_t> RegKey::ReadDword(const char* subPath, const char* name, std::uint32_t def) {
   const ScopedKey key(store_, subPath, hkey);
-  if (key.get() == KeyStore::kNone || name == nullptr) return def;
+  if (key.get() == KeyStore::kNone) return std::nullopt;
+  if (name == nullptr) return def;
   std::uint8_t bytes[4] = {0, 0, 0, 0};
   KeyStore::ValueType type{};
   std::size_t size = 0;

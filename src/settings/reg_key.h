@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/text.h"
@@ -53,6 +54,9 @@ class RegKey {
   // zero-extended), or def when it is missing, longer, or the key cannot be
   // opened.
   std::uint32_t GetDword(const char* subPath, const char* name, std::uint32_t def);
+  // The same, but none when the key cannot be opened: a value that is not
+  // there still reads as def, while a key that cannot be had gives no answer.
+  std::optional<std::uint32_t> ReadDword(const char* subPath, const char* name, std::uint32_t def);
   // The stored text (up to its first zero byte) into buf[size], or def cut to
   // the buffer on any failure, including a value that does not fit with its
   // terminating zero.

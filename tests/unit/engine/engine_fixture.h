@@ -25,6 +25,7 @@
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 #include "support/fakes.h"
+#include "support/forwarding_files.h"
 #include "unit/platform/scratch_folder.h"
 
 namespace ostrel::engine::testing {
@@ -155,9 +156,9 @@ class RecordingProcesses final : public platform::Processes {
 // Passes everything on to the real files; a test can hold a read of one
 // file after its first chunk, or make writes fail once a number of bytes is
 // written (a full disk).
-class HookedFiles final : public platform::Files {
+class HookedFiles final : public test::ForwardingFiles {
  public:
-  explicit HookedFiles(platform::Files& inner) : inner_(inner) {}
+  explicit HookedFiles(platform::Files& inner) : ForwardingFiles(inner) {}
 
   struct Hooks {
     std::mutex mutex;
@@ -169,10 +170,10 @@ class HookedFiles final : public platform::Files {
   };
   Hooks hooks;
 
-  class HookedFile final : public platform::File {
+  class HookedFile final : public test::ForwardingFile {
    public:
     HookedFile(std::unique_ptr<platform::File> inner, Hooks& hooks, bool hold, bool writer)
-        : inner_(std::move(inner)), hooks_(hooks), hold_(hold), writer_(writer) {}
+        : ForwardingFile(std::move(inner)), hooks_(hooks), hold_(hold), writer_(writer) {}
     std::int64_t Read(void* buffer, std::size_t size) override {
       if (hold_ && reads_++ == 1) {
         std::unique_lock<std::mutex> lock(hooks_.mutex);
@@ -196,11 +197,8 @@ class HookedFiles final : public platform::Files {
       }
       return inner_->Write(buffer, size);
     }
-    std::int64_t Size() override { return inner_->Size(); }
-    bool Seek(std::int64_t offset, platform::SeekOrigin origin) override { return inner_->Seek(offset, origin); }
 
    private:
-    std::unique_ptr<platform::File> inner_;
     Hooks& hooks_;
     const bool hold_;
     const bool writer_;
@@ -217,12 +215,6 @@ class HookedFiles final : public platform::Files {
     }
     return std::make_unique<HookedFile>(std::move(file), hooks, hold, mode == platform::OpenMode::CreateAlways);
   }
-  bool ReadAll(const char* p, std::vector<std::uint8_t>& out) override { return inner_.ReadAll(p, out); }
-  std::optional<platform::FileAttributes> Attributes(const char* p) override { return inner_.Attributes(p); }
-  bool List(const char* f, std::vector<platform::FolderEntry>& out) override { return inner_.List(f, out); }
-  bool CreateFolder(const char* p) override { return inner_.CreateFolder(p); }
-  bool RemoveFile(const char* p) override { return inner_.RemoveFile(p); }
-  bool RemoveFolder(const char* p) override { return inner_.RemoveFolder(p); }
   bool Copy(const char* from, const char* to, bool failIfExists) override {
     {
       std::lock_guard<std::mutex> lock(hooks.mutex);
@@ -230,18 +222,6 @@ class HookedFiles final : public platform::Files {
     }
     return inner_.Copy(from, to, failIfExists);
   }
-  bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
-  bool CopyPermissions(const char* f, const char* t) override { return inner_.CopyPermissions(f, t); }
-  bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
-  platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
-  std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }
-  Text TempFolder() override { return inner_.TempFolder(); }
-  Text WindowsFolder() override { return inner_.WindowsFolder(); }
-  std::optional<std::string> HostPath(const char* p) override { return inner_.HostPath(p); }
-  std::optional<Text> DrivePath(const std::string& h) override { return inner_.DrivePath(h); }
-
- private:
-  platform::Files& inner_;
 };
 
 class EngineTest : public ::testing::Test {

@@ -172,6 +172,24 @@ TEST_F(ProfileTest, EveryReadGoesToTheFile) {
   EXPECT_EQ(profile.GetInt("s", "k", 7, kIni), 7);
 }
 
+// An install or uninstall reads one install.ini throughout: what the file
+// held when it was held, whatever happens to it later; another file is read
+// afresh as ever.
+TEST_F(ProfileTest, AHeldFileIsReadOnceForEveryLaterRead) {
+  constexpr const char* kOther = "D:\\other.ini";
+  files.Put(kIni, "[s]\nk=1\nt=text\n");
+  files.Put(kOther, "[s]\nk=5\n");
+  ASSERT_TRUE(profile.Hold(kIni));
+  files.Put(kIni, "[s]\nk=2\n");
+  files.Put(kOther, "[s]\nk=6\n");
+  EXPECT_EQ(profile.GetInt("s", "k", 0, kIni), 1);
+  EXPECT_EQ(profile.GetText("s", "t", "", kIni), "text");
+  EXPECT_EQ(profile.GetInt("s", "k", 0, kOther), 6);
+
+  EXPECT_FALSE(profile.Hold("D:\\missing.ini"));
+  EXPECT_EQ(profile.GetInt("s", "k", 0, kIni), 2) << "a failed Hold holds nothing";
+}
+
 // A tool that checks a file walks it with the reader's own scanner: the
 // lines the reader takes, numbered as an editor numbers them.
 TEST(ProfileScannerTest, GivesTheLinesTheReaderTakesWithTheirNumbers) {

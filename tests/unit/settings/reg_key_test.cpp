@@ -126,6 +126,17 @@ TEST_F(RegKeyTest, AFailedOrClosedKeyGivesDefaultsAndRefusesWrites) {
   EXPECT_EQ(reg.GetDword("", "x", 5), 1u);
 }
 
+// A value that is not there reads as the default, a key that cannot be
+// opened gives no answer at all.
+TEST_F(RegKeyTest, ReadDwordTellsAKeyThatCannotBeOpenedFromAMissingValue) {
+  reg.SetDword("Product", "Install GAME1", 2);
+  EXPECT_EQ(reg.ReadDword("Product", "Install GAME1", 0), 2u);
+  EXPECT_EQ(reg.ReadDword("Product", "Install GAME2", 0), 0u);
+  RegKey closed{*store};
+  EXPECT_EQ(closed.ReadDword("Product", "Install GAME1", 0), std::nullopt);
+  EXPECT_EQ(reg.ReadDword("Product\\line\nbreak", "Install GAME1", 0), std::nullopt);
+}
+
 TEST_F(RegKeyTest, DeleteKeysRemovesTheProductThenTheCompany) {
   reg.SetDword("Product\\Menu", "Install GAME1", 1);
   reg.SetString("Product", "Path", "C:\\Games");

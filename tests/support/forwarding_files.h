@@ -1,0 +1,57 @@
+// Files that pass every call on to other files, and an open file that does
+// the same: the base of the test wrappers that change one call or another
+// (a read held half-way, a full disk, a call that fails).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace ostrel::test {
+
+class ForwardingFile : public platform::File {
+ public:
+  explicit ForwardingFile(std::unique_ptr<platform::File> inner) : inner_(std::move(inner)) {}
+  std::int64_t Read(void* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
+  std::int64_t Write(const void* buffer, std::size_t size) override { return inner_->Write(buffer, size); }
+  std::int64_t Size() override { return inner_->Size(); }
+  bool Seek(std::int64_t offset, platform::SeekOrigin origin) override {
+    return inner_->Seek(offset, origin);
+  }
+
+ protected:
+  std::unique_ptr<platform::File> inner_;
+};
+
+class ForwardingFiles : public platform::Files {
+ public:
+  explicit ForwardingFiles(platform::Files& inner) : inner_(inner) {}
+  std::unique_ptr<platform::File> Open(const char* p, platform::OpenMode mode) override {
+    return inner_.Open(p, mode);
+  }
+  bool ReadAll(const char* p, std::vector<std::uint8_t>& out) override { return inner_.ReadAll(p, out); }
+  std::optional<platform::FileAttributes> Attributes(const char* p) override { return inner_.Attributes(p); }
+  bool List(const char* f, std::vector<platform::FolderEntry>& out) override { return inner_.List(f, out); }
+  bool CreateFolder(const char* p) override { return inner_.CreateFolder(p); }
+  bool RemoveFile(const char* p) override { return inner_.RemoveFile(p); }
+  bool RemoveFolder(const char* p) override { return inner_.RemoveFolder(p); }
+  bool Copy(const char* from, const char* to, bool failIfExists) override {
+    return inner_.Copy(from, to, failIfExists);
+  }
+  bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
+  bool CopyPermissions(const char* f, const char* t) override { return inner_.CopyPermissions(f, t); }
+  bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
+  platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
+  std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }
+  Text TempFolder() override { return inner_.TempFolder(); }
+  Text WindowsFolder() override { return inner_.WindowsFolder(); }
+  std::optional<std::string> HostPath(const char* p) override { return inner_.HostPath(p); }
+  std::optional<Text> DrivePath(const std::string& h) override { return inner_.DrivePath(h); }
+
+ protected:
+  platform::Files& inner_;
+};
+
+}  // namespace ostrel::test
