@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_ui.h"
 #include "engine/uninstall.h"
@@ -21,17 +22,32 @@ class Checker {
  public:
   Checker(settings::Profile& profile, const char* iniPath) : profile_(profile), ini_(iniPath) {}
 
-  // The value of key in section; a message when it leaves its folder.
+  // The folders the next values are joined to, when their paths are to be
+  // checked for length too.
+  void JoinedTo(std::vector<std::string> folders) { folders_ = std::move(folders); }
+
+  // The value of key in section; a message when it leaves its folder, or
+  // would make a path longer than a path buffer holds.
   bool Check(const settings::StringKey& key, const char* section, const char* name) {
     return Check(profile_.Get(key, section, ini_).view(), section, name);
   }
   bool Check(std::string_view value, const char* section, const char* name) {
-    if (!problem_.empty() || StaysInside(value)) return problem_.empty();
-    problem_ = MsgWith("install.ini の [%s] の " + std::string(name) +
-                           " が、ディスクかインストール先のフォルダの外を指しています。"
-                           "絶対パス、ドライブ名、「..」は使えません。",
-                       section);
-    return false;
+    if (!problem_.empty()) return false;
+    if (!StaysInside(value)) {
+      problem_ = MsgWith("install.ini の [%s] の " + std::string(name) +
+                             " が、ディスクかインストール先のフォルダの外を指しています。"
+                             "絶対パス、ドライブ名、「..」は使えません。",
+                         section);
+      return false;
+    }
+    for (const std::string& folder : folders_) {
+      if (value.empty() || folder.size() + 1 + value.size() < kTextSize) continue;
+      problem_ = MsgWith("install.ini の [%s] の " + std::string(name) + " は、フォルダと合わせると " +
+                             std::to_string(kTextSize - 1) + " バイトを超えるパスになります。",
+                         section);
+      return false;
+    }
+    return true;
   }
   // Entries 0 .. count - 1 of a numbered key.
   void CheckList(const settings::ByteKey& count, const settings::StringKey& entry, Text (*name)(int),
@@ -47,13 +63,19 @@ class Checker {
  private:
   settings::Profile& profile_;
   const char* ini_;
+  std::vector<std::string> folders_;
   Text problem_;
 };
+
+std::string Joined(std::string_view folder, std::string_view name) {
+  if (name.empty()) return std::string(folder);
+  return std::string(folder) + "\\" + std::string(name);
+}
 
 }  // namespace
 
 Text IniPathsProblem(settings::Profile& profile, const char* iniPath, std::span<const GameEntry> titles,
-                     PathsFor use) {
+                     PathsFor use, const PathFolders* folders) {
   Checker check(profile, iniPath);
   const char* main = ini::kMainSection;
   if (use == PathsFor::Install) {
@@ -62,16 +84,24 @@ Text IniPathsProblem(settings::Profile& profile, const char* iniPath, std::span<
     std::string_view subfolder = installPath.view();
     if (!subfolder.empty() && subfolder.front() == '\\') subfolder.remove_prefix(1);
     check.Check(subfolder, main, ini::INSTALL_PATH.key);
+    if (folders != nullptr) check.JoinedTo({std::string(folders->source)});
     check.Check(ini::DISK_MARK, main, ini::DISK_MARK.key);
   }
-  check.Check(ini::SAV_FOLDER_NAME, main, ini::SAV_FOLDER_NAME.key);
   for (const GameEntry& title : titles) {
     const bool game = Selected(title.gameStatus);
     const bool voice = Selected(title.voiceStatus);
     const bool music = Selected(title.bgmStatus);
     if (!game && !voice && !music) continue;
     const char* section = title.sectionName.c_str();
+    if (folders != nullptr) check.JoinedTo({std::string(folders->source), std::string(folders->install)});
     check.Check(title.folder.view(), section, ini::GAME_FOLDER.key);
+    if (folders != nullptr) {
+      // The title's own paths, its log's among them.
+      const std::string target = Joined(folders->install, title.folder.view());
+      check.JoinedTo({Joined(folders->source, title.folder.view()), target});
+      check.Check("install.log", section, ini::GAME_FOLDER.key);
+    }
+    check.Check(ini::SAV_FOLDER_NAME, main, ini::SAV_FOLDER_NAME.key);
     if (game) {
       if (use == PathsFor::Install) {
         check.CheckList(ini::FILE_NAME_COUNT, ini::FILE_NAME, settings::FileNameKeyName, section);

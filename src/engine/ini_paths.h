@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "core/app_state.h"
 #include "core/text.h"
@@ -18,10 +19,18 @@ namespace ostrel::engine {
 // 1), or the removal of them by an uninstall or a rollback.
 enum class PathsFor { Install, Removal };
 
+// The disc's folder and the install folder, for the check of lengths: a
+// value that would make a path longer than 259 bytes names no file.
+struct PathFolders {
+  std::string_view source;
+  std::string_view install;
+};
+
 // The first value of the chosen parts of these titles (and of [M_install])
-// that leaves its folder, as the message to show (CP932, naming the section
-// and the key); empty when every value stays inside.
+// that leaves its folder, or with folders given makes too long a path, as
+// the message to show (CP932, naming the section and the key); empty when
+// every value stays inside.
 Text IniPathsProblem(settings::Profile& profile, const char* iniPath, std::span<const GameEntry> titles,
-                     PathsFor use);
+                     PathsFor use, const PathFolders* folders = nullptr);
 
 }  // namespace ostrel::engine

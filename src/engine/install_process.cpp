@@ -299,7 +299,8 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
     return false;
   }
   Text problem = InstallLimitsProblem(app_, profile_);
-  if (problem.empty()) problem = IniPathsProblem(profile_, ini_, titles, PathsFor::Install);
+  const PathFolders folders{app_.SourceFolder.view(), app_.InstallFolder.view()};
+  if (problem.empty()) problem = IniPathsProblem(profile_, ini_, titles, PathsFor::Install, &folders);
   if (!problem.empty()) {
     Warn(app_, services_, problem.c_str());
     job_.configured.store(0);

@@ -158,8 +158,9 @@ TEST_F(InstallTest, CountsBeyondTheJobAreRefusedBeforeAnythingIsMarkedOrCopied) 
 }
 
 // A disc whose install.ini names files or folders outside the disc or the
-// install folder: refused with its message before anything is marked,
-// created or copied, and nothing outside is touched.
+// install folder, or names too long for any path: refused with its message
+// before anything is marked, created or copied, and nothing outside is
+// touched.
 TEST_F(InstallTest, ValuesThatLeaveTheirFolderAreRefusedBeforeAnythingIsTouched) {
   struct Case {
     std::string line;  // replaces a line of install.ini
@@ -178,9 +179,27 @@ TEST_F(InstallTest, ValuesThatLeaveTheirFolderAreRefusedBeforeAnythingIsTouched)
       {"DISK_MARK=disc.mrk", "DISK_MARK=..\\disc.mrk", "[M_install] の DISK_MARK"},
       {"InstallMsg=done", "InstallMsg=done\nINSTALL_PATH=\\..\\..\\Windows", "[M_install] の INSTALL_PATH"},
   };
+  struct Long {
+    std::string line;
+    std::string key;
+    std::string where;
+  };
+  // Names of 259 bytes: no path below a folder can hold them.
+  const Long longCases[] = {
+      {"FILE_NAME00=t1.exe", "FILE_NAME00=", "[T1] の FILE_NAME00"},
+      {"FOLDER_NAME00=data", "FOLDER_NAME00=", "[T1] の FOLDER_NAME00"},
+      {"GAME_FOLDER=T1", "GAME_FOLDER=", "[T1] の GAME_FOLDER"},
+  };
+  std::vector<std::pair<Case, std::string>> all;
+  for (const Case& c : cases) all.emplace_back(c, testing::OutsideMessage(c.where));
+  for (const Long& c : longCases) {
+    all.emplace_back(
+        Case{c.line, c.key + std::string(259, 'n'), c.where},
+        "install.ini の " + c.where + " は、フォルダと合わせると 259 バイトを超えるパスになります。");
+  }
   Write("outside.txt", "not ours");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.with);
+  for (const auto& [c, message] : all) {
+    SCOPED_TRACE(c.with.substr(0, 40));
     std::string ini = testing::kProductIni;
     ini.replace(ini.find(c.line), c.line.size(), c.with);
     Write("c/ini/install.ini", ini);
@@ -191,7 +210,7 @@ TEST_F(InstallTest, ValuesThatLeaveTheirFolderAreRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(Run(), 0);
     EXPECT_FALSE(returned);
     ASSERT_FALSE(ui.Texts().empty());
-    EXPECT_EQ(ui.Texts().back(), testing::OutsideMessage(c.where));
+    EXPECT_EQ(ui.Texts().back(), message);
     EXPECT_FALSE(KeyExists("Software\\StudioOstrel"));
     EXPECT_FALSE(Exists("c/Games"));
     EXPECT_EQ(Read("outside.txt"), "not ours");
