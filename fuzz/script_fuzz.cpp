@@ -6,9 +6,16 @@
 // animation threads and the renderer run as threads of their own over a
 // virtual clock. A run ends when the script ends, when it halts with no
 // region to click, after a number of main steps, or when the clock's budget
-// is spent; the engine then stops every thread it started.
+// is spent; the engine then stops every thread it started. Some waits are
+// real ones (a halted thread's, the tracker's for a handler that has not
+// committed its changes, which a script can make last for ever): a watchdog
+// ends a run that has taken more than a second of real time.
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "graphics/layer_table.h"
@@ -32,6 +39,27 @@ constexpr std::uint64_t kBudgetMs = 2000;
 // A window that keeps no frames: the renderer may present thousands.
 struct FrameDroppingWindow final : test::FakeWindow {
   void Present(const platform::FrameView&) override {}
+};
+
+// Answers boxes as a user who takes the default at first, and then, as
+// the same questions keep coming (insert the disc, retry?), answers no and
+// yes in turn, so that every "ask again" loop of the engine has a way out.
+// Keeps nothing of what it shows.
+class PatientUi final : public platform::Ui {
+ public:
+  platform::BoxAnswer ShowMessageBox(const platform::BoxRequest& request) override {
+    if (request.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
+    const int n = boxes_.fetch_add(1);
+    if (n < kPatience) return request.defaultNo ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
+    return n % 2 == 0 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
+  }
+  int RunDialog(const platform::DialogTemplate&, platform::DialogHandler&) override { return 0; }
+  bool BrowseFolder(const char*, Text&) override { return false; }
+  bool ShowDocument(const char*) override { return false; }
+
+ private:
+  static constexpr int kPatience = 8;
+  std::atomic<int> boxes_{0};
 };
 
 // The pictures a fuzzed script finds in setup_res: a few sizes, one of them
@@ -86,7 +114,8 @@ struct Run {
     script::ScriptContext context(0, clock);
     unsigned clicks = 0;
     unsigned haltClicks = 0;
-    for (int step = 0; step < kMainSteps && !clock.OverBudget(); ++step) {
+    for (int step = 0; step < kMainSteps && !clock.OverBudget() && app.PointerThreadStop.load() == 0;
+         ++step) {
       if (step % 32 == 31) {
         // Now and then the pointer wanders off every region, then onto one.
         window.cursorX.store(-1);
@@ -110,7 +139,7 @@ struct Run {
   test::MemoryFiles& files = Pictures();
   test::NullKeyStore keys;
   FrameDroppingWindow window;
-  test::FakeUi ui;
+  PatientUi ui;
   test::NullProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
@@ -123,8 +152,37 @@ struct Run {
 
 }  // namespace
 
+// Ends the script's threads and the tracker's waits when a run takes too
+// long in real time; does nothing when the run ends first.
+class Watchdog {
+ public:
+  Watchdog(AppState& app, std::chrono::milliseconds limit)
+      : thread_([this, &app, limit] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_.wait_for(lock, limit, [this] { return finished_; })) return;
+          app.ScriptRunning.store(0);
+          app.PointerThreadStop.store(1);
+          app.PointerWake.Notify();
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Run run(std::vector<std::uint8_t>(data, data + size));
+  Watchdog watchdog(run.app, std::chrono::seconds(1));
   run.Go();
   return 0;
 }
