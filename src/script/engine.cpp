@@ -134,6 +134,7 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   ScriptContext context(id + 3, services.clock);
   context.pcOwner = pc;
   record.running.fetch_add(1);
+  record.taken.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
 
   std::atomic<std::int32_t>& ownDirty = dirty[context.Slot()];

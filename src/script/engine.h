@@ -79,6 +79,10 @@ struct SpawnRecord {
   std::atomic<std::int32_t> id{0};
   std::atomic<std::uint8_t> finish{0};
   std::atomic<std::int32_t> running{0};
+  // Threads that have taken the parameters, ever: a starter waits for this
+  // to move rather than for `running`, which threads started earlier from
+  // the same record may still be changing.
+  std::atomic<std::uint32_t> taken{0};
 };
 
 // Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,

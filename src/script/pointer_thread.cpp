@@ -157,19 +157,22 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
 bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
   record_.entry.store(static_cast<std::uint32_t>(address));
   record_.id.store(id);
-  record_.running.store(0);
   record_.finish.store(0);
+  // `running` is left as it is: a handler that a click forgot may still be
+  // running from this record, and its end must find its own start counted,
+  // or the count would stay off for good and a later stop wait for ever.
+  const std::uint32_t taken = record_.taken.load();
   if (!engine_.StartSubThread(record_)) return false;
-  // The handler counts itself in `running` once it has taken the record. The
-  // first look comes after a sleep, as every later one: that gives the new
-  // thread time for its first step, which in a handler is usually a layer
-  // change that protects it from a stop until its commit. A thread that
-  // never counts itself is given up after a while, and tracking goes on.
+  // The handler counts itself once it has taken the record. The first look
+  // comes after a sleep, as every later one: that gives the new thread time
+  // for its first step, which in a handler is usually a layer change that
+  // protects it from a stop until its commit. A thread that never counts
+  // itself is given up after a while, and tracking goes on.
   platform::Clock& clock = engine_.services.clock;
   const std::uint64_t deadline = clock.NowMs() + kStartTimeoutMs;
   do {
     clock.SleepMs(1);
-  } while (record_.running.load() == 0 && !Stopping() && clock.NowMs() < deadline);
+  } while (record_.taken.load() == taken && !Stopping() && clock.NowMs() < deadline);
   return true;
 }
 

@@ -191,6 +191,38 @@ TEST_F(PointerTest, AStoppedEnterHandlerFinishesItsUncommittedChangesFirst) {
   EXPECT_EQ(h.Var(7), finalSpin) << "the enter handler still runs";
 }
 
+// A click forgets the enter handler without stopping it; when it ends only
+// after the next handler of the record has started, its end must still be
+// counted as its own, or the next stop waits for a count that never moves
+// and the menu stops answering the pointer.
+TEST_F(PointerTest, AHandlerForgottenByAClickThatEndsLaterLeavesTrackingAlive) {
+  Start("AddRegion 0, 0, 100, 100, slowEnter, leaveA, clickA\n",
+        "slowEnter: AddVar $1, 1\nuntilGo: JumpIfEq $8, 0, untilGo\n  StopThread\n");
+  PollAt(50, 50);
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1; }));
+  PressAt(50, 50);
+  ASSERT_TRUE(WaitFor([&] { return h.Var(5) == 1; }));
+  PollAt(-5, 50);  // the leave handler starts while the forgotten enter still runs
+  ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1; }));
+  // The leave handler has ended; the forgotten one is still counted.
+  ASSERT_TRUE(WaitFor([&] { return Tracker().Record().running.load() == 1; }));
+  h.engine.SetVariable(8, 1);  // now the forgotten one ends
+  ASSERT_TRUE(WaitFor([&] { return Settled(); })) << Tracker().Record().running.load();
+
+  // Entering again stops the remembered leave handler, long gone.
+  std::atomic<bool> polled{false};
+  h.window.cursorX = 50;
+  std::thread poller([&] {
+    Tracker().Poll();
+    polled = true;
+  });
+  const bool returned = WaitFor([&] { return polled.load(); });
+  if (!returned) h.app.PointerThreadStop = 1;  // frees the stuck poll
+  poller.join();
+  ASSERT_TRUE(returned) << "the poll waits for a handler that has ended";
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2 && Settled(); }));
+}
+
 TEST_F(PointerTest, AClickOnARegionOfAnEndedThreadIsDropped) {
   h.Load(R"(
     .vars 10
