@@ -26,6 +26,7 @@
 #include "core/byte_order.h"
 #include "demo_colours.h"
 #include "support/bmp_file.h"
+#include "support/demo_menu.h"
 
 extern char** environ;
 
@@ -43,6 +44,14 @@ using Clock = std::chrono::steady_clock;
 
 using ostrel::demo::Bgr;
 using namespace ostrel::demo;
+using ostrel::test::MenuRegion;
+
+// A button or card of the demo's menu, from its source.
+MenuRegion Region(const char* click) {
+  static const std::string source = ostrel::test::ReadMenuSource(OSTREL_DEMO_SOURCE "/menu.asm");
+  return ostrel::test::FindMenuRegion(source, click).value_or(MenuRegion{});
+}
+std::string Centre(const MenuRegion& r) { return std::to_string(r.cx()) + " " + std::to_string(r.cy()); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,7 +104,7 @@ class HeadlessRun : public ::testing::Test {
     cd_ = root_ / "cd";
     disc_ = cd_ / "My Disc 1";
     fs::create_directories(disc_);
-    fs::copy(OSTREL_DEMO_DISC, disc_, fs::copy_options::recursive);
+    fs::copy(OSTREL_DEMO_DISC1, disc_, fs::copy_options::recursive);
     for (const char* folder : {"c", "tmp", "run", "data"}) fs::create_directories(root_ / folder);
   }
   void TearDown() override {
@@ -197,6 +206,10 @@ class HeadlessRun : public ::testing::Test {
 };
 
 TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
+  const MenuRegion info = Region("info_click");
+  const MenuRegion exit = Region("exit_click");
+  ASSERT_GT(info.w, 0);
+  ASSERT_GT(exit.w, 0);
   const fs::path first = root_ / "first.bmp";
   const fs::path hover = root_ / "hover.bmp";
   const fs::path panel = root_ / "panel.bmp";
@@ -205,13 +218,13 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   const int discExit = StartFromDisc(
       "expect \"frame 1\"\n"
       "shot \"" + first.string() + "\"\n"
-      "move 100 224\n"       // onto the info button: its enter handler lights it
+      "move " + Centre(info) + "\n"  // onto the information button: its enter handler lights it
       "expect \"frame 2\"\n"
       "shot \"" + hover.string() + "\"\n"
       "press\n"              // the main script thread goes to the click address
       "expect \"frame 3\"\n"
       "shot \"" + panel.string() + "\"\n"
-      "move 290 224\n"       // onto the exit button: info goes out, exit lights
+      "move " + Centre(exit) + "\n"  // onto the exit button: information goes out, exit lights
       "wait 500\n"
       "shot \"" + exitLit.string() + "\"\n"
       "press\n"              // EndScript: the window closes
@@ -230,7 +243,7 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   EXPECT_EQ(CountLines(text, "start role=cleaner cmdline=\"del\""), 1) << text;
   EXPECT_EQ(CountLines(text, "process \"\"T:\\install\" \"path/D:\\My Disc 1\"\""), 1) << text;
   EXPECT_EQ(CountLines(text, "process \"\"D:\\My Disc 1\\install\" del\""), 1) << text;
-  EXPECT_EQ(CountLines(text, "window create 400x300 at 312,234 title=\"Ostrel Demo\" shape=mask"), 1) << text;
+  EXPECT_EQ(CountLines(text, "window create 640x480 at 192,144 title=\"Ostrel Demo\" shape=mask"), 1) << text;
   EXPECT_EQ(CountLines(text, "window show"), 1) << text;
   EXPECT_EQ(CountLines(text, "automation timeout"), 0) << text;
 
@@ -238,30 +251,39 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
     EXPECT_FALSE(fs::exists(root_ / "tmp" / name)) << name;
   }
 
+  // Spots clear of every label: the background below and in the band, a
+  // point on each of the two buttons, and one on the last title card that
+  // the information panel covers when it is up.
+  const auto button = [](const Shot& s, const MenuRegion& r) { return s.At(r.x + 10, r.y + 20); };
+  const MenuRegion card = Region("card2_click");
+  const auto underPanel = [&](const Shot& s) { return s.At(card.x + 310, card.y + 63); };
+  const Bgr panelSpot = PanelAt(card.x + 310 - 280, card.y + 63 - 160);
+
   const Shot a(first);
   ASSERT_TRUE(a.valid());
-  ASSERT_EQ(a.width(), 400);
-  ASSERT_EQ(a.height(), 300);
-  EXPECT_EQ(a.At(200, 10), kBackground);
-  EXPECT_EQ(a.At(200, 40), kBand);
-  EXPECT_EQ(a.At(100, 224), kInfo);
-  EXPECT_EQ(a.At(290, 224), kExit);
-  EXPECT_EQ(a.At(200, 130), kBackground);
+  ASSERT_EQ(a.width(), kWindowWidth);
+  ASSERT_EQ(a.height(), kWindowHeight);
+  EXPECT_EQ(a.At(460, 140), TitleBackgroundAt(460, 140));
+  EXPECT_EQ(a.At(600, 60), TitleBackgroundAt(600, 60));
+  EXPECT_NE(TitleBackgroundAt(600, 60), TitleBackgroundAt(600, 140)) << "the band is lighter";
+  EXPECT_EQ(button(a, info), ButtonAt(10, 20, false));
+  EXPECT_EQ(button(a, exit), ButtonAt(10, 20, false));
+  EXPECT_EQ(underPanel(a), CardAt(310, 63, false));
 
   const Shot b(hover);
   ASSERT_TRUE(b.valid());
-  EXPECT_EQ(b.At(100, 224), kInfoLit);
-  EXPECT_EQ(b.At(290, 224), kExit);
+  EXPECT_EQ(button(b, info), ButtonAt(10, 20, true));
+  EXPECT_EQ(button(b, exit), ButtonAt(10, 20, false));
 
   const Shot c(panel);
   ASSERT_TRUE(c.valid());
-  EXPECT_EQ(c.At(200, 130), kPanel);
-  EXPECT_EQ(c.At(100, 224), kInfoLit);
+  EXPECT_EQ(underPanel(c), panelSpot);
+  EXPECT_EQ(button(c, info), ButtonAt(10, 20, true));
 
   const Shot d(exitLit);
   ASSERT_TRUE(d.valid());
-  EXPECT_EQ(d.At(100, 224), kInfo);
-  EXPECT_EQ(d.At(290, 224), kExitLit);
+  EXPECT_EQ(button(d, info), ButtonAt(10, 20, false));
+  EXPECT_EQ(button(d, exit), ButtonAt(10, 20, true));
 
   // Measured, not a test goal: from the menu process's start to its first
   // frame, and from the user's start of the disc to that frame.
@@ -308,7 +330,7 @@ TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
 TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   const fs::path source = root_ / "text.asm";
   std::ofstream(source) << R"(
-    LoadPicture 0, "back.bmp", ""
+    LoadPicture 0, "back_title.bmp", ""
     SetVisible 0, 1
     CreateFont 0, -24, 0, 700, "ＭＳ ゴシック"
     ShowText 1, 0, 300, 40, 0, 255, 255, 0, "テスト Ostrel"
@@ -347,12 +369,12 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
       const Bgr c = frame.At(x, y);
       if (c == kYellow) {
         ++yellow;
-      } else if (c != kBackground) {
+      } else if (c != TitleBackgroundAt(x, y)) {
         ++edges;  // smooth edges: the colour blended over the background
       }
       // Nothing lands in the left margin, nor far right of the last glyph.
       if (x < 43 || x >= 300) {
-        ASSERT_EQ(c, kBackground) << x << "," << y;
+        ASSERT_EQ(c, TitleBackgroundAt(x, y)) << x << "," << y;
       }
     }
   }
@@ -360,7 +382,7 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   EXPECT_GT(edges, 20);
   EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
   EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
-  EXPECT_EQ(frame.At(65, 208), kBackground);
+  EXPECT_EQ(frame.At(65, 208), TitleBackgroundAt(65, 208));
 }
 
 struct MissingFile {
@@ -386,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
     Companions, MissingFileRun,
     ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
                       MissingFile{"install.dat", "インストーラ設定データが有りません"},
-                      MissingFile{"setup_res/back.bmp", "画像ファイルが存在しません。"}),
+                      MissingFile{"setup_res/back_title.bmp", "画像ファイルが存在しません。"}),
     [](const ::testing::TestParamInfo<MissingFile>& param) {
       std::string name;
       for (const char* p = param.param.name; *p != '\0'; ++p) {

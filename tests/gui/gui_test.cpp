@@ -31,6 +31,7 @@
 
 #include "demo_colours.h"
 #include "resources/dialog_template.h"
+#include "support/demo_menu.h"
 
 extern char** environ;
 
@@ -164,7 +165,7 @@ class GuiTest : public ::testing::TestWithParam<bool> {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     for (const char* folder : {"c", "tmp", "run", "data", "home", "cd"}) fs::create_directories(root_ / folder);
-    fs::copy(OSTREL_DEMO_DISC, root_ / "cd", fs::copy_options::recursive);
+    fs::copy(OSTREL_DEMO_DISC1, root_ / "cd", fs::copy_options::recursive);
     ASSERT_TRUE(StartDisplay());
     if (GetParam()) {
       ASSERT_TRUE(StartWindowManager());
@@ -347,16 +348,45 @@ class GuiTest : public ::testing::TestWithParam<bool> {
   std::vector<Process> programs_;
 };
 
+// A button or card of the demo's menu, from its source.
+ostrel::test::MenuRegion Region(const char* click) {
+  static const std::string source = ostrel::test::ReadMenuSource(OSTREL_DEMO_SOURCE "/menu.asm");
+  return ostrel::test::FindMenuRegion(source, click).value_or(ostrel::test::MenuRegion{});
+}
+
+// Spots of the title screen clear of every label: the background below and
+// in the band behind the name, a point of a button, and one of the last
+// title card that the information panel covers when it is up.
+constexpr int kBackgroundX = 460, kBackgroundY = 140;
+constexpr int kBandX = 600, kBandY = 60;
+Bgr ButtonSpot(const Screen& s, const Rect& w, const char* click) {
+  const auto r = Region(click);
+  return s.At(w.x + r.x + 10, w.y + r.y + 20);
+}
+struct PanelSpot {
+  int x, y;  // in the window
+  Bgr card, panel;
+};
+PanelSpot UnderPanel() {
+  const auto card = Region("card2_click");
+  const int x = card.x + 310, y = card.y + 63;
+  return {x, y, ostrel::demo::CardAt(310, 63, false), ostrel::demo::PanelAt(x - 280, y - 160)};
+}
+
 // The first picture the demo shows, as the screen shows it.
 void ExpectMenu(const Screen& s, const Rect& w) {
-  EXPECT_EQ(s.At(w.x + 200, w.y + 10), ostrel::demo::kBackground);
-  EXPECT_EQ(s.At(w.x + 200, w.y + 40), ostrel::demo::kBand);
-  EXPECT_EQ(s.At(w.x + 100, w.y + 224), ostrel::demo::kInfo);
-  EXPECT_EQ(s.At(w.x + 290, w.y + 224), ostrel::demo::kExit);
+  using namespace ostrel::demo;
+  EXPECT_EQ(s.At(w.x + kBackgroundX, w.y + kBackgroundY), TitleBackgroundAt(kBackgroundX, kBackgroundY));
+  EXPECT_EQ(s.At(w.x + kBandX, w.y + kBandY), TitleBackgroundAt(kBandX, kBandY));
+  EXPECT_EQ(ButtonSpot(s, w, "info_click"), ButtonAt(10, 20, false));
+  EXPECT_EQ(ButtonSpot(s, w, "exit_click"), ButtonAt(10, 20, false));
   // The mask rounds the corners off: the desktop shows there.
   EXPECT_EQ(s.At(w.x + 1, w.y + 1), kDesktop);
   EXPECT_EQ(s.At(w.x + w.w - 2, w.y + w.h - 2), kDesktop);
   EXPECT_EQ(s.At(w.x - 3, w.y + 100), kDesktop);
+}
+bool ShowsBackground(const Screen& s, const Rect& w) {
+  return s.At(w.x + kBackgroundX, w.y + kBackgroundY) == ostrel::demo::TitleBackgroundAt(kBackgroundX, kBackgroundY);
 }
 
 TEST_P(GuiTest, TheShapedWindowAppearsOnlyWithItsFirstFrame) {
@@ -381,16 +411,16 @@ TEST_P(GuiTest, TheShapedWindowAppearsOnlyWithItsFirstFrame) {
   EXPECT_EQ(before.At(512, 384), kDesktop);
   EXPECT_EQ(before.At(512 - 150, 384 + 100), kDesktop);
   const Rect w = WaitForMenu();
-  ASSERT_EQ(w.w, 400);
-  ASSERT_EQ(w.h, 300);
+  ASSERT_EQ(w.w, ostrel::demo::kWindowWidth);
+  ASSERT_EQ(w.h, ostrel::demo::kWindowHeight);
   const Screen s = Shot();
   ASSERT_TRUE(s.valid());
   ExpectMenu(s, w);
 
   // Alt+F4 is a close request: the script ends and the window goes, and
   // the cleaner empties the temporary folder.
-  Xdotool({"mousemove", std::to_string(w.x + 200), std::to_string(w.y + 150), "windowfocus", menu_, "sleep", "0.1",
-           "key", "alt+F4"});
+  Xdotool({"mousemove", std::to_string(w.x + kBackgroundX), std::to_string(w.y + kBackgroundY), "windowfocus",
+           menu_, "sleep", "0.1", "key", "alt+F4"});
   EXPECT_TRUE(WaitFor([&] { return !VisibleWindow("Ostrel Demo", false).has_value(); }));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(root_ / "tmp" / "install.dat"); }));
 }
@@ -398,11 +428,11 @@ TEST_P(GuiTest, TheShapedWindowAppearsOnlyWithItsFirstFrame) {
 TEST_P(GuiTest, APressAndDragMovesTheWindowAndIsNoClickAPressAloneClicks) {
   StartFromDisc();
   const Rect w = WaitForMenu();
-  ASSERT_TRUE(WaitForPixel(w.x + 200, w.y + 10, ostrel::demo::kBackground));
+  ASSERT_TRUE(WaitFor([&] { return ShowsBackground(Shot(), w); }));
   ExpectMenu(Shot(), w);
 
   // On the background, away from the buttons (MOVE_MODE=1).
-  Drag(w.x + 200, w.y + 150, 80, 50);
+  Drag(w.x + kBackgroundX, w.y + kBackgroundY, 80, 50);
   Rect moved;
   ASSERT_TRUE(WaitFor([&] {
     moved = Geometry(menu_);
@@ -410,12 +440,14 @@ TEST_P(GuiTest, APressAndDragMovesTheWindowAndIsNoClickAPressAloneClicks) {
   })) << moved.x << "," << moved.y;
   const Screen afterDrag = Shot();
   ExpectMenu(afterDrag, moved);
-  // No click reached the info button's panel.
-  EXPECT_EQ(afterDrag.At(moved.x + 200, moved.y + 130), ostrel::demo::kBackground);
+  // No click reached the information button: its panel is not up.
+  const PanelSpot spot = UnderPanel();
+  EXPECT_EQ(afterDrag.At(moved.x + spot.x, moved.y + spot.y), spot.card);
 
-  // A press on the info button without moving opens the panel.
-  Click(moved.x + 100, moved.y + 224);
-  EXPECT_TRUE(WaitForPixel(moved.x + 200, moved.y + 130, ostrel::demo::kPanel));
+  // A press on the information button without moving opens the panel.
+  const auto info = Region("info_click");
+  Click(moved.x + info.cx(), moved.y + info.cy());
+  EXPECT_TRUE(WaitForPixel(moved.x + spot.x, moved.y + spot.y, spot.panel));
   EXPECT_EQ(Geometry(menu_).x, moved.x);
 }
 
@@ -486,7 +518,7 @@ TEST_P(DriveDialogTest, ADriveThatIsNotOpticalIsRefusedAndAnOpticalOneStartsTheM
   Click(ok->cx(), ok->cy());
   // The menu runs with the disc's companions.
   const Rect w = WaitForMenu();
-  ASSERT_TRUE(WaitForPixel(w.x + 200, w.y + 10, ostrel::demo::kBackground));
+  ASSERT_TRUE(WaitFor([&] { return ShowsBackground(Shot(), w); }));
   EXPECT_TRUE(Reports("dialog CD_MENU closed"));
 }
 

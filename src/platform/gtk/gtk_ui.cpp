@@ -26,6 +26,7 @@ struct BoxState {
   BoxButtons buttons = BoxButtons::Ok;
   ControlReport* report = nullptr;
   std::string caption;
+  std::string text;  // UTF-8
 };
 
 void Forget(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<BoxState>*>(data); }
@@ -60,6 +61,9 @@ gboolean OnBoxMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   ControlReport& report = *box->report;
   if (!report.Enabled()) return FALSE;
   report.Line("box \"" + box->caption + "\" shown");
+  std::string text;
+  for (const char c : box->text) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  report.Line("text \"" + text + "\"");
   const struct {
     gint response;
     const char* name;
@@ -106,7 +110,8 @@ BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
   box->buttons = request.buttons;
   box->report = &report_;
   box->caption = Utf8(request.caption);
-  const std::string text = Utf8(request.text);
+  box->text = Utf8(request.text);
+  const std::string text = box->text;
   const BoxIcon icon = request.icon;
   const bool defaultNo = request.defaultNo;
   const BoxAnswer fallback =
