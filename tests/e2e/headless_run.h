@@ -1,0 +1,211 @@
+// What the end-to-end runs of the real program on the headless backend
+// share.
+//
+// Each test lays out a scratch machine: a disc in a CD-ROM drive (D:), a
+// fixed drive for the temporary folder, a drive C: to install to, a key
+// store, a lock folder and a transcript of its own. It starts the program
+// from the disc as a user would, plays the user with an automation script
+// and reads what happened from the transcript, the files, the keys and the
+// frames the script wrote out with `shot`.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/byte_order.h"
+#include "demo_colours.h"
+#include "support/demo_menu.h"
+
+extern char** environ;
+
+namespace ostrel::demo {
+// How a colour shows in a failure message (found by GoogleTest beside the type).
+inline void PrintTo(const Bgr& c, std::ostream* os) {
+  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
+}
+}  // namespace ostrel::demo
+
+namespace ostrel::e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using demo::Bgr;
+using test::MenuRegion;
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A button or card of the demo's menu, from its source.
+inline MenuRegion Region(const char* click) {
+  static const std::string source = test::ReadMenuSource(OSTREL_DEMO_SOURCE "/menu.asm");
+  return test::FindMenuRegion(source, click).value_or(MenuRegion{});
+}
+// Where `move` puts the pointer to press the region.
+inline std::string Centre(const MenuRegion& r) { return std::to_string(r.cx()) + " " + std::to_string(r.cy()); }
+
+// A frame the automation script wrote: a 24-bit bottom-up BMP.
+class Shot {
+ public:
+  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
+    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
+    offset_ = U32(10);
+    width_ = static_cast<int>(U32(18));
+    height_ = static_cast<int>(U32(22));
+    stride_ = (3 * width_ + 3) & ~3;
+    valid_ = U16(28) == 24 && width_ > 0 && height_ > 0 &&
+             offset_ + static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_) <= bytes_.size();
+  }
+  bool valid() const { return valid_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Pixel (x, y), y counted from the top.
+  Bgr At(int x, int y) const {
+    const std::size_t at = offset_ + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
+    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
+    return {byte(at), byte(at + 1), byte(at + 2)};
+  }
+
+ private:
+  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
+  std::uint32_t U32(std::size_t at) const { return ReadLe32(Bytes(at)); }
+  std::uint16_t U16(std::size_t at) const { return ReadLe16(Bytes(at)); }
+
+  std::string bytes_;
+  std::size_t offset_ = 0;
+  int width_ = 0, height_ = 0, stride_ = 0;
+  bool valid_ = false;
+};
+
+class ScratchMachine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ostrel-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    for (const char* folder : {"c", "tmp", "run", "data"}) fs::create_directories(root_ / folder);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path Transcript() const { return root_ / "transcript.txt"; }
+  std::string TranscriptText() const { return ReadFile(Transcript()); }
+
+  // Starts the program on the disc as its normal start, with the automation
+  // script (none when empty), a transcript (the run's own when empty),
+  // further environment entries and, when named, files for its standard
+  // error and its standard output (which the processes it starts share).
+  // Returns the exit code of the process started, which is the disc
+  // instance: it ends once it has started the temporary copy.
+  int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
+                    const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {},
+                    const fs::path& output = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+          entry.rfind("XDG_", 0) == 0) {
+        continue;
+      }
+      env.push_back(entry);
+    }
+    env.push_back("OSTREL_PLATFORM=headless");
+    env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + driveD_.string() +
+                  ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
+    env.push_back("OSTREL_REGISTRY=" + Registry().string());
+    env.push_back("OSTREL_TRANSCRIPT=" + (transcript.empty() ? Transcript() : transcript).string());
+    env.push_back("OSTREL_TIMEOUT=" + std::to_string(timeoutSeconds_));
+    env.push_back("TMPDIR=" + (root_ / "tmp").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
+    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
+    if (!automation.empty()) {
+      const fs::path script = root_ / ("automation" + std::to_string(++scripts_) + ".txt");
+      std::ofstream(script) << automation;
+      env.push_back("OSTREL_AUTOMATION=" + script.string());
+    }
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const std::string program = program_.string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (!output.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path Registry() const { return root_ / "registry.sqlite3"; }
+
+  // Waits until the file holds `count` lines that contain text (the
+  // transcript when no file is named).
+  bool WaitForLines(const std::string& text, int count, const fs::path& file = {},
+                    std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto until = Clock::now() + limit;
+    for (;;) {
+      if (CountLines(ReadFile(file.empty() ? Transcript() : file), text) >= count) return true;
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  static int CountLines(const std::string& transcript, const std::string& text) {
+    int n = 0;
+    std::istringstream lines(transcript);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(text) != std::string::npos) ++n;
+    }
+    return n;
+  }
+  // The time stamp of the first line holding text, after the line holding
+  // `after` (ms since that process started its transcript), or -1.
+  static long StampOf(const std::string& transcript, const std::string& text, const std::string& after = {}) {
+    std::istringstream lines(transcript);
+    bool armed = after.empty();
+    for (std::string line; std::getline(lines, line);) {
+      if (!armed) {
+        armed = line.find(after) != std::string::npos;
+        continue;
+      }
+      if (line.find(text) != std::string::npos) return std::strtol(line.c_str(), nullptr, 10);
+    }
+    return -1;
+  }
+
+  fs::path root_;
+  fs::path driveD_;   // the host folder of the CD-ROM drive D:
+  fs::path program_;  // the program the user starts
+  int timeoutSeconds_ = 60;
+  int scripts_ = 0;
+};
+
+}  // namespace ostrel::e2e
