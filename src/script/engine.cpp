@@ -134,20 +134,28 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   ScriptContext context(id + 3, services.clock);
   context.pcOwner = pc;
   record.running.fetch_add(1);
-  record.taken.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
 
   std::atomic<std::int32_t>& ownDirty = dirty[context.Slot()];
   auto isDirty = [&] { return ownDirty.load() == 1; };
+  bool stepped = false;
+  const auto firstStepDone = [&] {
+    if (stepped) return;
+    stepped = true;
+    record.stepped.fetch_add(1);
+  };
 
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
       if (record.finish.load() == 1 && !isDirty()) break;
-      if (StepScript(pc.get(), context) == 0) break;
+      const int goOn = StepScript(pc.get(), context);
+      firstStepDone();
+      if (goOn == 0) break;
       services.clock.SleepMs(1);
       if (app.ScriptRunning.load() == 0) break;
     }
   }
+  firstStepDone();
   services.clock.SleepMs(10);
   record.running.fetch_sub(1);
   // Uncommitted layer changes stay in the table for the next commit.

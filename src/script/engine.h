@@ -79,10 +79,12 @@ struct SpawnRecord {
   std::atomic<std::int32_t> id{0};
   std::atomic<std::uint8_t> finish{0};
   std::atomic<std::int32_t> running{0};
-  // Threads that have taken the parameters, ever: a starter waits for this
-  // to move rather than for `running`, which threads started earlier from
-  // the same record may still be changing.
-  std::atomic<std::uint32_t> taken{0};
+  // Threads that have made their first step (or ended without one), ever.
+  // The pointer tracker waits for this to move after a start, rather than
+  // for `running`, which threads started earlier from the same record may
+  // still be changing; and after the first step a handler's first layer
+  // change protects it from a stop until its commit.
+  std::atomic<std::uint32_t> stepped{0};
 };
 
 // Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,

@@ -108,10 +108,19 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
         StopHandler();
         leaveRemembered_ = false;
       }
-      if (!enterRemembered_) {
-        enterRemembered_ = StartHandler(enter, -1);
-        started = enterRemembered_;
+      // An enter handler still remembered is another region's: the pointer
+      // came straight from there, and that region, examined later in the
+      // pass, has not seen it go. Its handler is stopped here, so that this
+      // region's own enter runs; otherwise this region would count as
+      // hovered without it, and stay unlit until the pointer left it. Each
+      // start still stops every handler remembered first, so no two run at
+      // once.
+      if (enterRemembered_) {
+        StopHandler();
+        enterRemembered_ = false;
       }
+      enterRemembered_ = StartHandler(enter, -1);
+      started = enterRemembered_;
       q.hovered.store(1);
     }
     current_ = index;
@@ -135,7 +144,11 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
         StopHandler();
         enterRemembered_ = false;
       }
-      if (!leaveRemembered_ && leave != kNoHandler) {
+      // A leave handler still remembered is another region's, which the
+      // pointer left before; as for the enter, it is stopped, so that this
+      // region's own leave runs and its lit state goes.
+      if (leave != kNoHandler) {
+        if (leaveRemembered_) StopHandler();
         leaveRemembered_ = StartHandler(leave, -2);
         started = leaveRemembered_;
       }
@@ -161,18 +174,18 @@ bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
   // `running` is left as it is: a handler that a click forgot may still be
   // running from this record, and its end must find its own start counted,
   // or the count would stay off for good and a later stop wait for ever.
-  const std::uint32_t taken = record_.taken.load();
+  const std::uint32_t stepped = record_.stepped.load();
   if (!engine_.StartSubThread(record_)) return false;
-  // The handler counts itself once it has taken the record. The first look
-  // comes after a sleep, as every later one: that gives the new thread time
-  // for its first step, which in a handler is usually a layer change that
-  // protects it from a stop until its commit. A thread that never counts
-  // itself is given up after a while, and tracking goes on.
+  // Waits for the handler's first step, which in a handler is usually a
+  // layer change that protects it from a stop until its commit: a handler
+  // stopped right after its start (the pointer moving on at once) still
+  // does its work. A thread that never steps is given up after a while, and
+  // tracking goes on.
   platform::Clock& clock = engine_.services.clock;
   const std::uint64_t deadline = clock.NowMs() + kStartTimeoutMs;
   do {
     clock.SleepMs(1);
-  } while (record_.taken.load() == taken && !Stopping() && clock.NowMs() < deadline);
+  } while (record_.stepped.load() == stepped && !Stopping() && clock.NowMs() < deadline);
   return true;
 }
 

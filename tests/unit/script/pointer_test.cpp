@@ -223,6 +223,24 @@ TEST_F(PointerTest, AHandlerForgottenByAClickThatEndsLaterLeavesTrackingAlive) {
   ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2 && Settled(); }));
 }
 
+// The pointer jumps from one region straight into another (a fast hand, or
+// a test's pointer): whichever of the two the pass examines first, the new
+// region's enter handler runs, after the old one's leave or before it.
+TEST_F(PointerTest, AJumpFromRegionToRegionEntersTheNewOneInEitherOrder) {
+  Start(
+      "AddRegion 0, 0, 100, 100, enterA, leaveA, none\n"
+      "AddRegion 0, 200, 100, 100, none, none, none\n"
+      "AddRegion 200, 0, 100, 100, enterB, leaveB, none\n");
+  for (int round = 1; round <= 3; ++round) {
+    PollAt(250, 50, 3);
+    ASSERT_TRUE(WaitFor([&] { return h.Var(3) == round && Settled(); })) << "B not entered in round " << round;
+    EXPECT_EQ(h.Var(2), round - 1);
+    PollAt(50, 50, 3);
+    ASSERT_TRUE(WaitFor([&] { return h.Var(1) == round && Settled(); })) << "A not entered in round " << round;
+    ASSERT_TRUE(WaitFor([&] { return h.Var(4) == round && Settled(); })) << "B not left in round " << round;
+  }
+}
+
 TEST_F(PointerTest, AClickOnARegionOfAnEndedThreadIsDropped) {
   h.Load(R"(
     .vars 10
