@@ -329,6 +329,13 @@ bool LinuxProcesses::MutexExists(const char* name) {
 
 // -------------------------------------------------------------- starting ---
 
+std::vector<char*> PointerArray(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 std::optional<std::string> FindOnSearchPath(std::string_view searchPath, std::string_view name) {
   std::string_view rest = searchPath;
   while (!rest.empty()) {
@@ -397,12 +404,8 @@ bool LinuxProcesses::Start(const char* commandLine, const char* workingFolder,
 
   // Everything the child needs is made before fork: between fork and exec
   // only async-signal-safe calls are allowed.
-  std::vector<char*> argvPtrs;
-  for (auto& a : argv) argvPtrs.push_back(a.data());
-  argvPtrs.push_back(nullptr);
-  std::vector<char*> envPtrs;
-  for (auto& e : env) envPtrs.push_back(e.data());
-  envPtrs.push_back(nullptr);
+  std::vector<char*> argvPtrs = PointerArray(argv);
+  std::vector<char*> envPtrs = PointerArray(env);
   const char* chdirTo = folder.empty() ? nullptr : folder.c_str();
 
   int report[2];

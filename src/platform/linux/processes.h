@@ -45,6 +45,10 @@ struct ProcessSettings {
 
 ProcessSettings ProcessSettingsFromEnvironment();
 
+// The strings as the null-ended array of pointers execve and posix_spawn
+// take (argv, envp); valid while the strings are.
+std::vector<char*> PointerArray(std::vector<std::string>& strings);
+
 // The first executable `name` in the absolute folders of a PATH value
 // (empty and relative entries are passed over: they would search the
 // current folder).

@@ -236,12 +236,8 @@ bool ImportIntoPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& d
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
   env = PrefixEnvironment(std::move(env), prefix.folder, {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
-  std::vector<char*> argvPtrs;
-  for (auto& a : argv) argvPtrs.push_back(a.data());
-  argvPtrs.push_back(nullptr);
-  std::vector<char*> envPtrs;
-  for (auto& e : env) envPtrs.push_back(e.data());
-  envPtrs.push_back(nullptr);
+  std::vector<char*> argvPtrs = PointerArray(argv);
+  std::vector<char*> envPtrs = PointerArray(env);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
