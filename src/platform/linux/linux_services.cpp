@@ -57,9 +57,8 @@ std::unique_ptr<LinuxServices> InWinePrefix(const std::string& setting, ProcessS
   auto files = std::make_unique<PosixFiles>(std::move(map), std::move(temp), "C:\\windows");
 
   // The store's paths name the prefix's drives, so each prefix has its own.
-  std::string registry = Getenv("OSTREL_REGISTRY");
-  if (registry.empty()) registry = prefix->folder + "/ostrel-registry.sqlite3";
-  std::unique_ptr<SqliteKeyStore> store = SqliteKeyStore::Open(registry, error);
+  std::unique_ptr<SqliteKeyStore> store =
+      SqliteKeyStore::Open(RegistryLocationFromEnvironment().value_or(prefix->folder + "/ostrel-registry.sqlite3"), error);
   if (!store) return nullptr;
   auto keys = std::make_unique<MirroredKeyStore>(
       std::move(store), std::make_unique<WinePrefixRegistry>(*prefix, std::move(drives)),
