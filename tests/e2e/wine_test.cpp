@@ -248,7 +248,7 @@ TEST_F(WineRun, AWindowsTitleReadsItsKeyInThePrefix) {
   settings::RegKey reg(services->keys());
   reg.Open(KeyStore::kCurrentUser, "OstrelWineTest4");
   reg.SetString("Product", "Path", "C:\\Program Files\\OstrelWineTest4");
-  reg.SetString("Product", "Name", Cp("オストレルの試験").c_str());
+  reg.SetString("Product", "CDPath", Cp("オストレルの試験").c_str());
   reg.Close();
 
   // As the menu starts a title: its command line, no working folder.
