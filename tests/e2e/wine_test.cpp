@@ -3,160 +3,20 @@
 // prefix holds is taken in, the prefix's drives and folders are the
 // program's, and a Windows title started by the program reads its key. And
 // without Wine the mode refuses to start.
-//
-// The prefix is made once, in the build folder, by the first test that needs
-// it (15 to 30 seconds); the tests share it one after the other (ctest's
-// resource lock) and use keys of their own. Without wine they are skipped.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include "core/cp932.h"
-#include "platform/linux/linux_services.h"
-#include "platform/linux/processes.h"
 #include "settings/reg_key.h"
-#include "unit/platform/scratch_folder.h"
+#include "wine_run.h"
 
-extern char** environ;
-
-namespace ostrel {
+namespace ostrel::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::KeyStore;
 using platform::testing::Cp;
 using platform::testing::ReadHostFile;
-using platform::testing::ScopedEnv;
 using platform::testing::ScratchFolder;
 
-const fs::path kRoot = OSTREL_WINE_TEST_ROOT;
-const fs::path kPrefix = kRoot / "prefix";
-const fs::path kDisc = kRoot / "disc";
-
-struct Ran {
-  int status = -1;
-  std::string output;  // standard output and error, CRs removed
-};
-
-// Runs a program found on PATH and waits for it, with the environment
-// without a display and with the entries of extra in place of those of the
-// same name. The output goes through a file: wine's server, which the first
-// wine run starts, would hold a pipe open long after.
-Ran RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& x) { return x.starts_with(name); });
-    if (replaced || name == "DISPLAY=" || name == "WAYLAND_DISPLAY=") continue;
-    env.push_back(entry);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  std::string outName = (fs::temp_directory_path() / "ostrel-wine-out-XXXXXX").string();
-  const int out = mkstemp(outName.data());
-  unlink(outName.c_str());
-  std::vector<std::string> argvCopy = argv;
-  std::vector<char*> args = platform::PointerArray(argvCopy);
-  std::vector<char*> envp = platform::PointerArray(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, out, 2);
-  Ran ran;
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  lseek(out, 0, SEEK_SET);
-  char chunk[4096];
-  for (ssize_t n; (n = read(out, chunk, sizeof chunk)) > 0;) ran.output.append(chunk, static_cast<std::size_t>(n));
-  close(out);
-  std::erase(ran.output, '\r');
-  return ran;
-}
-
-const std::vector<std::string> kWineEnv = {"WINEPREFIX=" + kPrefix.string(), "WINEDEBUG=-all",
-                                           "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=ja_JP.UTF-8"};
-
-Ran Wine(std::vector<std::string> args) {
-  args.insert(args.begin(), "wine");
-  return RunProgram(args, kWineEnv);
-}
-
-// Waits until the prefix's wine server has ended, which saves its registry
-// files: user.reg then holds every change made so far.
-void WaitForWineServer() { RunProgram({"wineserver", "-w"}, kWineEnv); }
-
-bool WineInstalled() { return platform::FindOnSearchPath(std::getenv("PATH"), "wine").has_value(); }
-
-// Makes the prefix once: Wine's own set-up, then D: as a CD-ROM drive on the
-// test disc folder. Several test processes may ask at once; one makes it.
-void EnsurePrefix() {
-  fs::create_directories(kDisc);
-  const int lock = open((kRoot / "prefix.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(lock, 0);
-  flock(lock, LOCK_EX);
-  if (!fs::exists(kPrefix / ".ostrel-test-ready")) {
-    fs::remove_all(kPrefix);
-    RunProgram({"wineboot", "-u"}, kWineEnv);
-    WaitForWineServer();
-    fs::create_directory_symlink(kDisc, kPrefix / "dosdevices/d:");
-    Wine({"reg", "add", "HKLM\\Software\\Wine\\Drives", "/v", "d:", "/d", "cdrom", "/f", "/reg:64"});
-    WaitForWineServer();
-    std::ofstream(kPrefix / ".ostrel-test-ready") << "made by the Wine tests\n";
-  }
-  close(lock);
-}
-
-class WineRun : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!WineInstalled()) GTEST_SKIP() << "wine is not installed: ./run test installs it";
-    EnsurePrefix();
-  }
-
-  // Removes the keys of a company from the prefix (a run before this one
-  // may have left them) and lets the server save its registry.
-  static void Forget(const std::string& company) {
-    Wine({"reg", "delete", "HKCU\\Software\\" + company, "/f"});
-    WaitForWineServer();
-  }
-
-  // The services of a program run in the prefix, with a key store of this
-  // test's own.
-  std::unique_ptr<platform::LinuxServices> Services() {
-    ScopedEnv prefix("OSTREL_WINEPREFIX", kPrefix.c_str());
-    ScopedEnv registry("OSTREL_REGISTRY", (scratch_ / "registry.sqlite3").c_str());
-    ScopedEnv drives("OSTREL_DRIVES", nullptr);
-    std::string error;
-    auto services = platform::LinuxServices::FromEnvironment(error);
-    EXPECT_TRUE(services) << error;
-    return services;
-  }
-
-  // `wine reg query KEY /s` in UTF-8; empty when the key is missing.
-  std::string Query(const std::string& key) {
-    const Ran ran = Wine({"reg", "query", key, "/s"});
-    if (ran.status != 0) return {};
-    return Cp932ToUtf8Lossy(ran.output);
-  }
-
-  ScratchFolder scratch_;
-};
+class WineRun : public WinePrefixRun {};
 
 TEST_F(WineRun, TheProductKeysReachThePrefixAndLeaveItWithTheUninstall) {
   Forget("OstrelWineTest1");
@@ -226,8 +86,8 @@ TEST_F(WineRun, TheDrivesAndFoldersAreThePrefixs) {
   platform::Files& files = services->files();
   EXPECT_EQ(files.DriveTypeOf("C:"), platform::DriveType::Fixed);
   EXPECT_EQ(files.DriveTypeOf("D:"), platform::DriveType::CdRom);
-  EXPECT_EQ(files.HostPath("C:\\windows"), (kPrefix / "drive_c/windows").string());
-  EXPECT_EQ(files.HostPath("D:\\"), kDisc.string());
+  EXPECT_EQ(files.HostPath("C:\\windows"), (kWinePrefix / "drive_c/windows").string());
+  EXPECT_EQ(files.HostPath("D:\\"), kWineDisc.string());
   EXPECT_EQ(files.WindowsFolder(), "C:\\windows");
   const Text temp = files.TempFolder();
   EXPECT_TRUE(temp.view().starts_with("C:\\users\\")) << temp.c_str();
@@ -241,7 +101,7 @@ TEST_F(WineRun, AWindowsTitleReadsItsKeyInThePrefix) {
   Forget("OstrelWineTest4");
   auto services = Services();
   ASSERT_TRUE(services);
-  const fs::path folder = kPrefix / "drive_c/Program Files/OstrelWineTest4";
+  const fs::path folder = kWinePrefix / "drive_c/Program Files/OstrelWineTest4";
   fs::remove_all(folder);
   fs::create_directories(folder);
   fs::copy_file(title, folder / "GAME.EXE");
@@ -255,11 +115,7 @@ TEST_F(WineRun, AWindowsTitleReadsItsKeyInThePrefix) {
   ASSERT_TRUE(services->processes().Start(
       "\"C:\\Program Files\\OstrelWineTest4\\GAME.EXE\" Software\\OstrelWineTest4\\Product", "", nullptr));
   const fs::path read = folder / "read.txt";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!fs::exists(read) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(fs::exists(read)) << "the title did not write " << read;
+  ASSERT_TRUE(WaitForFile(read)) << "the title did not write " << read;
   // The text the title read through the ANSI calls: Shift-JIS, as on a
   // Japanese Windows.
   EXPECT_EQ(ReadHostFile(read), Cp("C:\\Program Files\\OstrelWineTest4\nオストレルの試験\n"
@@ -284,4 +140,4 @@ TEST(WineMode, WithoutWineTheProgramSaysSoAndDoesNotStart) {
 }
 
 }  // namespace
-}  // namespace ostrel
+}  // namespace ostrel::e2e
