@@ -130,10 +130,10 @@ class WinePrefixRun : public ::testing::Test {
   }
 
   // The services of a program run in the prefix, with a key store of this
-  // test's own.
-  std::unique_ptr<platform::LinuxServices> Services() {
+  // test's own (store: its file name).
+  std::unique_ptr<platform::LinuxServices> Services(const std::string& store = "registry.sqlite3") {
     platform::testing::ScopedEnv prefix("OSTREL_WINEPREFIX", kWinePrefix.c_str());
-    platform::testing::ScopedEnv registry("OSTREL_REGISTRY", (scratch_ / "registry.sqlite3").c_str());
+    platform::testing::ScopedEnv registry("OSTREL_REGISTRY", (scratch_ / store).c_str());
     platform::testing::ScopedEnv drives("OSTREL_DRIVES", nullptr);
     std::string error;
     auto services = platform::LinuxServices::FromEnvironment(error);

@@ -80,6 +80,32 @@ TEST_F(WineRun, AProductTheWindowsInstallerPutThereIsSeenAsInstalled) {
   Wine({"reg", "delete", "HKCU\\Software\\OstrelWineTest2", "/f"});
 }
 
+TEST_F(WineRun, WhatTheRunningPrefixHoldsIsTakenInRightAfterAnImport) {
+  Forget("OstrelWineTest5");
+  {
+    auto first = Services("first.sqlite3");
+    ASSERT_TRUE(first);
+    settings::RegKey reg(first->keys());
+    reg.Open(KeyStore::kCurrentUser, "OstrelWineTest5");
+    reg.SetString("Product", "Path", "C:\\First");
+    reg.Close();
+  }
+  // The server has not saved its registry since that import: user.reg is
+  // older than what the prefix holds.
+  ASSERT_EQ(Wine({"reg", "add", "HKCU\\Software\\OstrelWineTest5\\Product", "/v", "Install GAME1", "/t", "REG_DWORD",
+                  "/d", "1", "/f"})
+                .status,
+            0);
+  auto second = Services("second.sqlite3");
+  ASSERT_TRUE(second);
+  settings::RegKey reg(second->keys());
+  reg.Open(KeyStore::kCurrentUser, "OstrelWineTest5");
+  EXPECT_EQ(reg.GetDword("Product", "Install GAME1", 0), 1u);
+  EXPECT_EQ(reg.GetText("Product", "Path", ""), "C:\\First");
+  reg.Close();
+  Wine({"reg", "delete", "HKCU\\Software\\OstrelWineTest5", "/f"});
+}
+
 TEST_F(WineRun, TheDrivesAndFoldersAreThePrefixs) {
   auto services = Services();
   ASSERT_TRUE(services);

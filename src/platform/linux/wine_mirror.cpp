@@ -150,7 +150,7 @@ void MirroredKeyStore::TakeIn(const KeyPath& root) {
   }
   const std::vector<KeyPath> earlier = takenIn_;
   takenIn_.push_back(root);
-  const auto text = prefix_->CurrentUserRegistry();
+  const auto text = prefix_->KeysBelow(root);
   if (!text) return;
   trusted_.push_back(root);
   auto fresh = [&](const KeyPath& path) {

@@ -15,10 +15,10 @@
 // in where the store lacks it, so a product installed by its own Windows
 // installer in the prefix is seen as installed; values the store holds and
 // the prefix lacks, or holds otherwise, go over with the next import (the
-// store wins). The prefix's registry file is only believed when the wine
-// server saved it after this program's last import (it saves at most 30 s
-// after a change, or when it ends): an older file could bring back keys an
-// uninstall has just removed.
+// store wins). The prefix's keys come from its user.reg when the wine server
+// saved that after this program's last import (it saves at most 30 s after
+// a change, or when it ends), else from the running prefix: an older file
+// could bring back keys an uninstall has just removed.
 //
 // An import that fails is reported and kept, and goes first into the next
 // one, so the prefix sees the changes in their order; what is still left
@@ -43,9 +43,10 @@ namespace ostrel::platform {
 class PrefixRegistry {
  public:
   virtual ~PrefixRegistry() = default;
-  // The text of the prefix's user.reg when it holds every import made so
-  // far; none when it is older than the last import, or missing.
-  virtual std::optional<std::string> CurrentUserRegistry() = 0;
+  // The prefix's keys at and below root (and maybe others), as a text
+  // ParseWineRegistry reads, holding every import made so far; none when
+  // they cannot be had.
+  virtual std::optional<std::string> KeysBelow(const std::vector<std::string>& root) = 0;
   // Makes the changes of a regedit file (FormatRegeditImport) in the prefix;
   // false with a message.
   virtual bool Import(const std::string& importFile, std::string& error) = 0;

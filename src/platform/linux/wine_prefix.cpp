@@ -169,9 +169,9 @@ std::string PrefixTempFolder(const std::vector<DriveEntry>& drives, std::string_
   return c ? JoinHost(c->root, "users/" + user + "/Temp") : std::string();
 }
 
-std::string ReadPrefixFile(const WinePrefix& prefix, const char* name) {
+std::string ReadHostFile(const std::string& path) {
   std::string text;
-  const int fd = open((prefix.folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
   char chunk[65536];
   for (;;) {
@@ -186,96 +186,146 @@ std::string ReadPrefixFile(const WinePrefix& prefix, const char* name) {
 
 std::vector<std::string> PrefixEnvironment(std::vector<std::string> env, const std::string& folder,
                                            const std::vector<std::string>& extra) {
-  std::vector<std::string> added = {"WINEPREFIX=" + folder, "LC_ALL=ja_JP.UTF-8"};
-  added.insert(added.end(), extra.begin(), extra.end());
-  std::erase_if(env, [&](const std::string& entry) {
-    return std::any_of(added.begin(), added.end(), [&](const std::string& a) {
-      const std::size_t eq = a.find('=');
-      return entry.compare(0, eq + 1, a, 0, eq + 1) == 0;
+  auto without = [](std::vector<std::string>& entries, const std::vector<std::string>& names) {
+    std::erase_if(entries, [&](const std::string& entry) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        const std::size_t eq = n.find('=');
+        return entry.compare(0, eq + 1, n, 0, eq + 1) == 0;
+      });
     });
-  });
+  };
+  std::vector<std::string> added = {"WINEPREFIX=" + folder, "LC_ALL=ja_JP.UTF-8"};
+  without(added, extra);
+  added.insert(added.end(), extra.begin(), extra.end());
+  without(env, added);
   env.insert(env.end(), added.begin(), added.end());
   return env;
 }
 
-bool ImportIntoPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& drives,
-                      std::string_view importFile, std::string& error) {
+namespace {
+
+// A file of ours in the prefix's C:\windows\temp (the drive root when that
+// folder is missing), open for writing: its host path and its name there,
+// which holds only ASCII.
+struct PrefixFile {
+  std::string host;
+  std::string windows;
+  int fd = -1;
+};
+
+std::optional<PrefixFile> MakePrefixFile(const std::vector<DriveEntry>& drives, std::string& error) {
   const DriveEntry* c = FindDrive(drives, 'C');
   if (!c) {
-    error = "the prefix has no drive C: for the import file";
-    return false;
+    error = "the prefix has no drive C:";
+    return std::nullopt;
   }
   const std::string temp = JoinHost(c->root, "windows/temp");
   const bool inTemp = IsFolder(temp);
   const std::string folder = inTemp ? temp : c->root;
-
-  std::string file = folder + "/ostrel-import-XXXXXX.reg";
-  const int fd = mkostemps(file.data(), 4, O_CLOEXEC);
-  std::string errors = folder + "/ostrel-import-XXXXXX.err";
-  const int errorFd = fd < 0 ? -1 : mkostemps(errors.data(), 4, O_CLOEXEC);
-  if (errorFd >= 0) unlink(errors.c_str());
-  bool written = fd >= 0 && errorFd >= 0;
-  for (std::size_t done = 0; written && done < importFile.size();) {
-    const ssize_t n = write(fd, importFile.data() + done, importFile.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
+  PrefixFile file{folder + "/ostrel-XXXXXX.reg", {}, -1};
+  file.fd = mkostemps(file.host.data(), 4, O_CLOEXEC);
+  if (file.fd < 0) {
+    error = "cannot make a file in " + folder;
+    return std::nullopt;
   }
-  if (fd >= 0) written = close(fd) == 0 && written;
-  if (!written) {
-    if (fd >= 0) unlink(file.c_str());
-    if (errorFd >= 0) close(errorFd);
-    error = "cannot write the import file in " + folder;
-    return false;
-  }
+  file.windows = std::string(inTemp ? "C:\\windows\\temp\\" : "C:\\") + file.host.substr(folder.size() + 1);
+  return file;
+}
 
-  // The name in the prefix: only letters, digits and the folder's ASCII.
-  const std::string name = file.substr(folder.size() + 1);
-  std::string windowsPath = std::string(inTemp ? "C:\\windows\\temp\\" : "C:\\") + name;
-  std::vector<std::string> argv = {prefix.wine, "regedit", "/S", windowsPath};
+// Runs wine with args in the prefix and waits for it: the exit status (-1
+// when it could not start or did not end by itself), and in said what it
+// wrote (the start of it). The output goes to a file: the wine server that
+// the run may start would hold a pipe open long after. Wine's own tools
+// speak English here, which is what the callers look for in said.
+int RunWine(const WinePrefix& prefix, std::vector<std::string> args, std::string& said) {
+  said.clear();
+  std::string outName = "/tmp/ostrel-wine-XXXXXX";
+  const int out = mkostemp(outName.data(), O_CLOEXEC);
+  if (out < 0) return -1;
+  unlink(outName.c_str());
+  args.insert(args.begin(), prefix.wine);
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-  env = PrefixEnvironment(std::move(env), prefix.folder, {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
-  std::vector<char*> argvPtrs = PointerArray(argv);
-  std::vector<char*> envPtrs = PointerArray(env);
-
+  env = PrefixEnvironment(std::move(env), prefix.folder,
+                          {"LC_ALL=C.UTF-8", "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+  std::vector<char*> argv = PointerArray(args);
+  std::vector<char*> envp = PointerArray(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, out, 2);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, argvPtrs[0], &actions, nullptr, argvPtrs.data(), envPtrs.data());
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   if (spawned == 0) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  unlink(file.c_str());
-
-  std::string said;
   char chunk[1024];
-  lseek(errorFd, 0, SEEK_SET);
-  for (ssize_t n; (n = read(errorFd, chunk, sizeof chunk)) > 0 && said.size() < 4096;) {
+  lseek(out, 0, SEEK_SET);
+  for (ssize_t n; (n = read(out, chunk, sizeof chunk)) > 0 && said.size() < 4096;) {
     said.append(chunk, static_cast<std::size_t>(n));
   }
-  close(errorFd);
+  close(out);
   std::erase(said, '\r');
-  if (spawned != 0) {
-    error = "cannot start " + prefix.wine;
+  if (spawned != 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+bool ImportIntoPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& drives,
+                      std::string_view importFile, std::string& error) {
+  auto file = MakePrefixFile(drives, error);
+  if (!file) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < importFile.size();) {
+    const ssize_t n = write(file->fd, importFile.data() + done, importFile.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  written = close(file->fd) == 0 && written;
+  std::string said;
+  const int status = written ? RunWine(prefix, {"regedit", "/S", file->windows}, said) : 0;
+  unlink(file->host.c_str());
+  if (!written) {
+    error = "cannot write " + file->host;
     return false;
   }
   // regedit ends with 0 whatever happened; what went wrong it says.
   const std::size_t complaint = said.find("regedit:");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || complaint != std::string::npos) {
-    const std::string line = complaint == std::string::npos ? said : said.substr(complaint);
-    error = "wine regedit failed: " +
-            (line.empty() ? "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)
-                          : line.substr(0, line.find('\n')));
+  if (status != 0 || complaint != std::string::npos) {
+    error = "wine regedit failed: " + (complaint != std::string::npos ? FirstLine(said.substr(complaint))
+                                       : said.empty()                ? "exit status " + std::to_string(status)
+                                                                     : FirstLine(said));
     return false;
   }
   return true;
+}
+
+std::optional<std::string> ExportFromPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& drives,
+                                            const std::vector<std::string>& path) {
+  std::string error;
+  auto file = MakePrefixFile(drives, error);
+  if (!file) return std::nullopt;
+  close(file->fd);
+  std::string key = "HKEY_CURRENT_USER";
+  for (const std::string& name : path) key += "\\" + name;
+  std::string said;
+  const int status = RunWine(prefix, {"reg", "export", key, file->windows, "/y"}, said);
+  std::optional<std::string> text;
+  if (status == 0) {
+    text = Utf16FileText(ReadHostFile(file->host));
+  } else if (said.find("Unable to find the specified registry key") != std::string::npos) {
+    text = std::string();  // the prefix has nothing there
+  }
+  unlink(file->host.c_str());
+  return text;
 }
 
 namespace {
@@ -290,15 +340,15 @@ std::optional<timespec> ModificationTime(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> WinePrefixRegistry::CurrentUserRegistry() {
+std::optional<std::string> WinePrefixRegistry::KeysBelow(const std::vector<std::string>& root) {
   const auto saved = ModificationTime(prefix_.folder + "/user.reg");
-  if (!saved) return std::nullopt;
-  if (const auto imported = ModificationTime(prefix_.folder + kImportStamp)) {
-    const bool newer = saved->tv_sec != imported->tv_sec ? saved->tv_sec > imported->tv_sec
-                                                         : saved->tv_nsec > imported->tv_nsec;
-    if (!newer) return std::nullopt;
-  }
-  return ReadPrefixFile(prefix_, "user.reg");
+  const auto imported = ModificationTime(prefix_.folder + kImportStamp);
+  const bool current = saved && (!imported || (saved->tv_sec != imported->tv_sec ? saved->tv_sec > imported->tv_sec
+                                                                                 : saved->tv_nsec > imported->tv_nsec));
+  if (current) return ReadHostFile(prefix_.folder + "/user.reg");
+  // The server has not saved since the last import (it does within 30 s, or
+  // when it ends): only it knows the keys as they are.
+  return ExportFromPrefix(prefix_, drives_, root);
 }
 
 bool WinePrefixRegistry::Import(const std::string& importFile, std::string& error) {

@@ -49,14 +49,14 @@ std::vector<DriveEntry> PrefixDrives(const std::string& folder, std::string_view
 std::string PrefixTempFolder(const std::vector<DriveEntry>& drives, std::string_view userReg,
                              const std::string& user);
 
-// The text of a file of the prefix folder ("user.reg"); empty when it cannot
-// be read.
-std::string ReadPrefixFile(const WinePrefix& prefix, const char* name);
+// The whole of a host file ("user.reg" of a prefix); empty when it cannot be
+// read.
+std::string ReadHostFile(const std::string& path);
 
 // env (entries "NAME=value") for a program run in the prefix: WINEPREFIX is
 // the prefix and LC_ALL=ja_JP.UTF-8, so that Wine's ANSI code page is 932 and
-// the titles' Shift-JIS text shows. The entries extra adds replace those of
-// the same name as well.
+// the titles' Shift-JIS text shows. The entries of extra come last and
+// replace any of the same name.
 std::vector<std::string> PrefixEnvironment(std::vector<std::string> env, const std::string& folder,
                                            const std::vector<std::string>& extra = {});
 
@@ -67,15 +67,22 @@ std::vector<std::string> PrefixEnvironment(std::vector<std::string> env, const s
 bool ImportIntoPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& drives,
                       std::string_view importFile, std::string& error);
 
-// The registry of a prefix for the mirror: user.reg read from the prefix
-// folder, imports through ImportIntoPrefix. After each import the file
-// .ostrel-import in the prefix folder is touched; user.reg counts as current
-// only when the wine server saved it after that.
+// The keys at and below path (names below HKEY_CURRENT_USER) as the running
+// prefix holds them, from one `wine reg export`, as UTF-8 text for
+// ParseWineRegistry; empty when the prefix has no such key, none when wine
+// could not tell.
+std::optional<std::string> ExportFromPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& drives,
+                                            const std::vector<std::string>& path);
+
+// The registry of a prefix for the mirror: imports through
+// ImportIntoPrefix, each followed by a touch of the file .ostrel-import in
+// the prefix folder. The keys are read from user.reg when the wine server
+// saved it after that (no wine run), else exported from the prefix.
 class WinePrefixRegistry final : public PrefixRegistry {
  public:
   WinePrefixRegistry(WinePrefix prefix, std::vector<DriveEntry> drives)
       : prefix_(std::move(prefix)), drives_(std::move(drives)) {}
-  std::optional<std::string> CurrentUserRegistry() override;
+  std::optional<std::string> KeysBelow(const std::vector<std::string>& root) override;
   bool Import(const std::string& importFile, std::string& error) override;
 
  private:

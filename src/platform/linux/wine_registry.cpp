@@ -178,9 +178,21 @@ std::optional<RegistryValue> ParseData(std::string_view s) {
   return v;
 }
 
-// A key path of a header line, split at its separators.
+// The key path of a header line after its "[", split at its separators.
+// The server escapes its names; regedit's export writes them as they are,
+// from the root on, up to the line's last "]".
 std::optional<std::vector<std::string>> ParseKeyPath(std::string_view s) {
-  auto units = Unescape(s, ']');
+  constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
+  std::optional<std::u16string> units;
+  if (s.size() >= kRoot.size() && EqualsIgnoringAsciiCase(s.substr(0, kRoot.size()), kRoot)) {
+    const std::size_t end = s.rfind(']');
+    units.emplace();
+    if (end == std::string_view::npos || !Utf8ToUtf16(s.substr(kRoot.size(), end - kRoot.size()), *units)) {
+      return std::nullopt;
+    }
+  } else {
+    units = Unescape(s, ']');
+  }
   if (!units) return std::nullopt;
   std::vector<std::string> path;
   std::u16string_view rest = *units;
@@ -322,6 +334,18 @@ bool Utf16ToUtf8(std::u16string_view units, std::string& out) {
     }
   }
   return true;
+}
+
+std::optional<std::string> Utf16FileText(std::string_view bytes) {
+  if (!bytes.starts_with("\xFF\xFE")) return std::nullopt;
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  }
+  std::string text;
+  if (!Utf16ToUtf8(units, text)) return std::nullopt;
+  return text;
 }
 
 std::vector<RegistryKey> ParseWineRegistry(std::string_view text, const KeyFilter& wanted) {

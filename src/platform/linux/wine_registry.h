@@ -36,13 +36,19 @@ namespace ostrel::platform {
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 bool Utf16ToUtf8(std::u16string_view units, std::string& out);
 
+// The text of a UTF-16LE file with its byte-order mark (what regedit
+// writes) as UTF-8; none for another form.
+std::optional<std::string> Utf16FileText(std::string_view bytes);
+
 // Whether the key at path (names below the file's root) is wanted.
 using KeyFilter = std::function<bool(const std::vector<std::string>& path)>;
 
-// The keys of a system.reg or user.reg text that the filter wants, in file
-// order, each with its values. Lines that do not parse are passed over, and
-// so is a string value whose text CP932 cannot hold (the key store keeps
-// CP932). The paths of the keys are kept as the file spells them.
+// The keys of a system.reg or user.reg text, or of the UTF-8 text of a file
+// `reg export` wrote for HKEY_CURRENT_USER (its headers name the root and do
+// not escape), that the filter wants, in file order, each with its values.
+// Lines that do not parse are passed over, and so is a string value whose
+// text CP932 cannot hold (the key store keeps CP932). The paths of the keys
+// are kept as the file spells them.
 std::vector<RegistryKey> ParseWineRegistry(std::string_view text, const KeyFilter& wanted);
 
 // A string value of a parsed key ("d:" of HKLM\Software\Wine\Drives, as

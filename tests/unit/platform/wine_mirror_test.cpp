@@ -17,15 +17,15 @@ using testing::Cp;
 // A prefix that keeps the imports it was given and serves a user.reg text.
 struct FakePrefix final : PrefixRegistry {
   struct Shared {
-    std::optional<std::string> userReg = std::string("WINE REGISTRY Version 2\n");
+    std::optional<std::string> keys = std::string("WINE REGISTRY Version 2\n");
     std::vector<std::string> imports;  // as UTF-8 text
     int failuresLeft = 0;
-    int userRegReads = 0;
+    int keyReads = 0;
   };
   explicit FakePrefix(Shared& shared) : s(shared) {}
-  std::optional<std::string> CurrentUserRegistry() override {
-    ++s.userRegReads;
-    return s.userReg;
+  std::optional<std::string> KeysBelow(const std::vector<std::string>&) override {
+    ++s.keyReads;
+    return s.keys;
   }
   bool Import(const std::string& importFile, std::string& error) override {
     if (s.failuresLeft > 0) {
@@ -33,13 +33,7 @@ struct FakePrefix final : PrefixRegistry {
       error = "wine is unwell";
       return false;
     }
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < importFile.size(); i += 2) {
-      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(importFile[i]) |
-                                            (static_cast<unsigned char>(importFile[i + 1]) << 8)));
-    }
-    std::string text;
-    Utf16ToUtf8(units, text);
+    const std::string text = Utf16FileText(importFile).value_or("");
     constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00\r\n";
     EXPECT_TRUE(text.starts_with(kHeader));
     s.imports.push_back(text.substr(kHeader.size()));
@@ -133,7 +127,7 @@ TEST_F(MirrorTest, WhatThePrefixHoldsIsTakenInWhereTheStoreLacksIt) {
     ASSERT_TRUE(store_->MergeAll({{{"Software", "StudioOstrel", "Demo"}, {{"Path", 1, {'C', ':', '\\', 'A', 0}}}}},
                                  error));
   }
-  prefix_.userReg =
+  prefix_.keys =
       "WINE REGISTRY Version 2\n"
       "[Software\\\\StudioOstrel\\\\Demo] 1797624436\n"
       "\"Path\"=\"C:\\\\B\"\n"
@@ -157,7 +151,7 @@ TEST_F(MirrorTest, WhatThePrefixHoldsIsTakenInWhereTheStoreLacksIt) {
   EXPECT_EQ(Imports()[0], "\r\n[HKEY_CURRENT_USER\\Software\\StudioOstrel\\Demo]\r\n\"Path\"=\"C:\\\\A\"\r\n");
   reg.Open(KeyStore::kCurrentUser, "OtherMaker");
   reg.Close();
-  EXPECT_EQ(prefix_.userRegReads, 2);
+  EXPECT_EQ(prefix_.keyReads, 2);
 
   // The prefix's keys are known to be there: removing them reaches it.
   reg.Open(KeyStore::kCurrentUser, "StudioOstrel");
@@ -167,8 +161,8 @@ TEST_F(MirrorTest, WhatThePrefixHoldsIsTakenInWhereTheStoreLacksIt) {
   EXPECT_EQ(Imports()[1], "\r\n[-HKEY_CURRENT_USER\\Software\\StudioOstrel\\Empty]\r\n");
 }
 
-TEST_F(MirrorTest, AnOutdatedPrefixFileIsNotTakenIn) {
-  prefix_.userReg.reset();  // saved before this program's last import
+TEST_F(MirrorTest, WithoutThePrefixsKeysNothingIsTakenInAndTheCompanyKeyIsLeft) {
+  prefix_.keys.reset();  // the prefix's keys cannot be had
   RegKey reg(*mirror_);
   reg.Open(KeyStore::kCurrentUser, "StudioOstrel");
   EXPECT_EQ(reg.GetDword("Demo", "Install GAME1", 0), 0u);

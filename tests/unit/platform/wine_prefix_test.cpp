@@ -157,6 +157,9 @@ TEST(WinePrefixEnvironment, SetsThePrefixAndTheJapaneseCodePage) {
   EXPECT_EQ(PrefixEnvironment(env, "/p", {"WINEDEBUG=-all"}),
             (std::vector<std::string>{"PATH=/bin", "LC_ALLX=kept", "WINEPREFIX=/p", "LC_ALL=ja_JP.UTF-8",
                                       "WINEDEBUG=-all"}));
+  EXPECT_EQ(PrefixEnvironment(env, "/p", {"LC_ALL=C.UTF-8"}),
+            (std::vector<std::string>{"PATH=/bin", "LC_ALLX=kept", "WINEDEBUG=warn+all", "WINEPREFIX=/p",
+                                      "LC_ALL=C.UTF-8"}));
 }
 
 }  // namespace

@@ -108,18 +108,31 @@ TEST(WineRegistryFile, TheFilterPicksKeysBeforeTheirValuesAreRead) {
   EXPECT_TRUE(ParseWineRegistry("\"value\"=\"before any key\"\n", Everything).empty());
 }
 
+TEST(WineRegistryFile, ReadsWhatRegExportWrites) {
+  // As `reg export` writes it (here in UTF-8): the root named, names as
+  // they are, a key name up to the line's last "]".
+  const std::string text =
+      "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\StudioOstrel]\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\StudioOstrel\\デモ\\Ke]y]\r\n"
+      "\"Path\"=\"C:\\\\ゲーム\"\r\n"
+      "\"Multi\"=hex(7):41,00,00,00,42,00,00,00,00,00\r\n"
+      "\"Long\"=hex:00,01,\\\r\n  02\r\n";
+  const auto keys = ParseWineRegistry(text, Everything);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].path, (std::vector<std::string>{"Software", "StudioOstrel"}));
+  EXPECT_EQ(keys[1].path, (std::vector<std::string>{"Software", "StudioOstrel", "デモ", "Ke]y"}));
+  ASSERT_EQ(keys[1].values.size(), 3u);
+  EXPECT_EQ(keys[1].values[0].data, Sz("C:\\ゲーム"));
+  EXPECT_EQ(keys[1].values[1].data, (std::vector<std::uint8_t>{'A', 0, 'B', 0, 0}));
+  EXPECT_EQ(keys[1].values[2].data, (std::vector<std::uint8_t>{0, 1, 2}));
+}
+
 // The UTF-16LE bytes of an import file as UTF-8 text, CRLF kept.
 std::string ImportText(const std::string& bytes) {
-  EXPECT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-  std::u16string units;
-  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  }
-  std::string text;
-  EXPECT_TRUE(Utf16ToUtf8(units, text));
-  return text;
+  const auto text = Utf16FileText(bytes);
+  EXPECT_TRUE(text);
+  return text.value_or("");
 }
 
 RegistryChange Set(std::vector<std::string> path, std::string name, std::uint32_t type,
