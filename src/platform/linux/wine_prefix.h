@@ -2,11 +2,12 @@
 // Windows titles into it, so that they find their files on its drives and
 // their keys in its registry.
 //
-// This unit reads what the program needs of a prefix without starting Wine:
-// the drives (the "x:" links of its dosdevices folder, with the types Wine
-// keeps in HKLM\Software\Wine\Drives of system.reg), the user's temporary
-// folder (TEMP of HKCU\Environment in user.reg), and it hands registry
-// changes to the prefix with one `wine regedit /S` run. Every path handed
+// This unit reads what the program needs of a prefix from its files, without
+// starting Wine: the drives (the "x:" links of its dosdevices folder, with
+// the types Wine keeps in HKLM\Software\Wine\Drives of system.reg) and the
+// user's temporary folder (TEMP of HKCU\Environment in user.reg). It hands
+// registry changes to the prefix with one `wine regedit /S` run, and asks a
+// running prefix for its keys with one `wine reg export`. Every path handed
 // to wine is an argument of its own; no shell ever sees one.
 #pragma once
 
