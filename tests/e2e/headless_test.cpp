@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -25,9 +22,8 @@
 
 #include "core/byte_order.h"
 #include "demo_colours.h"
+#include "program_run.h"
 #include "support/bmp_file.h"
-
-extern char** environ;
 
 namespace ostrel::demo {
 // How a colour shows in a failure message (found by GoogleTest beside the type).
@@ -44,12 +40,7 @@ using Clock = std::chrono::steady_clock;
 using ostrel::demo::Bgr;
 using namespace ostrel::demo;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ostrel::e2e::ReadFile;
 
 // A frame the automation script wrote: a 24-bit bottom-up BMP.
 class Shot {
@@ -113,15 +104,7 @@ class HeadlessRun : public ::testing::Test {
   // instance: it ends once it has started the temporary copy.
   int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
                     const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
-          entry.rfind("XDG_", 0) == 0) {
-        continue;
-      }
-      env.push_back(entry);
-    }
+    std::vector<std::string> env = ostrel::e2e::CleanEnvironment();
     env.push_back("OSTREL_PLATFORM=headless");
     env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + cd_.string() +
                   ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
@@ -137,43 +120,15 @@ class HeadlessRun : public ::testing::Test {
       env.push_back("OSTREL_AUTOMATION=" + script.string());
     }
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string program = (disc_ / "install").string();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!errors.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ostrel::e2e::WaitExit(ostrel::e2e::SpawnProgram((disc_ / "install").string(), env, errors));
   }
 
-  // Waits until the transcript holds `count` lines that contain text.
-  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {},
-                    std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto until = Clock::now() + limit;
-    for (;;) {
-      if (CountLines(ReadFile(transcript.empty() ? Transcript() : transcript), text) >= count) return true;
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {}) {
+    return ostrel::e2e::WaitForLines(transcript.empty() ? Transcript() : transcript, text, count,
+                                     std::chrono::seconds(30));
   }
   static int CountLines(const std::string& transcript, const std::string& text) {
-    int n = 0;
-    std::istringstream lines(transcript);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(text) != std::string::npos) ++n;
-    }
-    return n;
+    return ostrel::e2e::CountLines(transcript, text);
   }
   // The time stamp of the first line holding text, after the line holding
   // `after` (ms since that process started its transcript), or -1.

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/case_folding.h"
 #include "platform/linux/drive_map.h"
 #include "platform/platform.h"
 
@@ -45,6 +46,13 @@ class PosixFiles final : public Files {
   // sets copied files back to normal attributes) and its modification time.
   // A copy that fails half-way removes the partial target.
   bool Copy(const char* from, const char* to, bool failIfExists) override;
+  // Adds the owner's write permission, which is what a read-only file lacks.
+  bool ClearReadOnly(const char* path) override;
+  // The source's permission bits with the owner's write bit added, as Copy.
+  bool CopyPermissions(const char* from, const char* to) override;
+  // rename(2): atomic over an existing file; a folder is neither renamed nor
+  // replaced.
+  bool Rename(const char* from, const char* to) override;
   // The type the map gives the letter of "X:" or "X:\"; NoRootDir for a
   // letter no drive maps or any other form of path.
   DriveType DriveTypeOf(const char* root) override;
@@ -74,10 +82,14 @@ class PosixFiles final : public Files {
     bool root = false;      // the path names the drive's root itself
   };
   std::optional<Target> Resolve(const char* path) const;
+  // A host file this object has just created or removed, for the index.
+  void Noted(const std::string& host, bool added) const;
 
   const std::unique_ptr<DriveMap> drives_;
   const std::string hostTemp_;
   const std::string windowsFolder_;
+  // The case-insensitive look-ups; a cache, so it changes under const.
+  mutable FolderIndex index_;
 };
 
 // The Files service of this process: the drive map from the environment
