@@ -19,8 +19,6 @@
 namespace ostrel::platform {
 namespace {
 
-constexpr std::string_view kWindowsFolder = "C:\\WINDOWS";
-constexpr std::string_view kFallbackTemp = "C:\\WINDOWS\\TEMP";
 
 // ------------------------------------------------------------ paths ---
 
@@ -133,8 +131,8 @@ bool CopyBytes(int from, int to) {
 
 }  // namespace
 
-PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp)
-    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)) {}
+PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder)
+    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)), windowsFolder_(std::move(windowsFolder)) {}
 
 std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
   const auto form = SplitDriveForm(path);
@@ -406,12 +404,13 @@ Text PosixFiles::TempFolder() {
   }
   // No drive shows the host's temporary folder: use the one Windows kept
   // below its own folder, made when missing so that copies into it work.
-  CreateFolder(std::string(kWindowsFolder).c_str());
-  CreateFolder(std::string(kFallbackTemp).c_str());
-  return Text::Cut(kFallbackTemp);
+  const std::string fallback = windowsFolder_ + "\\TEMP";
+  CreateFolder(windowsFolder_.c_str());
+  CreateFolder(fallback.c_str());
+  return Text::Cut(fallback);
 }
 
-Text PosixFiles::WindowsFolder() { return Text::Cut(kWindowsFolder); }
+Text PosixFiles::WindowsFolder() { return Text::Cut(windowsFolder_); }
 
 std::optional<std::string> PosixFiles::HostPath(const char* path) {
   auto target = Resolve(path);

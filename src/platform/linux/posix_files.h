@@ -27,8 +27,9 @@ namespace ostrel::platform {
 
 class PosixFiles final : public Files {
  public:
-  // hostTemp is the host's temporary folder ($TMPDIR or /tmp).
-  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp);
+  // hostTemp is the host's temporary folder ($TMPDIR or /tmp); windowsFolder
+  // the drive-form Windows folder.
+  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder = "C:\\WINDOWS");
 
   // The map, for the headless backend's `disc` command (DriveMap::Remap).
   DriveMap& Drives() { return *drives_; }
@@ -62,10 +63,10 @@ class PosixFiles final : public Files {
   // root is missing.
   std::optional<std::uint64_t> FreeBytes(const char* path) override;
   // The host's temporary folder in drive form ("Z:\tmp" with the default
-  // map). When no drive maps it, or its drive form does not fit, it is
-  // C:\WINDOWS\TEMP, created on demand.
+  // map). When no drive maps it, or its drive form does not fit, it is TEMP
+  // in the Windows folder, created on demand.
   Text TempFolder() override;
-  Text WindowsFolder() override;  // C:\WINDOWS
+  Text WindowsFolder() override;
   std::optional<std::string> HostPath(const char* path) override;
   // A relative host path is taken from the current working folder. The drive
   // whose root is the longest prefix names it; when none does, the path and
@@ -86,6 +87,7 @@ class PosixFiles final : public Files {
 
   const std::unique_ptr<DriveMap> drives_;
   const std::string hostTemp_;
+  const std::string windowsFolder_;
   // The case-insensitive look-ups; a cache, so it changes under const.
   mutable FolderIndex index_;
 };
