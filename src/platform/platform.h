@@ -29,7 +29,10 @@ enum class OpenMode {
   Read,          // existing file, shared reading
   CreateAlways,  // create or truncate, for writing
   Append,        // open or create, writes go to the end
+  ReadWrite,     // open or create, for reading and writing from the start
 };
+
+enum class SeekOrigin { Start, End };
 
 // One open file; closed when destroyed.
 class File {
@@ -39,6 +42,9 @@ class File {
   virtual std::int64_t Read(void* buffer, std::size_t size) = 0;
   virtual std::int64_t Write(const void* buffer, std::size_t size) = 0;
   virtual std::int64_t Size() = 0;
+  // Moves the position offset bytes from the start or the end; false on an
+  // error (an Append file always writes at its end).
+  virtual bool Seek(std::int64_t offset, SeekOrigin origin) = 0;
 };
 
 struct FileAttributes {
@@ -66,6 +72,14 @@ class Files {
   virtual bool RemoveFile(const char* path) = 0;
   virtual bool RemoveFolder(const char* path) = 0;
   virtual bool Copy(const char* from, const char* to, bool failIfExists) = 0;
+  // Sets a file's attributes to normal: it is no longer read-only.
+  virtual bool ClearReadOnly(const char* path) = 0;
+  // Gives file `to` the permissions of `from`, as Copy would give them (a
+  // program copied chunk by chunk stays a program where that is a permission).
+  virtual bool CopyPermissions(const char* from, const char* to) = 0;
+  // Gives file `from` the name `to`, replacing a file of that name in one
+  // step: a reader finds the old file or the new one, never none.
+  virtual bool Rename(const char* from, const char* to) = 0;
   // root is a drive such as "D:" or "D:\".
   virtual DriveType DriveTypeOf(const char* root) = 0;
   virtual std::optional<std::uint64_t> FreeBytes(const char* path) = 0;
@@ -160,6 +174,9 @@ class WindowEvents {
   virtual ~WindowEvents() = default;
   // A left-button press on the window (WM_LBUTTONDOWN).
   virtual void OnPress() = 0;
+  // The pointer moved over the window or left it (WM_MOUSEMOVE,
+  // WM_MOUSELEAVE): CursorClientPos may tell something new.
+  virtual void OnPointerMove() = 0;
   // The window moved to a new screen position (WM_MOVE).
   virtual void OnMove(int x, int y) = 0;
   // A close request (WM_CLOSE): true lets the backend destroy the window.
@@ -175,8 +192,11 @@ class Window {
   virtual bool Create(const WindowSpec& spec, WindowEvents& events) = 0;
   virtual void ScreenSize(int& width, int& height) = 0;
   // Runs the message loop until PostQuit (its code is returned) or until
-  // appRunning turns 0 (0 is returned); it notices that within a few ms.
+  // appRunning turns 0 (0 is returned). The loop sleeps while nothing comes
+  // in: whoever clears appRunning calls WakeLoop afterwards.
   virtual int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) = 0;
+  // Makes the message loop look at appRunning now; from any thread.
+  virtual void WakeLoop() = 0;
   virtual void PostQuit(int exitCode) = 0;
   // A close request to the main window (WM_CLOSE): SendClose returns after the
   // window procedure has handled it, PostClose queues it.
@@ -189,7 +209,8 @@ class Window {
   // The backend repaints from the last frame it was given.
   virtual void Present(const FrameView& frame) = 0;
   // The pointer in client coordinates of the main window, readable from any
-  // thread at any moment; false when the window cannot tell.
+  // thread at any moment; false when the window cannot tell. Every change
+  // is reported to the window procedure (OnPointerMove).
   virtual bool CursorClientPos(int& x, int& y) = 0;
   // Lets the system drag the window with the pointer until the button is
   // released (WM_NCLBUTTONDOWN on the caption).

@@ -79,12 +79,9 @@ struct SpawnRecord {
   std::atomic<std::int32_t> id{0};
   std::atomic<std::uint8_t> finish{0};
   std::atomic<std::int32_t> running{0};
-  // Threads that have made their first step (or ended without one), ever.
-  // The pointer tracker waits for this to move after a start, rather than
-  // for `running`, which threads started earlier from the same record may
-  // still be changing; and after the first step a handler's first layer
-  // change protects it from a stop until its commit.
-  std::atomic<std::uint32_t> stepped{0};
+  // 1 once the thread started last from this record has begun its first
+  // step (which it then takes, whatever follows), or has ended without one.
+  std::atomic<std::uint8_t> begun{0};
 };
 
 // Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,
@@ -113,6 +110,19 @@ struct ScriptContext {
 };
 
 class PointerThread;
+
+// One flag per operation: while it runs, the same opcode on another script
+// thread (two quick clicks handled by two threads) does nothing. StartTitle's
+// stays set once the title has been started.
+struct InstallOpFlags {
+  std::atomic<std::uint8_t> installMenu{0};
+  std::atomic<std::uint8_t> installRun{0};
+  std::atomic<std::uint8_t> startTitle{0};
+  std::atomic<std::uint8_t> document{0};
+  std::atomic<std::uint8_t> uninstallMenu{0};
+  std::atomic<std::uint8_t> uninstallRun{0};
+  std::atomic<std::uint8_t> rollbackRun{0};
+};
 
 class ScriptEngine {
  public:
@@ -178,6 +188,9 @@ class ScriptEngine {
   AnimationThreads animations;
   // Overlay pictures, font slots and what the text opcodes drew last.
   TextTables textTables;
+  // The busy flags of the install, uninstall, document and start-title
+  // opcodes (ops_install.cpp).
+  InstallOpFlags installOps;
 
  private:
   void MainThreadBody();

@@ -1,19 +1,15 @@
-// What the end-to-end runs of the real program on the headless backend
-// share.
+// The scratch machine of the end-to-end runs of the real program on the
+// headless backend, and what they look at.
 //
-// Each test lays out a scratch machine: a disc in a CD-ROM drive (D:), a
-// fixed drive for the temporary folder, a drive C: to install to, a key
-// store, a lock folder and a transcript of its own. It starts the program
-// from the disc as a user would, plays the user with an automation script
-// and reads what happened from the transcript, the files, the keys and the
-// frames the script wrote out with `shot`.
+// Each test lays out a machine of its own: a disc in a CD-ROM drive (D:),
+// a fixed drive for the temporary folder, a drive C: to install to, a key
+// store, a lock folder and a transcript. It starts the program from the
+// disc as a user would, plays the user with an automation script and reads
+// what happened from the transcript, the files, the keys and the frames
+// the script wrote out with `shot`.
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,14 +18,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/byte_order.h"
 #include "demo_colours.h"
+#include "program_run.h"
 #include "support/demo_menu.h"
-
-extern char** environ;
 
 namespace ostrel::demo {
 // How a colour shows in a failure message (found by GoogleTest beside the type).
@@ -41,16 +35,8 @@ inline void PrintTo(const Bgr& c, std::ostream* os) {
 namespace ostrel::e2e {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using demo::Bgr;
 using test::MenuRegion;
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A button or card of the demo's menu, from its source.
 inline MenuRegion Region(const char* click) {
@@ -108,6 +94,7 @@ class ScratchMachine : public ::testing::Test {
 
   fs::path Transcript() const { return root_ / "transcript.txt"; }
   std::string TranscriptText() const { return ReadFile(Transcript()); }
+  fs::path Registry() const { return root_ / "registry.sqlite3"; }
 
   // Starts the program on the disc as its normal start, with the automation
   // script (none when empty), a transcript (the run's own when empty),
@@ -118,15 +105,7 @@ class ScratchMachine : public ::testing::Test {
   int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
                     const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {},
                     const fs::path& output = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
-          entry.rfind("XDG_", 0) == 0) {
-        continue;
-      }
-      env.push_back(entry);
-    }
+    std::vector<std::string> env = CleanEnvironment();
     env.push_back("OSTREL_PLATFORM=headless");
     env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + driveD_.string() +
                   ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
@@ -142,49 +121,17 @@ class ScratchMachine : public ::testing::Test {
       env.push_back("OSTREL_AUTOMATION=" + script.string());
     }
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string program = program_.string();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!errors.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    if (!output.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    }
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitExit(SpawnProgram(program_.string(), env, errors, {}, output));
   }
-
-  fs::path Registry() const { return root_ / "registry.sqlite3"; }
 
   // Waits until the file holds `count` lines that contain text (the
   // transcript when no file is named).
   bool WaitForLines(const std::string& text, int count, const fs::path& file = {},
                     std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto until = Clock::now() + limit;
-    for (;;) {
-      if (CountLines(ReadFile(file.empty() ? Transcript() : file), text) >= count) return true;
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return e2e::WaitForLines(file.empty() ? Transcript() : file, text, count, limit);
   }
   static int CountLines(const std::string& transcript, const std::string& text) {
-    int n = 0;
-    std::istringstream lines(transcript);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(text) != std::string::npos) ++n;
-    }
-    return n;
+    return e2e::CountLines(transcript, text);
   }
   // The time stamp of the first line holding text, after the line holding
   // `after` (ms since that process started its transcript), or -1.

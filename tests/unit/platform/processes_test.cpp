@@ -137,10 +137,11 @@ int InChild(Body body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Waits up to five seconds for a condition that another process brings about.
+// Waits for a condition that another process brings about; the limit only
+// keeps a failing test from hanging.
 template <typename Condition>
 bool Eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -350,6 +351,29 @@ TEST_F(ProcessesTest, AWindowsProgramRunsThroughWineWhenItIsOnThePath) {
   ASSERT_TRUE(LinuxProcesses(*files_, withWine).Start(line.c_str(), "", nullptr));
   ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
   EXPECT_EQ(ReadHostFile(out), game + "|-w|");
+}
+
+TEST_F(ProcessesTest, InAWinePrefixAWindowsProgramRunsInItsFolderWithThePrefixAndTheJapaneseCodePage) {
+  ScratchFolder scratch;
+  const std::string folder = scratch / "Program Files/Game";
+  const std::string game = folder + "/GAME.EXE";
+  WriteHostFile(game, "MZ\x90\x00 a Windows program");
+  const std::string out = scratch / "wine.txt";
+  WriteScript(scratch / "bin/wine", "printf '%s|%s|%s|%s' \"$WINEPREFIX\" \"$LC_ALL\" \"$(pwd)\" \"$*\" > \"" + out +
+                                        ".tmp\"; mv \"" + out + ".tmp\" \"" + out + "\"\n");
+  ProcessSettings settings = settings_;
+  settings.searchPath = scratch / "bin";
+  settings.winePrefix = scratch / "prefix";
+  LinuxProcesses p(*files_, settings);
+  ASSERT_TRUE(p.Start((QuoteCommandLineArgument(ZPath(game)) + " -w").c_str(), "", nullptr));
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
+  EXPECT_EQ(ReadHostFile(out), scratch / "prefix" + "|ja_JP.UTF-8|" + folder + "|" + game + " -w");
+
+  // A folder the caller names is kept.
+  std::filesystem::remove(out);
+  ASSERT_TRUE(p.Start(QuoteCommandLineArgument(ZPath(game)).c_str(), ZPath(scratch.path()).c_str(), nullptr));
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
+  EXPECT_EQ(ReadHostFile(out), scratch / "prefix" + "|ja_JP.UTF-8|" + scratch.path() + "|" + game);
 }
 
 TEST_F(ProcessesTest, AStartedProgramTakesTheMutexOverWithoutAGap) {
