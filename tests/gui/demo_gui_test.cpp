@@ -71,6 +71,27 @@ class DemoGuiTest : public GuiTest {
     ASSERT_TRUE(r.has_value()) << fragment << "\n" << ReadFile(Controls()) << ReadFile(root_ / "program.log");
     Click(r->cx(), r->cy());
   }
+  // The dialog once it is drawn where its report says: the control shows
+  // text there (a window manager may still move a dialog after mapping it,
+  // and the report then gives its new place).
+  std::optional<Block> DrawnDialog(const std::string& name, const std::string& control) {
+    std::optional<Block> block;
+    WaitFor([&] {
+      block = Report(name);
+      if (!block || block->missingGlyphs < 0) return false;
+      const auto it = block->places.find(control);
+      return it != block->places.end() && Dark(it->second) > 0;
+    });
+    return block;
+  }
+  // Pixels of a rectangle that differ between two screens.
+  static int Differences(const Screen& a, const Screen& b, const Rect& r) {
+    int n = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      for (int x = r.x; x < r.x + r.w; ++x) n += a.At(x, y) != b.At(x, y) ? 1 : 0;
+    }
+    return n;
+  }
   void ClickControl(const Block& dialog, const std::string& name) {
     const auto it = dialog.places.find(name);
     ASSERT_NE(it, dialog.places.end()) << name << "\n" << ReadFile(Controls());
@@ -117,13 +138,13 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
   // The install menu, normal install preselected, and its summary.
   ASSERT_TRUE(Hover(w, "install_click"));
   Press(w, "install_click");
-  const std::optional<Block> menu = WaitForDialog("INSTMENU");
+  // The dialogs up with their texts drawn: the radio button's label, the
+  // install folder.
+  const std::optional<Block> menu = DrawnDialog("INSTMENU", "control 1011");
   ASSERT_TRUE(menu.has_value()) << ReadFile(Controls()) << ReadFile(root_ / "program.log");
-  EXPECT_GT(Dark(menu->places.at("control 1011")), 0) << "the dialog shows no text";
   ClickControl(*menu, "control 1");
-  const std::optional<Block> summary = WaitForDialog("N_MSG");
+  const std::optional<Block> summary = DrawnDialog("N_MSG", "control 1000");
   ASSERT_TRUE(summary.has_value()) << ReadFile(Controls());
-  EXPECT_GT(Dark(summary->places.at("control 1000")), 0) << "no install folder shown";
   ClickControl(*summary, "control 1");
 
   // Disc 1 copied, the copy asks for disc 2. Behind the box: the progress
@@ -183,10 +204,22 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
   ASSERT_TRUE(Hover(w, "uninstall_click"));
   Press(w, "uninstall_click");
   Answer("アンインストールを始めますか", "yes");
-  const std::optional<Block> list = WaitForDialog("U_INS");
+  // The list with its titles drawn; the box that keeps the save files,
+  // checked (it changes on the screen).
+  const std::optional<Block> list = DrawnDialog("U_INS", "row 1000 0");
   ASSERT_TRUE(list.has_value()) << ReadFile(Controls());
-  EXPECT_GT(Dark(list->places.at("row 1000 0")), 0) << "the list shows no titles";
-  ClickControl(*list, "control 2000");  // keep the save files
+  const Rect keep = list->places.at("control 2000");
+  Xdotool({"mousemove", std::to_string(keep.cx()), std::to_string(keep.cy())});
+  // The pointer's own light on the box has settled: two looks alike.
+  Screen unchecked = Shot();
+  ASSERT_TRUE(WaitFor([&] {
+    const Screen again = Shot();
+    const bool settled = Differences(again, unchecked, keep) == 0;
+    unchecked = again;
+    return settled;
+  }));
+  Xdotool({"click", "1"});
+  ASSERT_TRUE(WaitFor([&] { return Differences(Shot(), unchecked, keep) > 0; })) << "the box did not take the click";
   ClickControl(*list, "control 1");
   Answer("アンインストールが完了しました", "ok");
   ASSERT_TRUE(Hover(w, "exit_click"));
