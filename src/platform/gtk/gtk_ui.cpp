@@ -282,6 +282,13 @@ gboolean OnDocumentMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Escape closes the document, as the close box does.
+gboolean OnDocumentKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  gtk_widget_destroy(widget);
+  return TRUE;
+}
+
 void OnDocumentDestroyed(GtkWidget*, gpointer data) {
   const std::shared_ptr<DocumentState>& state = *static_cast<std::shared_ptr<DocumentState>*>(data);
   if (state->report->Enabled()) state->report->Line("document \"" + state->title + "\" closed");
@@ -331,6 +338,7 @@ bool GtkUi::ShowDocument(const char* path) {
     gtk_container_add(GTK_CONTAINER(window), scroller);
     g_signal_connect_data(window, "map-event", G_CALLBACK(&OnDocumentMapped), new std::shared_ptr<DocumentState>(state),
                           &ForgetDocument, GConnectFlags{});
+    g_signal_connect(window, "key-press-event", G_CALLBACK(&OnDocumentKey), nullptr);
     g_signal_connect_data(window, "destroy", G_CALLBACK(&OnDocumentDestroyed),
                           new std::shared_ptr<DocumentState>(state), &ForgetDocument, GConnectFlags{});
     gtk_widget_show_all(window);
