@@ -26,12 +26,6 @@ void Yield(platform::Clock& clock, WorkerGate* gate) {
   if (gate != nullptr) gate->Checkpoint();
 }
 
-Path JoinOrEmpty(std::string_view folder, std::string_view name) {
-  Path path;
-  if (!path.Join(folder, name)) path.Clear();
-  return path;
-}
-
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 class Worker {
