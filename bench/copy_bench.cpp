@@ -66,7 +66,8 @@ struct Machine {
   test::NullProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  test::FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
 };
 
 struct Tree {

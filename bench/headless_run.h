@@ -11,15 +11,12 @@
 // scratch folder, so nothing of the machine it runs on is touched.
 #pragma once
 
-#include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +30,7 @@
 #include "graphics/bitmap_file.h"
 #include "platform/platform.h"
 #include "tools/assembler.h"
+#include "tools/reaper.h"
 
 extern char** environ;
 
@@ -105,43 +103,10 @@ inline int RunRegistered(int& argc, char** argv) {
   return 0;
 }
 
-// Orphans of this process become its children: the disc instance of a CD
-// start ends at once, and the menu and the cleaner it leaves behind are then
-// ours to wait for, so that no run outlives its benchmark.
-inline void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
-// Waits until this process has no child left. What is still running after
-// `limit` is killed; returns how many were.
-inline int ReapAll(std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t pid = waitpid(-1, &status, WNOHANG);
-    if (pid > 0) continue;
-    if (pid < 0 && errno == ECHILD) return 0;
-    if (Clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  int killed = 0;
-  const std::string self = std::to_string(getpid());
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // The parent is the fourth field, after the name in parentheses.
-    const std::string stat = ReadWholeFile(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state, parent;
-    fields >> state >> parent;
-    if (parent != self) continue;
-    if (kill(static_cast<pid_t>(std::stol(name)), SIGKILL) == 0) ++killed;
-  }
-  int status = 0;
-  while (waitpid(-1, &status, 0) > 0) {
-  }
-  return killed;
-}
+// The menu and the cleaner a CD start leaves behind are the benchmark's to
+// wait for, so that no run outlives its benchmark.
+using tools::AdoptOrphans;
+using tools::ReapAll;
 
 // The drive type the product's folder is mapped as.
 enum class Medium { Fixed, CdRom };
@@ -204,8 +169,9 @@ class Product {
   fs::path Transcript() const { return root_ / "transcript.txt"; }
 
   // Starts the program from the product's folder with an automation script
-  // and a fresh transcript; the process id, or -1.
-  pid_t Start(Medium medium, const std::string& automation) {
+  // and a fresh transcript; the process id, or -1. With a display (":N")
+  // it runs on the GTK backend there instead, and the script is not read.
+  pid_t Start(Medium medium, const std::string& automation, const std::string& display = "") {
     std::error_code ignored;
     fs::remove(Transcript(), ignored);
     const fs::path script = root_ / "automation.txt";
@@ -213,11 +179,19 @@ class Product {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
+      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
+          entry.rfind("DISPLAY=", 0) == 0) {
+        continue;
+      }
       env.push_back(entry);
     }
     const char* type = medium == Medium::CdRom ? ":cdrom" : ":fixed";
-    env.push_back("OSTREL_PLATFORM=headless");
+    if (display.empty()) {
+      env.push_back("OSTREL_PLATFORM=headless");
+    } else {
+      env.push_back("OSTREL_PLATFORM=gtk");
+      env.push_back("DISPLAY=" + display);
+    }
     env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + disc_.string() + type +
                   ";T:=" + (root_ / "tmp").string() + ":fixed");
     env.push_back("OSTREL_REGISTRY=" + (root_ / "registry.sqlite3").string());

@@ -34,6 +34,6 @@ App::App(platform::Services& services)
     : engine_(state_, services, layers_, job_),
       starter_(state_, services, engine_),
       install_(state_, services, job_),
-      launcher_(state_, services, starter_, install_) {}
+      launcher_(state_, layers_, services, starter_, install_) {}
 
 }  // namespace ostrel::app

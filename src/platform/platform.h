@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text.h"
@@ -182,6 +183,9 @@ class WindowEvents {
   virtual ~WindowEvents() = default;
   // A left-button press on the window (WM_LBUTTONDOWN).
   virtual void OnPress() = 0;
+  // The pointer moved over the window or left it (WM_MOUSEMOVE,
+  // WM_MOUSELEAVE): CursorClientPos may tell something new.
+  virtual void OnPointerMove() = 0;
   // The window moved to a new screen position (WM_MOVE).
   virtual void OnMove(int x, int y) = 0;
   // A close request (WM_CLOSE): true lets the backend destroy the window.
@@ -197,8 +201,11 @@ class Window {
   virtual bool Create(const WindowSpec& spec, WindowEvents& events) = 0;
   virtual void ScreenSize(int& width, int& height) = 0;
   // Runs the message loop until PostQuit (its code is returned) or until
-  // appRunning turns 0 (0 is returned); it notices that within a few ms.
+  // appRunning turns 0 (0 is returned). The loop sleeps while nothing comes
+  // in: whoever clears appRunning calls WakeLoop afterwards.
   virtual int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) = 0;
+  // Makes the message loop look at appRunning now; from any thread.
+  virtual void WakeLoop() = 0;
   virtual void PostQuit(int exitCode) = 0;
   // A close request to the main window (WM_CLOSE): SendClose returns after the
   // window procedure has handled it, PostClose queues it.
@@ -211,7 +218,8 @@ class Window {
   // The backend repaints from the last frame it was given.
   virtual void Present(const FrameView& frame) = 0;
   // The pointer in client coordinates of the main window, readable from any
-  // thread at any moment; false when the window cannot tell.
+  // thread at any moment; false when the window cannot tell. Every change
+  // is reported to the window procedure (OnPointerMove).
   virtual bool CursorClientPos(int& x, int& y) = 0;
   // Lets the system drag the window with the pointer until the button is
   // released (WM_NCLBUTTONDOWN on the caption).
@@ -219,6 +227,50 @@ class Window {
   // Ends a window drag that a press may have begun (a click on a region is
   // not a drag).
   virtual void EndDrag() = 0;
+  // A layer was just drawn with a text (CP932) or a number. A backend that
+  // reports what the menu shows (the headless transcript) writes it down; a
+  // backend with a screen has nothing to do, the pixels show it.
+  virtual void NoteLayerText(int layer, const char* text) = 0;
+  virtual void NoteLayerNumber(int layer, std::uint32_t value) = 0;
+};
+
+// ---------------------------------------------------------------- fonts ---
+
+// A font made by Fonts::MakeFont. Only the service that made it draws with it.
+class Font {
+ public:
+  virtual ~Font() = default;
+};
+
+// A 24-bit bottom-up BGR picture to draw into, rows of `stride` bytes.
+struct PixelTarget {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// Text drawn as white glyphs on black, for the core to turn into a coverage
+// plane. What it asks for is what CreateFontIndirectA and DrawTextA do.
+class Fonts {
+ public:
+  virtual ~Fonts() = default;
+  // A font of a logical height as Windows takes it (negative: the em size in
+  // pixels; positive: the cell height, ascent plus descent; 0: the default
+  // size), a weight (600 and above bold) and a face name (CP932, at most 31
+  // bytes). None when it cannot be made.
+  virtual std::unique_ptr<Font> MakeFont(std::int32_t height, std::int32_t weight, const char* face) = 0;
+  // Fills the whole target black and draws text (CP932) on it in white,
+  // anti-aliased in grays, as DrawTextA with DT_WORDBREAK | DT_NOCLIP does:
+  // lines start at box's left and top and follow each other at the font's
+  // cell height; they break at "\r\n" and "\n", and to fit box's width at
+  // word boundaries or between Japanese characters as the line-breaking
+  // rules allow (a word wider than the box stays whole); "&" marks the next
+  // character as underlined and "&&" stands for "&". Nothing is clipped to
+  // box, only to the target (box is in its top-down pixel coordinates).
+  // font null: the default font.
+  virtual void DrawWrapped(const PixelTarget& target, const Font* font, const RegionRect& box,
+                           std::string_view text) = 0;
 };
 
 // ------------------------------------------------------------------- ui ---
@@ -374,6 +426,7 @@ struct Services {
   Processes& processes;
   DirectX& directx;
   Log& log;
+  Fonts& fonts;
 };
 
 }  // namespace ostrel::platform

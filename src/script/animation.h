@@ -32,6 +32,9 @@ void MarkLayer(Step& step, int t);
 bool LayerOperand(const Operands& ops, std::size_t i, int& t);
 // Reads ResourceFolder\name; false when it cannot be read, the reason logged.
 bool LoadResourcePicture(ScriptEngine& engine, const char* name, graphics::ImageBuffer& out);
+// The fatal end of a picture that cannot be read: the message, AppRunning
+// 0; returns 0 for the opcode to return.
+int MissingPicture(ScriptEngine& engine);
 
 class AnimationThreads {
  public:

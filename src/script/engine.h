@@ -28,6 +28,7 @@
 #include "script/opcodes.h"
 #include "script/regions.h"
 #include "script/step_log.h"
+#include "script/text_tables.h"
 #include "script/tick_timer.h"
 
 namespace ostrel::script {
@@ -78,6 +79,9 @@ struct SpawnRecord {
   std::atomic<std::int32_t> id{0};
   std::atomic<std::uint8_t> finish{0};
   std::atomic<std::int32_t> running{0};
+  // 1 once the thread started last from this record has begun its first
+  // step (which it then takes, whatever follows), or has ended without one.
+  std::atomic<std::uint8_t> begun{0};
 };
 
 // Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,
@@ -182,6 +186,8 @@ class ScriptEngine {
   // The fade, wipe, move and frame threads, counted so that none outlives
   // the engine.
   AnimationThreads animations;
+  // Overlay pictures, font slots and what the text opcodes drew last.
+  TextTables textTables;
   // The busy flags of the install, uninstall, document and start-title
   // opcodes (ops_install.cpp).
   InstallOpFlags installOps;

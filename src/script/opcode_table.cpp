@@ -105,15 +105,15 @@ constexpr OpcodeInfo kOpcodes[] = {
     {612, "GetTitleIndex", "v", &OpGetTitleIndex},
 
     // Time left, numbers, overlay pictures, fonts, text.
-    {613, "ShowTimeLeft", "bbssbbbbb", &OpNothing},
-    {700, "ShowNumber", "bbssssbl", &OpNothing},
-    {702, "LoadOverlay", "btt", &OpNothing},
-    {703, "FreeOverlay", "b", &OpNothing},
-    {704, "CreateFont", "bssst", &OpNothing},
-    {705, "DeleteFont", "b", &OpNothing},
-    {706, "ShowText", "bbssbbbbt", &OpNothing},
-    {707, "ShowCopyFile", "bbssbbbb", &OpNothing},
-    {708, "ShowTitleName", "bbssbbbb", &OpNothing},
+    {613, "ShowTimeLeft", "bbssbbbbb", &OpShowTimeLeft},
+    {700, "ShowNumber", "bbssssbl", &OpShowNumber},
+    {702, "LoadOverlay", "btt", &OpLoadOverlay},
+    {703, "FreeOverlay", "b", &OpFreeOverlay},
+    {704, "CreateFont", "bssst", &OpCreateFont},
+    {705, "DeleteFont", "b", &OpDeleteFont},
+    {706, "ShowText", "bbssbbbbt", &OpShowText},
+    {707, "ShowCopyFile", "bbssbbbb", &OpShowCopyFile},
+    {708, "ShowTitleName", "bbssbbbb", &OpShowTitleName},
 };
 
 constexpr bool TableIsWellFormed() {
@@ -157,7 +157,5 @@ const OpcodeInfo* FindOpcode(std::string_view name) {
   }
   return nullptr;
 }
-
-bool DoesNothingYet(const OpcodeInfo& op) { return op.handler == &OpNothing; }
 
 }  // namespace ostrel::script

@@ -6,9 +6,6 @@
 
 namespace ostrel::script {
 
-// Opcodes whose operands are decoded but that have nothing to do (yet).
-int OpNothing(Step& step, const Operands& ops);
-
 // ops_control.cpp: variables and control flow (0..10).
 int OpSetVar(Step& step, const Operands& ops);
 int OpFillVars(Step& step, const Operands& ops);
@@ -47,6 +44,17 @@ int OpAddRegion(Step& step, const Operands& ops);
 int OpClearRegions(Step& step, const Operands& ops);
 int OpSuspendPointer(Step& step, const Operands& ops);
 int OpResumePointer(Step& step, const Operands& ops);
+
+// ops_text.cpp: numbers, overlay pictures, fonts and texts (613, 700..708).
+int OpShowNumber(Step& step, const Operands& ops);
+int OpLoadOverlay(Step& step, const Operands& ops);
+int OpFreeOverlay(Step& step, const Operands& ops);
+int OpCreateFont(Step& step, const Operands& ops);
+int OpDeleteFont(Step& step, const Operands& ops);
+int OpShowText(Step& step, const Operands& ops);
+int OpShowCopyFile(Step& step, const Operands& ops);
+int OpShowTitleName(Step& step, const Operands& ops);
+int OpShowTimeLeft(Step& step, const Operands& ops);
 
 // ops_arith.cpp: arithmetic (400..404).
 int OpAddVar(Step& step, const Operands& ops);

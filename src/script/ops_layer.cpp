@@ -44,6 +44,14 @@ bool LoadResourcePicture(ScriptEngine& engine, const char* name, graphics::Image
   return status == graphics::BitmapStatus::Loaded;
 }
 
+int MissingPicture(ScriptEngine& engine) {
+  const Text text = Msg("画像ファイルが存在しません。");
+  ShowWarning(engine.services.ui, text.c_str());
+  engine.app.AppRunning.store(0);
+  engine.services.window.WakeLoop();
+  return 0;
+}
+
 namespace {
 
 // The picture mask of a half: the brightness of the mask file's pixels.
@@ -54,14 +62,6 @@ void LoadPictureMask(ScriptEngine& engine, const char* name, LayerState& half) {
   graphics::ImageBuffer mask;
   if (!LoadResourcePicture(engine, name, mask)) return;
   graphics::MakeGrayPlane(mask, half.pictureMask);
-}
-
-// The fatal end of a picture that cannot be read.
-int MissingPicture(ScriptEngine& engine) {
-  const Text text = Msg("画像ファイルが存在しません。");
-  ShowWarning(engine.services.ui, text.c_str());
-  engine.app.AppRunning.store(0);
-  return 0;
 }
 
 // Loads the picture of a half: its whole picture shown, no frame animation.

@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +29,8 @@
 #include "core/byte_order.h"
 #include "demo_colours.h"
 #include "program_run.h"
+#include "support/bmp_file.h"
+#include "tools/png_file.h"
 
 namespace ostrel::demo {
 // How a colour shows in a failure message (found by GoogleTest beside the type).
@@ -165,8 +173,10 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
       "press\n"              // the main script thread goes to the click address
       "expect \"frame 3\"\n"
       "shot \"" + panel.string() + "\"\n"
-      "move 290 224\n"       // onto the exit button: info goes out, exit lights
-      "wait 500\n"
+      "move 200 224\n"       // between the buttons: info goes out
+      "expect \"frame 4\"\n"
+      "move 290 224\n"       // onto the exit button: it lights
+      "expect \"frame 5\"\n"
       "shot \"" + exitLit.string() + "\"\n"
       "press\n"              // EndScript: the window closes
       "end\n");
@@ -254,6 +264,189 @@ TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
             "install: OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"0x400\"\n");
   EXPECT_EQ(CountLines(TranscriptText(), "start "), 0) << TranscriptText();
   EXPECT_FALSE(fs::exists(root_ / "tmp" / "install"));
+}
+
+// A menu of its own on the demo's disc: a text and a number over the
+// background. The transcript says what was drawn; the shot shows the text's
+// colour inside its glyphs and the background around them.
+TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
+  const fs::path source = root_ / "text.asm";
+  std::ofstream(source) << R"(
+    LoadPicture 0, "back.bmp", ""
+    SetVisible 0, 1
+    CreateFont 0, -24, 0, 700, "ＭＳ ゴシック"
+    ShowText 1, 0, 300, 40, 0, 255, 255, 0, "テスト Ostrel"
+    SetPosition 1, 40, 120
+    SetVisible 1, 1
+    LoadOverlay 0, "digits.bmp", ""
+    ShowNumber 2, 0, 0, 0, 10, 16, 0, 42
+    SetPosition 2, 40, 200
+    SetVisible 2, 1
+    Commit
+    Halt
+  )";
+  const std::string assemble = std::string("\"") + OSTREL_TOOL_PATH + "\" asm \"" + source.string() + "\" -o \"" +
+                               (disc_ / "install.dat").string() + "\"";
+  ASSERT_EQ(std::system(assemble.c_str()), 0) << assemble;
+  // Digit i of the strip is red 10 + 20 i.
+  const std::vector<std::uint8_t> digits = ostrel::test::BmpFile(
+      100, 16, [](int x, int) { return static_cast<ostrel::test::Colour>(10 + 20 * (x / 10)) << 16; });
+  std::ofstream(disc_ / "setup_res" / "digits.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(digits.data()), static_cast<std::streamsize>(digits.size()));
+
+  const fs::path shot = root_ / "text.bmp";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "text 1 \"テスト Ostrel\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "number 2 42"), 1) << text;
+  EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+
+  const Shot frame(shot);
+  ASSERT_TRUE(frame.valid());
+  constexpr Bgr kYellow{0, 255, 255};
+  int yellow = 0, edges = 0;
+  for (int y = 120; y < 160; ++y) {
+    for (int x = 40; x < 340; ++x) {
+      const Bgr c = frame.At(x, y);
+      if (c == kYellow) {
+        ++yellow;
+      } else if (c != kBackground) {
+        ++edges;  // smooth edges: the colour blended over the background
+      }
+      // Nothing lands in the left margin, nor far right of the last glyph.
+      if (x < 43 || x >= 300) {
+        ASSERT_EQ(c, kBackground) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(yellow, 100);
+  EXPECT_GT(edges, 20);
+  EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
+  EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
+  EXPECT_EQ(frame.At(65, 208), kBackground);
+}
+
+// `ostrel preview` runs the same program on a disc view of its own and
+// writes the frames as PNG: pixel for pixel the headless shots of the same
+// frames, with nothing of the disc or the temporary folder left changed.
+class PreviewRun : public HeadlessRun {
+ protected:
+  using Rgb = ostrel::tools::RgbImage;
+
+  // Runs `ostrel preview ARGS` with a temporary folder of its own.
+  int Preview(const std::string& args) {
+    fs::create_directories(root_ / "preview-tmp");
+    const std::string command = "TMPDIR='" + (root_ / "preview-tmp").string() +
+                                "' '" OSTREL_TOOL_PATH "' preview " + args + " >'" +
+                                (root_ / "preview.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Said() const { return ReadFile(root_ / "preview.txt"); }
+  static std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The first frame of a headless run of the disc, as its shot shows it.
+  Rgb HeadlessFirstFrame() {
+    const fs::path shot = root_ / "first.bmp";
+    EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+    EXPECT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+    const std::string bytes = ReadFile(shot);
+    Rgb frame;
+    EXPECT_TRUE(ostrel::tools::RgbFromBmp(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), frame));
+    return frame;
+  }
+  static Rgb Png(const fs::path& path) {
+    Rgb image;
+    std::string error;
+    EXPECT_TRUE(ostrel::tools::ReadPng(path.string(), image, error)) << path << ": " << error;
+    return image;
+  }
+  // The pixels of `part` that differ from the picture at (left, top) of
+  // `whole`; every pixel when it does not fit there.
+  static int Differences(const Rgb& whole, int left, int top, const Rgb& part) {
+    if (left + part.width > whole.width || top + part.height > whole.height)
+      return part.width * part.height + 1;
+    int differ = 0;
+    for (int y = 0; y < part.height; ++y) {
+      for (int x = 0; x < part.width; ++x) {
+        differ += std::memcmp(whole.At(left + x, top + y), part.At(x, y), 3) != 0 ? 1 : 0;
+      }
+    }
+    return differ;
+  }
+  static std::string SizeOf(const Rgb& image) {
+    return std::to_string(image.width) + "x" + std::to_string(image.height);
+  }
+};
+
+TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
+  const Rgb reference = HeadlessFirstFrame();
+  ASSERT_GT(reference.width, 0);
+  const std::vector<std::string> disc = Listing(cd_);
+  const fs::path png = root_ / "out" / "first.png";
+  fs::create_directories(png.parent_path());
+  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0) << Said();
+  EXPECT_EQ(Said(), png.string() + ": " + SizeOf(reference) + "\n");
+  const Rgb first = Png(png);
+  ASSERT_EQ(SizeOf(first), SizeOf(reference));
+  EXPECT_EQ(Differences(first, 0, 0, reference), 0);
+
+  EXPECT_EQ(Listing(cd_), disc);
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
+}
+
+TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
+  const Rgb reference = HeadlessFirstFrame();
+  ASSERT_GT(reference.width, 0);
+  // The shots name files of their own; the preview writes its frames instead.
+  // The pointer onto a button lights it: the second frame.
+  const fs::path script = root_ / "play.txt";
+  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove 100 224\nexpect \"frame 2\"\n"
+                           "shot \"elsewhere.bmp\"\n";
+  const fs::path sheet = root_ / "out" / "menu.png";
+  fs::create_directories(sheet.parent_path());
+  ASSERT_EQ(
+      Preview("'" + disc_.string() + "' -o '" + sheet.string() + "' --automation '" + script.string() + "'"),
+      0)
+      << Said();
+  const fs::path out = sheet.parent_path();
+  const int w = reference.width, h = reference.height;
+  const std::string sheetSize = std::to_string(8 + 2 * (w + 8)) + "x" + std::to_string(8 + h + 8);
+  EXPECT_EQ(Said(), (out / "menu-1.png").string() + ": " + SizeOf(reference) + "\n" +
+                        (out / "menu-2.png").string() + ": " + SizeOf(reference) + "\n" + sheet.string() +
+                        ": " + sheetSize + "\n");
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere.bmp"));
+  const Rgb first = Png(out / "menu-1.png");
+  const Rgb second = Png(out / "menu-2.png");
+  EXPECT_EQ(Differences(first, 0, 0, reference), 0);
+  EXPECT_NE(Differences(second, 0, 0, first), 0);
+
+  // Side by side, 8 pixels apart and from the edges, on a dark gray ground.
+  const Rgb contact = Png(sheet);
+  ASSERT_EQ(SizeOf(contact), sheetSize);
+  EXPECT_EQ(Differences(contact, 8, 8, first), 0);
+  EXPECT_EQ(Differences(contact, 16 + w, 8, second), 0);
+  const std::uint8_t* ground = contact.At(12 + w, 8 + h / 2);
+  EXPECT_EQ((std::vector<int>{ground[0], ground[1], ground[2]}), (std::vector<int>{0x40, 0x40, 0x40}));
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
+}
+
+TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
+  const fs::path script = root_ / "never.txt";
+  std::ofstream(script) << "timeout 1\nexpect \"never shown\"\nshot \"x.bmp\"\n";
+  EXPECT_EQ(Preview("'" + disc_.string() + "' -o '" + (root_ / "x.png").string() + "' --automation '" +
+                    script.string() + "'"),
+            1);
+  EXPECT_NE(Said().find("ostrel preview: the run failed: "), std::string::npos) << Said();
+  EXPECT_NE(Said().find("automation timeout at line 2"), std::string::npos) << Said();
+  EXPECT_FALSE(fs::exists(root_ / "x.png"));
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
 
 struct MissingFile {

@@ -225,7 +225,7 @@ class GuiTest : public ::testing::TestWithParam<bool> {
       }
       env.push_back(entry);
     }
-    env.push_back("TSAN_OPTIONS=" + tsan + " suppressions=" + OSTREL_GUI_SOURCE "/tsan.supp");
+    env.push_back("TSAN_OPTIONS=" + tsan + " suppressions=" + OSTREL_GUI_SOURCE "/../tsan.supp");
     env.push_back("HOME=" + (root_ / "home").string());
     // GTK keeps caches and fonts for the life of the process by design.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -507,7 +507,7 @@ TEST_P(DriveDialogTest, ADriveThatIsNotOpticalIsRefusedAndAnOpticalOneStartsTheM
   EXPECT_EQ(ListText(), 0);
   Choose(0);  // [-c-]: a hard disk
   // The list is filled again without a choice.
-  EXPECT_TRUE(WaitFor([&] { return Reports("dialog CD_MENU") && ListText() == 0; }, std::chrono::seconds(3)));
+  EXPECT_TRUE(WaitFor([&] { return Reports("dialog CD_MENU") && ListText() == 0; }));
   EXPECT_EQ(ListText(), 0);
   Choose(1);  // [-d-]: the CD-ROM drive
   EXPECT_TRUE(WaitFor([&] { return ListText() > 0; }));

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cp932.h"
@@ -77,10 +78,12 @@ class FakeWindow : public platform::Window {
     height = 768;
   }
   int RunMessageLoop(const std::atomic<std::uint8_t>&) override { return 0; }
+  void WakeLoop() override { ++loopWakes; }
   void PostQuit(int) override {}
   void BeginDrag() override { ++beginDrags; }
   std::optional<platform::WindowSpec> created;
   std::atomic<int> beginDrags{0};
+  std::atomic<int> loopWakes{0};
 
   void SendClose() override {
     ++sentCloses;
@@ -102,9 +105,34 @@ class FakeWindow : public platform::Window {
   bool CursorClientPos(int& x, int& y) override {
     x = cursorX.load();
     y = cursorY.load();
+    std::function<void()> after;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      after.swap(afterCursorRead_);
+    }
+    if (after) after();
     return true;
   }
+  // Runs once, right after the next read of the cursor: a motion that comes
+  // while the reader is busy with what it read.
+  void AfterNextCursorRead(std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    afterCursorRead_ = std::move(action);
+  }
   void EndDrag() override { ++endDrags; }
+  void NoteLayerText(int layer, const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("text " + std::to_string(layer) + " \"" + Cp932ToUtf8Lossy(text) + "\"");
+  }
+  void NoteLayerNumber(int layer, std::uint32_t value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("number " + std::to_string(layer) + " " + std::to_string(value));
+  }
+  // The notes as the headless transcript writes them ("text 3 \"abc\"").
+  std::vector<std::string> Notes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notes_;
+  }
 
   struct FrameCopy {
     int width, height, stride;
@@ -137,6 +165,55 @@ class FakeWindow : public platform::Window {
   platform::WindowEvents* events_ = nullptr;  // guarded by eventsMutex_; null once destroyed
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
+  std::vector<std::string> notes_;
+  std::function<void()> afterCursorRead_;
+};
+
+// A clock whose sleeps take no time (they only move its reading on) and
+// whose periodic timers tick only when the test says so. A thread that
+// sleeps on it in a loop spins, so tests give such threads something to
+// wait for that is not time.
+class FakeClock : public platform::Clock {
+ public:
+  void SleepMs(std::uint32_t ms) override {
+    now_.fetch_add(ms);
+    std::this_thread::yield();
+  }
+  std::uint64_t NowMs() override { return now_.load(); }
+  std::uint32_t MinPeriodMs() override { return 1; }
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timers_[nextId_] = {periodMs, std::move(onTick)};
+    return nextId_++;
+  }
+  void StopPeriodic(TimerId id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timers_.erase(id);
+  }
+
+  // The periods of the timers that run now.
+  std::vector<std::uint32_t> Periods() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::uint32_t> periods;
+    for (const auto& [id, timer] : timers_) periods.push_back(timer.period);
+    return periods;
+  }
+  // One period of every running timer passes. Callbacks run under the lock,
+  // so that a timer stopped meanwhile never ticks again.
+  void Tick() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [id, timer] : timers_) timer.onTick();
+  }
+
+ private:
+  struct Timer {
+    std::uint32_t period;
+    std::function<void()> onTick;
+  };
+  std::atomic<std::uint64_t> now_{0};
+  std::mutex mutex_;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextId_ = 1;
 };
 
 // Answers every message box with its default and remembers the texts (as UTF-8).
@@ -196,6 +273,61 @@ class FakeDirectX : public platform::DirectX {
  public:
   std::uint32_t Level() override { return level; }
   std::uint32_t level = 0x500;
+};
+
+// Fonts that draw every text as one white block, two pixels wide a byte and
+// four pixels high, at the box's top-left corner (cut to the target), and
+// remember what they were asked.
+class FakeFonts : public platform::Fonts {
+ public:
+  struct FakeFont : platform::Font {
+    FakeFont(std::int32_t h, std::int32_t w, std::string f) : height(h), weight(w), face(std::move(f)) {}
+    std::int32_t height;
+    std::int32_t weight;
+    std::string face;  // CP932
+  };
+  struct Drawn {
+    std::string text;  // CP932
+    platform::RegionRect box;
+    const platform::Font* font;
+    int width, height;
+  };
+
+  std::unique_ptr<platform::Font> MakeFont(std::int32_t height, std::int32_t weight,
+                                           const char* face) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++made_;
+    return std::make_unique<FakeFont>(height, weight, face);
+  }
+  void DrawWrapped(const platform::PixelTarget& target, const platform::Font* font,
+                   const platform::RegionRect& box, std::string_view text) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      drawn_.push_back({std::string(text), box, font, target.width, target.height});
+    }
+    for (int y = 0; y < target.height; ++y) {
+      std::uint8_t* row = target.pixels + static_cast<std::ptrdiff_t>(target.height - 1 - y) * target.stride;
+      for (int x = 0; x < target.width; ++x) {
+        const int right = box.left + 2 * static_cast<int>(text.size());
+        const bool glyph = x >= box.left && x < right && y >= box.top && y < box.top + 4;
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = glyph ? 255 : 0;
+      }
+    }
+  }
+
+  int Made() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+  }
+  std::vector<Drawn> DrawnTexts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drawn_;
+  }
+
+ private:
+  std::mutex mutex_;
+  int made_ = 0;
+  std::vector<Drawn> drawn_;
 };
 
 // Keeps the lines written to it, when a test turns it on.

@@ -25,6 +25,7 @@
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/linux/linux_services.h"
+#include "platform/pango/pango_fonts.h"
 
 namespace ostrel::platform::gtk {
 
@@ -55,6 +56,7 @@ class GtkBackend {
   std::unique_ptr<LinuxServices> base_;
   GtkMainWindow window_;
   GtkUi ui_;
+  PangoFonts fonts_;
   Services services_;
 };
 

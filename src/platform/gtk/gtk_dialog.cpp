@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/cp932.h"
-#include "platform/gtk/font_faces.h"
+#include "platform/pango/font_faces.h"
 #include "platform/shared/drop_down.h"
 #include "platform/shared/path_ellipsis.h"
 
@@ -16,6 +16,22 @@ Text Cp932(const char* utf8) {
   std::string out;
   Utf8ToCp932(utf8 != nullptr ? utf8 : "", out);
   return Text::Cut(out);
+}
+
+// The dialog's font as a CSS font-family value (each family quoted).
+std::string CssFontFamilies(std::string_view utf8Face) {
+  std::string css;
+  for (const std::string& family : FontFamiliesFor(utf8Face)) {
+    if (!css.empty()) css += ", ";
+    css += "\"" + family + "\"";
+  }
+  return css;
+}
+
+// Pixels of a point size on the 96-dpi screen the products were made for.
+int PointsToPixels(int points) {
+  if (points <= 0) return 12;
+  return (points * 96 + 36) / 72;
 }
 
 // The base units of a font: the average width of the 52 Latin letters and
@@ -131,13 +147,8 @@ void GtkDialogHost::Build() {
   gtk_window_set_titlebar(win, bar);
   gtk_widget_show(bar);
 
-  std::string familyList;
-  for (const std::string& family : FontFamiliesFor(dialog_.fontFace)) {
-    if (!familyList.empty()) familyList += ",";
-    familyList += family;
-  }
   int baseX = 0, baseY = 0;
-  BaseUnits(w, familyList, pixels, baseX, baseY);
+  BaseUnits(w, FontFamilyList(dialog_.fontFace), pixels, baseX, baseY);
   baseX_ = baseX;
   baseY_ = baseY;
 

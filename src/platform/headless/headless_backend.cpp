@@ -138,7 +138,7 @@ HeadlessBackend::HeadlessBackend(std::unique_ptr<LinuxServices> base, std::uniqu
       session_(std::move(transcript), settings, &base_->files().Drives(), std::move(terminate)),
       processes_(base_->processes(), session_.transcript()),
       services_{base_->files(), base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
-                base_->directx(), base_->log()} {}
+                base_->directx(), base_->log(), fonts_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;

@@ -27,6 +27,7 @@
 #include "platform/headless/stage.h"
 #include "platform/headless/transcript.h"
 #include "platform/linux/linux_services.h"
+#include "platform/pango/pango_fonts.h"
 
 namespace ostrel::platform::headless {
 
@@ -123,6 +124,7 @@ class HeadlessBackend {
   std::unique_ptr<LinuxServices> base_;
   HeadlessSession session_;
   TranscribedProcesses processes_;
+  PangoFonts fonts_;
   Services services_;
 };
 

@@ -321,7 +321,8 @@ struct DialogWorld {
   test::NullProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
-  platform::Services services{files, *reg.store, clock, window, ui, processes, directx, log};
+  test::FakeFonts fonts;
+  platform::Services services{files, *reg.store, clock, window, ui, processes, directx, log, fonts};
 };
 
 

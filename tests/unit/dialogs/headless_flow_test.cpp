@@ -34,7 +34,7 @@ class HeadlessFlowTest : public ::testing::Test {
                                                                     [this](int code) { terminated = code; });
     services = std::make_unique<platform::Services>(platform::Services{
         world.files, *world.reg.store, world.clock, world.window, session->ui(), world.processes, world.directx,
-        world.log});
+        world.log, world.fonts});
   }
   // The transcript's events after the script has ended, times taken off.
   std::vector<std::string> Events() {

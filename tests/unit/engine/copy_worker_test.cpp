@@ -125,7 +125,7 @@ TEST_F(CopyWorkerTest, AnExistingLogIsAppendedToAndAReadOnlyTargetReplacedByAWri
 
 TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
   HookedFiles hooked(files);
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
   hooked.hooks.holdAfterFirstChunk = "D:\\Game\\big.bin";
   Discs({"DISC1"});
   Files({"a.exe", "big.bin", "c.dat"});
@@ -155,7 +155,7 @@ TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
 
 TEST_F(CopyWorkerTest, AFullDiskEndsInTheCopyFailureMessage) {
   HookedFiles hooked(files);
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
   hooked.hooks.writeBudget = 1500;
   Discs({"DISC1"});
   Files({"a.exe", "b.dat"});

@@ -335,7 +335,8 @@ class EngineTest : public ::testing::Test {
   RecordingProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log{true};
-  platform::Services services{files, *store, clock, window, ui, processes, directx, log};
+  test::FakeFonts fonts;
+  platform::Services services{files, *store, clock, window, ui, processes, directx, log, fonts};
   InstallJob job;
   settings::Profile profile{files};
 };

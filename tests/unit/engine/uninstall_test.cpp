@@ -176,7 +176,7 @@ class StopTest : public UninstallTest {
   }
 
   testing::HookedFiles hooked{files};
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
   std::thread install;
   std::uint8_t result = 9;
 };

@@ -1,13 +1,13 @@
 // What the interpreter writes to the diagnostics log: a trace line per
-// executed instruction when asked for, unknown opcodes and rows that do
-// nothing yet once each, and nothing at all when the log is off.
+// executed instruction when asked for, unknown opcodes once each, and
+// nothing at all when the log is off.
 #include "harness.h"
 
 namespace ostrel::test {
 namespace {
 
-// Three rounds of a loop over an unknown number (512) and a row that does
-// nothing yet (FreeOverlay), then the end.
+// Three rounds of a loop over an unknown number (512) and an overlay that
+// is not there to free, then the end.
 constexpr const char* kLoop = R"(
     .vars 1
   top:
@@ -26,7 +26,7 @@ TEST(StepLog, TracesEveryInstructionWithItsSlotAndAddress) {
   for (const std::string& line : h.log.Lines()) {
     if (line.rfind("script: slot ", 0) == 0) lines.push_back(line);
   }
-  EXPECT_EQ(h.log.Lines().size(), lines.size() + 2) << "and the two reports of the log itself";
+  EXPECT_EQ(h.log.Lines().size(), lines.size() + 1) << "and the report of the unknown number";
   ASSERT_EQ(lines.size(), 3u * 4 + 1) << "three rounds of four, then the end";
   EXPECT_EQ(lines[0], "script: slot 0 at 0x000002 unknown opcode 512");
   EXPECT_EQ(lines[1], "script: slot 0 at 0x000004 FreeOverlay");
@@ -45,14 +45,13 @@ TEST(StepLog, ATraceLineNamesTheSlotOfTheThreadThatSteps) {
   EXPECT_EQ(h.log.Lines(), (std::vector<std::string>{"script: slot 7 at 0x00000c SetVar"}));
 }
 
-TEST(StepLog, ReportsUnknownAndUnbuiltOpcodesOnceWithoutTracing) {
+TEST(StepLog, ReportsUnknownOpcodesOnceWithoutTracing) {
   EngineHarness h(nullptr, true, false);
   h.Load(kLoop);
   h.RunMain();
   EXPECT_EQ(h.log.Lines(),
             (std::vector<std::string>{
-                "script: unknown opcode 512 at 0x000002 (slot 0) is skipped; reported once per number",
-                "script: FreeOverlay (703) at 0x000004 (slot 0) does nothing yet; reported once"}));
+                "script: unknown opcode 512 at 0x000002 (slot 0) is skipped; reported once per number"}));
   EXPECT_EQ(h.Var(1), 3) << "the loop ran to its end";
 }
 

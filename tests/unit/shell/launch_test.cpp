@@ -53,8 +53,10 @@ class LaunchTest : public ::testing::Test {
   testing::FakeInstall install;
   test::FakeDirectX directx;
   test::MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
-  Launcher launcher{app, services, menu, install};
+  test::FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
+  graphics::LayerTable layers;
+  Launcher launcher{app, layers, services, menu, install};
 };
 
 TEST_F(LaunchTest, TheCleanerDeletesTheTemporaryFilesAndNothingElse) {
