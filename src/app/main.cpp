@@ -11,10 +11,9 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/headless_run.h"
 #include "core/cp932.h"
 #include "platform/gtk/gtk_backend.h"
-#include "platform/headless/headless_backend.h"
-#include "shell/command_line.h"
 
 namespace {
 
@@ -37,41 +36,6 @@ std::string JoinArguments(int argc, char** argv) {
   return line;
 }
 
-// What the launch sequence starts from: the command line and the running
-// executable in drive form.
-ostrel::shell::LaunchInput InputFor(const std::string& commandLine, ostrel::platform::Processes& processes) {
-  ostrel::shell::LaunchInput input;
-  input.commandLine = ostrel::Text::Cut(commandLine);
-  if (const std::optional<ostrel::Text> self = processes.ExecutablePath()) {
-    input.executablePath = *self;
-  } else {
-    std::fputs("install: the program's own folder lies on no drive of OSTREL_DRIVES; "
-               "its companions cannot be found\n",
-               stderr);
-  }
-  return input;
-}
-
-int RunHeadless(const std::string& commandLine) {
-  std::string error;
-  std::unique_ptr<ostrel::platform::headless::HeadlessBackend> backend =
-      ostrel::platform::headless::HeadlessBackend::FromEnvironment(error);
-  if (!backend) {
-    std::fprintf(stderr, "install: %s\n", error.c_str());
-    return 3;
-  }
-  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->services().processes);
-  backend->Started(ostrel::shell::RoleName(ostrel::shell::ParseCommandLine(input.commandLine.view()).role),
-                   input.commandLine.c_str());
-  int exitCode = 0;
-  {
-    // The App goes (stopping the engine's threads) before the run ends.
-    ostrel::app::App app(backend->services());
-    exitCode = app.Run(input);
-  }
-  return backend->Finish(exitCode);
-}
-
 int RunGtk(const std::string& commandLine) {
   std::string error;
   std::unique_ptr<ostrel::platform::gtk::GtkBackend> backend =
@@ -80,7 +44,7 @@ int RunGtk(const std::string& commandLine) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 3;
   }
-  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->services().processes);
+  const ostrel::shell::LaunchInput input = ostrel::app::InputFor(commandLine, backend->services().processes);
   int exitCode = 0;
   {
     ostrel::app::App app(backend->services());
@@ -98,7 +62,7 @@ int main(int argc, char** argv) {
   const std::string commandLine = JoinArguments(argc, argv);
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
-  if (platform == "headless") return RunHeadless(commandLine);
+  if (platform == "headless") return ostrel::app::RunHeadless(commandLine);
   if (platform == "gtk") return RunGtk(commandLine);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
   return kNoBackend;

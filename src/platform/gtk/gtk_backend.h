@@ -22,7 +22,7 @@
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/main_thread.h"
 #include "platform/linux/posix_files.h"
-#include "platform/linux/diagnostics.h"
+#include "platform/shared/diagnostics.h"
 #include "platform/linux/processes.h"
 #include "platform/shared/std_clock.h"
 

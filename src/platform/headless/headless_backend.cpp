@@ -1,11 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
-
-#include "platform/linux/registry_location.h"
 
 namespace ostrel::platform::headless {
 namespace {
@@ -59,13 +55,13 @@ bool HeadlessSettingsFromEnvironment(HeadlessSettings& out, std::string& error) 
 // ------------------------------------------------------------- session ---
 
 HeadlessSession::HeadlessSession(std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                                 DriveMap* drives, Terminate terminate)
+                                 DiscChanger changeDisc, Terminate terminate)
     : transcript_(std::move(transcript)),
       stage_(*transcript_, settings.screenWidth, settings.screenHeight,
-             terminate ? std::move(terminate) : Terminate([](int code) { _exit(code); })),
+             terminate ? std::move(terminate) : Terminate([](int code) { EndProcessNow(code); })),
       window_(stage_),
       ui_(stage_),
-      runner_(stage_, window_, settings.automationPath, drives) {
+      runner_(stage_, window_, settings.automationPath, std::move(changeDisc)) {
   {
     std::lock_guard<std::mutex> lock(stage_.mutex);
     const bool script = !settings.automationPath.empty();
@@ -134,33 +130,22 @@ bool TranscribedProcesses::Start(const char* commandLine, const char* workingFol
 
 // ------------------------------------------------------------- backend ---
 
-HeadlessBackend::HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
-                                 std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                                 ProcessSettings processSettings, Terminate terminate,
-                                 std::unique_ptr<Log> log, std::uint32_t directxLevel)
-    : files_(std::move(files)),
-      keys_(std::move(keys)),
-      session_(std::move(transcript), settings, &files_->Drives(), std::move(terminate)),
-      linuxProcesses_(*files_, std::move(processSettings)),
-      processes_(linuxProcesses_, session_.transcript()),
-      log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
-      directx_(directxLevel),
-      services_{*files_, *keys_, clock_, session_.window(), session_.ui(), processes_, directx_, *log_} {}
+HeadlessBackend::HeadlessBackend(std::unique_ptr<HostServices> host, std::unique_ptr<Transcript> transcript,
+                                 const HeadlessSettings& settings, Terminate terminate)
+    : host_(std::move(host)),
+      session_(std::move(transcript), settings, host_->changeDisc, std::move(terminate)),
+      processes_(*host_->processes, session_.transcript()),
+      services_{*host_->files, *host_->keys,    clock_,     session_.window(),
+                session_.ui(), processes_, *host_->directx, *host_->log} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;
   if (!HeadlessSettingsFromEnvironment(settings, error)) return nullptr;
   auto transcript = Transcript::Open(settings.transcriptPath, error);
   if (!transcript) return nullptr;
-  auto files = MakeLinuxFiles(error);
-  if (!files) return nullptr;
-  std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
-  if (!keys) return nullptr;
-  std::uint32_t directxLevel = kDefaultDirectXLevel;
-  if (!DirectXLevelFromEnvironment(directxLevel, error)) return nullptr;
-  return std::make_unique<HeadlessBackend>(std::move(files), std::move(keys), std::move(transcript), settings,
-                                           ProcessSettingsFromEnvironment(), nullptr, LogFromEnvironment(),
-                                           directxLevel);
+  std::unique_ptr<HostServices> host = MakeHostServices(error);
+  if (!host) return nullptr;
+  return std::make_unique<HeadlessBackend>(std::move(host), std::move(transcript), settings);
 }
 
 }  // namespace ostrel::platform::headless

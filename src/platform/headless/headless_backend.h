@@ -1,8 +1,8 @@
 // The headless backend (OSTREL_PLATFORM=headless): the whole program with
 // no display. An automation script plays the user, a transcript records
 // what the program showed and did, frames are kept for `shot`. The files,
-// the key store and the processes are the Linux ones; the window, the
-// message boxes, the dialogs and the folder browser are headless.
+// the key store and the processes are the system's (host_services.h); the
+// window, the message boxes, the dialogs and the folder browser are headless.
 //
 // What main() does with it:
 //   auto backend = HeadlessBackend::FromEnvironment(error);   // null: print error, exit 3
@@ -25,10 +25,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
 #include "platform/headless/transcript.h"
-#include "platform/linux/posix_files.h"
-#include "platform/linux/diagnostics.h"
-#include "platform/linux/processes.h"
-#include "platform/linux/sqlite_key_store.h"
+#include "platform/shared/host_services.h"
 #include "platform/shared/std_clock.h"
 
 namespace ostrel::platform::headless {
@@ -53,10 +50,10 @@ bool HeadlessSettingsFromEnvironment(HeadlessSettings& out, std::string& error);
 // The headless window, boxes, dialogs, script and transcript of one process.
 class HeadlessSession {
  public:
-  // drives is the map `disc` changes (may be null); terminate ends the
+  // changeDisc carries `disc` out (may be empty); terminate ends the
   // process (the default: at once, with that exit code).
   HeadlessSession(std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                  DriveMap* drives, Terminate terminate = nullptr);
+                  DiscChanger changeDisc, Terminate terminate = nullptr);
   ~HeadlessSession();
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -102,36 +99,29 @@ class TranscribedProcesses final : public Processes {
 
 class HeadlessBackend {
  public:
-  // Everything from the environment: the settings above, the drive map
-  // (OSTREL_DRIVES), the key store (OSTREL_REGISTRY), the lock folder.
-  // None with a message when a setting is malformed or a file cannot be
-  // opened.
+  // Everything from the environment: the settings above and the system's
+  // services (on Linux the drive map of OSTREL_DRIVES, the key store of
+  // OSTREL_REGISTRY, the lock folder). None with a message when a setting is
+  // malformed or a file cannot be opened.
   static std::unique_ptr<HeadlessBackend> FromEnvironment(std::string& error);
 
-  HeadlessBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
-                  std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                  ProcessSettings processSettings, Terminate terminate = nullptr,
-                  std::unique_ptr<Log> log = nullptr, std::uint32_t directxLevel = kDefaultDirectXLevel);
+  HeadlessBackend(std::unique_ptr<HostServices> host, std::unique_ptr<Transcript> transcript,
+                  const HeadlessSettings& settings, Terminate terminate = nullptr);
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Services& services() { return services_; }
   Processes& processes() { return processes_; }
-  PosixFiles& files() { return *files_; }
   HeadlessSession& session() { return session_; }
 
   void Started(std::string_view role, const char* commandLine) { session_.Started(role, commandLine); }
   int Finish(int exitCode) { return session_.Finish(exitCode); }
 
  private:
-  std::unique_ptr<PosixFiles> files_;
-  std::unique_ptr<KeyStore> keys_;
+  const std::unique_ptr<HostServices> host_;
   StdClock clock_;
   HeadlessSession session_;
-  LinuxProcesses linuxProcesses_;
   TranscribedProcesses processes_;
-  std::unique_ptr<Log> log_;
-  FixedDirectX directx_;
   Services services_;
 };
 

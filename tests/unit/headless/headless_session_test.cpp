@@ -11,6 +11,7 @@
 #include "core/cp932.h"
 #include "platform/headless/bmp_file.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/linux/drive_map.h"
 #include "resources/dialog_template.h"
 #include "unit/platform/scratch_folder.h"
 
@@ -61,7 +62,8 @@ class RecordingProcesses : public Processes {
 class HeadlessTest : public ::testing::Test {
  protected:
   // A session playing script (none when empty).
-  HeadlessSession& Make(const std::string& script, std::uint32_t runTimeout = 60, DriveMap* drives = nullptr) {
+  HeadlessSession& Make(const std::string& script, std::uint32_t runTimeout = 60,
+                        DiscChanger changeDisc = nullptr) {
     HeadlessSettings settings;
     settings.transcriptPath = scratch_ / "transcript.txt";
     settings.screenWidth = 800;
@@ -74,7 +76,7 @@ class HeadlessTest : public ::testing::Test {
     std::string error;
     auto transcript = Transcript::Open(settings.transcriptPath, error);
     EXPECT_NE(transcript, nullptr) << error;
-    session_ = std::make_unique<HeadlessSession>(std::move(transcript), settings, drives,
+    session_ = std::make_unique<HeadlessSession>(std::move(transcript), settings, std::move(changeDisc),
                                                  [this](int code) { terminated_ = code; });
     return *session_;
   }
@@ -527,7 +529,9 @@ TEST(EncodeBmp24, RefusesFramesThatAreNone) {
 TEST_F(HeadlessTest, DiscPutsAnotherMediumIntoTheDrive) {
   DriveMap drives({{'D', scratch_ / "disc1", DriveType::CdRom}});
   HeadlessSession& s = Make("disc d: \"" + scratch_ / "disc2" + "\"\ndisc Q: \"" + scratch_ / "disc3" + "\"\n", 60,
-                            &drives);
+                            [&drives](char letter, const std::string& host, std::string& error) {
+                              return drives.Remap(letter, host, error);
+                            });
   BoxRequest r;  // brings the script on and waits until it is over
   r.text = "go";
   s.ui().ShowMessageBox(r);

@@ -1,11 +1,23 @@
-#include "platform/linux/diagnostics.h"
+#include "platform/shared/diagnostics.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
-#include <ctime>
+#include <string_view>
 
 namespace ostrel::platform {
+namespace {
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 FileLog::FileLog(const std::string& path, bool tracing) : tracing_(tracing) {
   if (path.empty()) return;
@@ -18,10 +30,12 @@ FileLog::~FileLog() {
 
 void FileLog::Write(const char* line) {
   if (file_ == nullptr) return;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
   std::lock_guard<std::mutex> lock(mutex_);
-  std::fprintf(file_, "%lld.%03ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000000, line);
+  std::fprintf(file_, "%lld.%03lld %s\n", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000),
+               line);
   std::fflush(file_);
 }
 
@@ -40,7 +54,7 @@ bool ParseDirectXLevel(const std::string& text, std::uint32_t& level) {
   for (const std::uint32_t candidate : kDirectXLevels) {
     char spelled[8];
     std::snprintf(spelled, sizeof spelled, candidate == 0 ? "0" : "0x%X", candidate);
-    if (strcasecmp(text.c_str(), spelled) == 0) {
+    if (SameIgnoringAsciiCase(text, spelled)) {
       level = candidate;
       return true;
     }
