@@ -2,7 +2,6 @@
 
 #include <iconv.h>
 
-#include <cassert>
 #include <cerrno>
 
 namespace ostrel {
@@ -53,14 +52,6 @@ std::string Cp932ToUtf8Lossy(std::string_view cp932) {
   std::string out;
   Convert("UTF-8", "CP932", cp932, out, true);
   return out;
-}
-
-Text Msg(std::string_view utf8Literal) {
-  std::string cp;
-  const bool ok = Utf8ToCp932(utf8Literal, cp);
-  assert(ok && cp.size() < kTextSize && "message literal must fit CP932 text");
-  (void)ok;
-  return Text::Cut(cp);
 }
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ TEST(CommandLineTest, RolesFollowTheExactTextAfterTheProgramName) {
       {"path/D:", LaunchRole::TempCopy, "D:"},
       {"path/D:\\My  Games\\Disc 1", LaunchRole::TempCopy, "D:\\My  Games\\Disc 1"},
       {"xpath/D:", LaunchRole::Normal, ""},
+      // The quoted form, as a Windows program receives the line whole.
+      {"\"path/D:\"", LaunchRole::TempCopy, "D:"},
+      {"\"path/\"", LaunchRole::TempCopy, ""},
+      {"\"path/C:\\\\\"", LaunchRole::TempCopy, "C:\\"},  // a trailing backslash, doubled
+      {"\"path/D:\\My  Games\" more", LaunchRole::TempCopy, "D:\\My  Games"},
+      {"\"path\"", LaunchRole::Normal, ""},
+      {"\"PATH/D:\"", LaunchRole::Normal, ""},
+      {"\"del\"", LaunchRole::Normal, ""},  // only the bare word is the cleaner
+      {"\"\"path/D:", LaunchRole::TempCopy, "D:"},  // an empty quoted part before it
   };
   for (const RoleCase& c : cases) {
     const LaunchCommand command = ParseCommandLine(c.commandLine);
@@ -84,6 +94,31 @@ TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
   ASSERT_TRUE(CleanerCommandLine("D:\\My Disc\\install", line));
   EXPECT_EQ(platform::SplitCommandLine(line.view()),
             (std::vector<std::string>{"D:\\My Disc\\install", "del"}));
+}
+
+// The text after the program name, as WinMain hands it over: the program
+// name (quoted, without escapes) and the blanks after it taken off.
+std::string AfterProgramName(std::string_view line) {
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    i = line.find('"', 1);
+    i = i == std::string_view::npos ? line.size() : i + 1;
+  } else {
+    i = std::min(line.find(' '), line.size());
+  }
+  while (i < line.size() && line[i] == ' ') ++i;
+  return std::string(line.substr(i));
+}
+
+TEST(CommandLineTest, TheWholeCommandLineOfAWindowsProgramGivesEveryFolderBackWhole) {
+  for (const std::string folder : {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\",
+                                   "D:\\\x95\x5c", "D:\\\x95\x5c\"x", "D:\\\x95\x5c\\"}) {
+    Text line;
+    ASSERT_TRUE(TempCopyCommandLine("C:\\Temp dir\\install.exe", folder, line));
+    const LaunchCommand command = ParseCommandLine(AfterProgramName(line.view()));
+    EXPECT_EQ(command.role, LaunchRole::TempCopy) << line.view();
+    EXPECT_EQ(command.folder.view(), folder) << line.view();
+  }
 }
 
 TEST(CommandLineTest, FolderAndNameSplitAtTheLastSeparatorOutsideDoubleByteCharacters) {
