@@ -60,6 +60,9 @@ struct DialogTemplate {
 // The templates of the program.
 const DialogTemplate& CdMenuTemplate();
 
+// Every template above, for the checks that each backend can build them.
+std::span<const DialogTemplate* const> AllDialogTemplates();
+
 // Control ids of CD_MENU.
 inline constexpr int kCdMenuOk = 1;
 inline constexpr int kCdMenuDriveList = 5000;

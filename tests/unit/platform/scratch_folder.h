@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "core/cp932.h"
@@ -14,11 +15,18 @@ namespace ostrel::platform::testing {
 
 class ScratchFolder {
  public:
+  // A new folder of a random name below the temporary folder (made only by
+  // this call, so no other test or run shares it).
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
+    std::random_device random;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "ostrel-test-%08x%08x", random(), random());
+      std::error_code ec;
+      if (std::filesystem::create_directory(temp / name, ec)) path_ = (temp / name).string();
+    }
+    EXPECT_FALSE(path_.empty());
   }
   ~ScratchFolder() {
     std::error_code ignored;

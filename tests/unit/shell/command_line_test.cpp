@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/processes.h"
+#include "core/arguments.h"
 
 namespace ostrel::shell {
 namespace {
@@ -76,7 +76,7 @@ TEST(CommandLineTest, TheProgramsOwnCommandLinesQuoteEveryPath) {
   EXPECT_EQ(untouched.view(), "kept");
 }
 
-TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
+TEST(CommandLineTest, TheSplitterGivesEveryPathBackWhole) {
   // What the started process sees: its arguments, which it joins with single
   // blanks into the command line of its role.
   // "表" (0x95 0x5C) ends a folder with a trail byte that is not a backslash.
@@ -84,7 +84,7 @@ TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
                                    "D:\\\x95\x5c", "D:\\\x95\x5c\"x"}) {
     Text line;
     ASSERT_TRUE(TempCopyCommandLine("Z:\\tmp dir\\install", folder, line));
-    const std::vector<std::string> args = platform::SplitCommandLine(line.view());
+    const std::vector<std::string> args = SplitCommandLine(line.view());
     ASSERT_EQ(args.size(), 2u) << line.view();
     EXPECT_EQ(args[0], "Z:\\tmp dir\\install");
     EXPECT_EQ(args[1], "path/" + folder);
@@ -92,7 +92,7 @@ TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
   }
   Text line;
   ASSERT_TRUE(CleanerCommandLine("D:\\My Disc\\install", line));
-  EXPECT_EQ(platform::SplitCommandLine(line.view()),
+  EXPECT_EQ(SplitCommandLine(line.view()),
             (std::vector<std::string>{"D:\\My Disc\\install", "del"}));
 }
 
