@@ -1,6 +1,9 @@
 // CP932 conversion on Windows: the system's own code page 932 tables
 // (MultiByteToWideChar and WideCharToMultiByte), which are the tables the
-// product's texts were written with.
+// product's texts were written with. The single bytes 0x80, 0xA0 and 0xFD to
+// 0xFF are no characters of the code page; Windows passes them through as
+// private code points, and they are refused here as the other builds'
+// tables refuse them, so a text converts the same in every build.
 #include "core/cp932.h"
 
 #include <windows.h>
@@ -56,9 +59,19 @@ bool FromWide(UINT codePage, const std::wstring& in, std::string& out) {
   return WideCharToMultiByte(codePage, flags, in.data(), size, out.data(), n, nullptr, used) == n && !usedDefault;
 }
 
+// Whether a CP932 text holds one of the bytes without a character.
+bool HasUnmappedByte(std::string_view cp932) {
+  for (std::size_t i = 0; i < cp932.size(); i += Cp932CharLength(cp932, i)) {
+    const auto c = static_cast<unsigned char>(cp932[i]);
+    if (c == 0x80 || c == 0xA0 || c >= 0xFD) return true;
+  }
+  return false;
+}
+
 bool Piece(UINT from, UINT to, std::string_view in, std::string& out) {
   std::wstring wide;
-  return ToWide(from, in, wide) && FromWide(to, wide, out);
+  if (from == kCp932 && HasUnmappedByte(in)) return false;
+  return ToWide(from, in, wide) && FromWide(to, wide, out) && !(to == kCp932 && HasUnmappedByte(out));
 }
 
 // The whole text at once; when that fails, character by character, so that
