@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/cp932.h"
@@ -129,6 +130,37 @@ TEST(DialogBytes, ControlsStartOnDwordBoundariesAfterOddLengthStrings) {
   std::vector<std::uint32_t> cut = BuildDialogBytes(dialog);
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(ParseDialogBytes(cut, parsed));
+}
+
+// The faces of the templates and of the system's boxes and dialogs draw
+// Japanese characters (the prefix replaces them with the IPA fonts), rather
+// than the boxes of a font without them.
+TEST(JapaneseFaces, HaveTheirGlyphs) {
+  const HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "MS UI Gothic", "MS PGothic", "MS Gothic"}) {
+    SCOPED_TRACE(face);
+    std::string cp932;
+    ASSERT_TRUE(Utf8ToCp932(face, cp932));
+    LOGFONTA font{};
+    font.lfHeight = -12;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    ASSERT_LT(cp932.size(), sizeof font.lfFaceName);
+    std::memcpy(font.lfFaceName, cp932.c_str(), cp932.size() + 1);
+    const HFONT handle = CreateFontIndirectA(&font);
+    ASSERT_NE(handle, nullptr);
+    const HGDIOBJ old = SelectObject(dc, handle);
+    const wchar_t text[] = L"ドライブ選択";
+    WORD glyphs[6] = {};
+    ASSERT_EQ(GetGlyphIndicesW(dc, text, 6, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 6u);
+    for (const WORD g : glyphs) EXPECT_NE(g, 0xFFFF);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    EXPECT_EQ(metrics.tmCharSet, SHIFTJIS_CHARSET);
+    SelectObject(dc, old);
+    DeleteObject(handle);
+  }
+  DeleteDC(dc);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ namespace ostrel::test {
 
 int RunHelper(int argc, char** argv) {
   // --helper=hold-mutex NAME FOLDER: takes the mutex, says "held" or
-  // "refused" with a file in FOLDER, and ends once FOLDER\release exists.
+  // "refused" with a file in FOLDER, and ends once FOLDER\release exists,
+  // taking its file away as it goes.
   if (std::strcmp(argv[1], "--helper=hold-mutex") != 0 || argc < 4) return 2;
   const std::string folder = argv[3];
   platform::Win32Processes processes;
@@ -31,6 +32,8 @@ int RunHelper(int argc, char** argv) {
   const std::string said = folder + (mutex ? "\\held" : "\\refused");
   CloseHandle(CreateFileA(said.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   WaitUntil([&] { return FileExists(folder + "\\release"); });
+  mutex.reset();
+  DeleteFileA(said.c_str());
   return 0;
 }
 
@@ -317,8 +320,10 @@ class Win32MutexTest : public ::testing::Test {
                              std::string(folder_.c_str()) + "\"";
     return processes_.Start(line.c_str(), "", handOver);
   }
+  // Lets the helper go and waits until it has gone.
   void Release() {
     CloseHandle(CreateFileA(In("release").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(In("held")) && !FileExists(In("refused")); }));
   }
 
   platform::Win32Files files_;
@@ -354,6 +359,7 @@ TEST_F(Win32MutexTest, AHandedOverMutexIsTheNewProcessesOwn) {
   // The child holds it on its own now.
   EXPECT_TRUE(processes_.MutexExists(name_.c_str()));
   Release();
+  // Gone with the helper's handle (the system may take a moment over it).
   EXPECT_TRUE(WaitUntil([&] { return !processes_.MutexExists(name_.c_str()); }));
 }
 
