@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "graphics/layer_table.h"
 #include "graphics/renderer.h"
@@ -21,15 +22,15 @@ constexpr int kFadeLayer = kStillLayers + 1;
 
 ImageBuffer Filled(int width, int height, std::uint8_t seed) {
   ImageBuffer image = CreateImage(width, height);
-  for (std::uint32_t i = 0; i < image.header->biSizeImage; ++i) {
-    image.bits[i] = static_cast<std::uint8_t>(seed + i * 7);
+  for (std::uint32_t i = 0; i < image.header()->biSizeImage; ++i) {
+    image.bits()[i] = static_cast<std::uint8_t>(seed + i * 7);
   }
   return image;
 }
 
 void Show(LayerState& half, ImageBuffer picture, int x, int y) {
-  half.picture = picture;
-  half.sourceRect = {0, 0, ImageWidth(picture), ImageHeight(picture)};
+  half.picture = std::move(picture);
+  half.sourceRect = {0, 0, ImageWidth(half.picture), ImageHeight(half.picture)};
   half.x = x;
   half.y = y;
   half.visible = half.pendingVisible = 1;
@@ -52,7 +53,7 @@ std::unique_ptr<LayerTable> Stack(bool crossFade, bool fullWindowLayer) {
     layers->WorkBuffer(kFadeLayer) = CreateImage(kWidth, kHeight);
     if (crossFade) {
       Show(top.back, Filled(kWidth, kHeight, 99), 0, 0);
-      top.front.transitionActive = top.front.transitionKind = kTransitionFade;
+      top.front.transitionActive = top.front.transitionKind = TransitionKind::Fade;
       top.front.transitionLevel = 128;
     }
   }
@@ -66,7 +67,7 @@ void Compose(benchmark::State& state, bool crossFade, bool fullWindowLayer) {
     layers->RedrawRequested.store(1);
     bool drawn = false;
     benchmark::DoNotOptimize(ComposeFrame(*layers, drawn));
-    benchmark::DoNotOptimize(layers->BackBuffer.bits[0]);
+    benchmark::DoNotOptimize(layers->BackBuffer.bits()[0]);
   }
   FreeCompositionBuffers(*layers);
 }

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/bitmap_file.h"
+#include "platform/platform.h"
 #include "tools/assembler.h"
 
 extern char** environ;
@@ -54,31 +56,17 @@ inline bool WriteWholeFile(const fs::path& path, const std::string& bytes) {
 
 // A 24-bit bottom-up BMP of one colour.
 inline std::string SolidBmp(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-  const int stride = (3 * width + 3) & ~3;
-  const std::uint32_t imageSize = static_cast<std::uint32_t>(stride * height);
-  std::string bytes(54 + imageSize, '\0');
-  auto put = [&](std::size_t at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put(2, 54 + imageSize, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<std::uint32_t>(width), 4);
-  put(22, static_cast<std::uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  put(34, imageSize, 4);
+  graphics::ImageBuffer image = graphics::CreateImage(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = 54 + static_cast<std::size_t>(y * stride + 3 * x);
-      bytes[at] = static_cast<char>(b);
-      bytes[at + 1] = static_cast<char>(g);
-      bytes[at + 2] = static_cast<char>(r);
+    std::uint8_t* p = graphics::PixelAt(image, 0, y);
+    for (int x = 0; x < width; ++x, p += 3) {
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
     }
   }
-  return bytes;
+  const std::vector<std::uint8_t> bytes = graphics::EncodeBitmap(graphics::FrameOf(image));
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The program to run: the build's own, or another build's when the

@@ -44,7 +44,7 @@ ImageBuffer Picture(const FrameSize& f, unsigned seed) {
   ImageBuffer image = CreateImage(f.width, f.height);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> noise(0, 15);
-  std::memset(image.bits, 0, image.header->biSizeImage);
+  std::memset(image.bits(), 0, image.header()->biSizeImage);
   for (int y = 0; y < f.height; ++y) {
     std::uint8_t* p = PixelAt(image, 0, y);
     for (int x = 0; x < f.width; ++x, p += 3) {
@@ -58,8 +58,8 @@ ImageBuffer Picture(const FrameSize& f, unsigned seed) {
 
 // Weights of a cut-out: an ellipse that is opaque inside, transparent
 // outside, with a soft rim; about half the weights are 0, a third 255.
-GrayPlane* CutOutMask(const FrameSize& f) {
-  GrayPlane* plane = nullptr;
+GrayPlanePtr CutOutMask(const FrameSize& f) {
+  GrayPlanePtr plane;
   MakeFilledGrayPlane(f.width, f.height, 0, plane);
   const double outer = std::sqrt(2.0 / std::numbers::pi);  // ellipse area: half the frame
   const double inner = std::sqrt(4.0 / (3.0 * std::numbers::pi)) / outer;  // a third of it, relative
@@ -77,8 +77,8 @@ GrayPlane* CutOutMask(const FrameSize& f) {
 }
 
 // The same proportions scattered pixel by pixel: no runs at all.
-GrayPlane* NoiseMask(const FrameSize& f) {
-  GrayPlane* plane = nullptr;
+GrayPlanePtr NoiseMask(const FrameSize& f) {
+  GrayPlanePtr plane;
   MakeFilledGrayPlane(f.width, f.height, 0, plane);
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> pick(0, 5), byte(1, 254);
@@ -104,19 +104,19 @@ MaskShare Share(const GrayPlane& plane) {
 // The pictures one frame size needs, made once.
 struct Scene {
   FrameSize size;
-  ScopedImage back, picture, keyed;
+  ImageBuffer back, picture, keyed;
   GrayPlanePtr cutOut, noise;
 
-  explicit Scene(const FrameSize& f) : size(f), back(Picture(f, 1)), picture(Picture(f, 2)), keyed(Picture(f, 3)) {
-    cutOut.reset(CutOutMask(f));
-    noise.reset(NoiseMask(f));
+  explicit Scene(const FrameSize& f)
+      : size(f), back(Picture(f, 1)), picture(Picture(f, 2)), keyed(Picture(f, 3)), cutOut(CutOutMask(f)),
+        noise(NoiseMask(f)) {
     // Magenta wherever the cut-out is transparent: the usual keyed sprite.
     for (int y = 0; y < f.height; ++y)
       for (int x = 0; x < f.width; ++x)
-        if (cutOut->Row(y)[x] == 0) std::memcpy(PixelAt(keyed.Get(), x, y), "\xFF\x00\xFF", 3);
+        if (cutOut->Row(y)[x] == 0) std::memcpy(PixelAt(keyed, x, y), "\xFF\x00\xFF", 3);
   }
   Rect Whole() const { return Rect{0, 0, size.width, size.height}; }
-  std::int64_t FrameBytes() const { return back.Get().header->biSizeImage; }
+  std::int64_t FrameBytes() const { return back.header()->biSizeImage; }
 };
 
 // The machine the figures come from is often shared: each figure is the
@@ -144,8 +144,8 @@ struct PixmanScene {
 
   explicit PixmanScene(const Scene& s) {
     const int w = s.size.width, h = s.size.height;
-    dst = ToX888(s.back.Get());
-    src = ToX888(s.picture.Get());
+    dst = ToX888(s.back);
+    src = ToX888(s.picture);
     mask = pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, (w + 3) / 4 * 4);
     auto* m = reinterpret_cast<std::uint8_t*>(pixman_image_get_data(mask));
     const int maskStride = pixman_image_get_stride(mask);
@@ -246,21 +246,23 @@ void Register(Scene& s) {
     Configure(benchmark::RegisterBenchmark((name + size).c_str(), [&s, body](State& state) { Run(state, s, body); }));
   };
   const auto& scalar = detail::ScalarKernels();
-  add("memcpy", [&s] { std::memcpy(s.back.Get().bits, s.picture.Get().bits, static_cast<std::size_t>(s.FrameBytes())); });
-  add("Blit mode 0", [&s] { Blit(s.back.Get(), 0, 0, s.picture.Get(), s.Whole(), kKeyNone, 0); });
-  add("Blit mode 1", [&s] { Blit(s.back.Get(), 0, 0, s.keyed.Get(), s.Whole(), kKeySource, kMagenta); });
+  add("memcpy", [&s] {
+    std::memcpy(s.back.bits(), s.picture.bits(), static_cast<std::size_t>(s.FrameBytes()));
+  });
+  add("Blit mode 0", [&s] { Blit(s.back, 0, 0, s.picture, s.Whole(), kKeyNone, 0); });
+  add("Blit mode 1", [&s] { Blit(s.back, 0, 0, s.keyed, s.Whole(), kKeySource, kMagenta); });
   for (std::uint8_t mode = 0; mode < 3; ++mode) {
     add("BlendLevel mode " + std::to_string(mode),
-        [&s, mode] { BlendLevel(s.back.Get(), 0, 0, s.picture.Get(), s.Whole(), 128, mode); });
+        [&s, mode] { BlendLevel(s.back, 0, 0, s.picture, s.Whole(), 128, mode); });
   }
   add("BlendLevel mode 0 (scalar)",
-      [&s, &scalar] { detail::BlendLevelWith(scalar, s.back.Get(), 0, 0, s.picture.Get(), s.Whole(), 128, 0); });
+      [&s, &scalar] { detail::BlendLevelWith(scalar, s.back, 0, 0, s.picture, s.Whole(), 128, 0); });
   add("BlendPlane mode 0 cut-out",
-      [&s] { BlendPlane(s.back.Get(), 0, 0, s.picture.Get(), s.Whole(), *s.cutOut, 0, 0); });
+      [&s] { BlendPlane(s.back, 0, 0, s.picture, s.Whole(), *s.cutOut, 0, 0); });
   add("BlendPlane mode 0 cut-out (scalar)", [&s, &scalar] {
-    detail::BlendPlaneWith(scalar, s.back.Get(), 0, 0, s.picture.Get(), s.Whole(), *s.cutOut, 0, 0);
+    detail::BlendPlaneWith(scalar, s.back, 0, 0, s.picture, s.Whole(), *s.cutOut, 0, 0);
   });
-  add("BlendPlane mode 0 noise", [&s] { BlendPlane(s.back.Get(), 0, 0, s.picture.Get(), s.Whole(), *s.noise, 0, 0); });
+  add("BlendPlane mode 0 noise", [&s] { BlendPlane(s.back, 0, 0, s.picture, s.Whole(), *s.noise, 0, 0); });
 }
 
 #if defined(OSTREL_BENCH_PIXMAN)

@@ -1,6 +1,7 @@
 // Draws the demo product's pictures: a background, two buttons with their
 // lit forms, an information panel and the window mask, as uncompressed
-// 24-bit bottom-up BMP files, the form every product's setup_res holds.
+// 24-bit bottom-up BMP files, the form every product's setup_res holds,
+// written by the program's own BMP writer.
 //
 // Usage: demo_pictures FOLDER (the folder is created when missing).
 #include <cstdint>
@@ -12,44 +13,33 @@
 #include <vector>
 
 #include "demo_colours.h"
+#include "graphics/bitmap_file.h"
+#include "platform/platform.h"
 
 namespace {
 
 using ostrel::demo::Bgr;
 using namespace ostrel::demo;
-
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using namespace ostrel::graphics;
 
 // at(x, y) gives the colour of pixel (x, y), y counted from the top.
 bool WriteBmp(const std::filesystem::path& file, int width, int height,
               const std::function<Bgr(int, int)>& at) {
-  const int stride = 3 * width + (width & 3);
-  const auto pixelBytes = static_cast<std::uint32_t>(stride * height);
-  std::vector<std::uint8_t> out(54 + pixelBytes, 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  Put32(out, 2, static_cast<std::uint32_t>(out.size()));
-  Put32(out, 10, 54);
-  Put32(out, 14, 40);
-  Put32(out, 18, static_cast<std::uint32_t>(width));
-  Put32(out, 22, static_cast<std::uint32_t>(height));
-  out[26] = 1;
-  out[28] = 24;
-  Put32(out, 34, pixelBytes);
+  ImageBuffer image = CreateImage(width, height);
+  if (image.header() == nullptr) return false;
   for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = out.data() + 54 + static_cast<std::size_t>((height - 1 - y) * stride);
-    for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = PixelAt(image, 0, y);
+    for (int x = 0; x < width; ++x, p += 3) {
       const Bgr c = at(x, y);
-      row[3 * x] = c.b;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.r;
+      p[0] = c.b;
+      p[1] = c.g;
+      p[2] = c.r;
     }
   }
+  const std::vector<std::uint8_t> bytes = EncodeBitmap(FrameOf(image));
   std::ofstream f(file, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  return static_cast<bool>(f);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return !bytes.empty() && static_cast<bool>(f);
 }
 
 // A button: a flat face with a darker one-pixel frame.

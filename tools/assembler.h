@@ -1,10 +1,13 @@
 // The menu-script assembler: source text in, an install.dat image out.
 //
 // Product makers and our tests write menus as text; this turns that text into
-// the byte layout the interpreter executes. Mnemonics, operand kinds and
-// opcode numbers come from the one opcode table (script/opcodes.h), so a new
-// opcode needs no change here. The full syntax is described for product
-// makers in docs/script-assembly.md; in short:
+// the byte layout the interpreter executes. Mnemonics, operand kinds, ranges
+// and opcode numbers come from the one opcode table (script/opcodes.h), so a
+// new opcode needs no change here. The work is split in three: asm_lexer
+// (characters into operands and string bytes), asm_parser (lines, labels,
+// directives, includes) and asm_emitter (bytes, symbols and their fix-ups).
+// The full syntax is described for product makers in
+// docs/script-assembly.md; in short:
 //
 //   ; comment                 to the end of the line
 //   name:                     a label (usable before its definition)

@@ -1,95 +1,25 @@
 #include "tools/disassembler.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/cp932.h"
 #include "core/text.h"
-#include "script/opcodes.h"
+#include "script/instruction.h"
 
 namespace ostrel::tools {
 namespace {
 
-using script::OpcodeInfo;
 using script::OperandKind;
+using script::RawInstruction;
+using script::RawOperand;
 
-constexpr std::uint32_t kCodeStart = 2;
-constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
 constexpr std::size_t kBytesPerLine = 16;
-
-struct DecodedOperand {
-  OperandKind kind = OperandKind::Word;
-  std::uint16_t selector = 0;  // value operands
-  std::int64_t immediate = 0;  // value operands, as the kind reads it
-  std::uint32_t value = 0;     // variable number, address or flag word
-  std::string_view text;       // string bytes without the terminating zero
-};
-
-struct Instruction {
-  std::uint32_t start = 0;
-  std::uint32_t length = 0;
-  std::uint16_t opcode = 0;
-  const OpcodeInfo* info = nullptr;  // null: a number no table lists
-  std::vector<DecodedOperand> operands;
-};
-
-std::uint32_t Read(std::span<const std::uint8_t> image, std::size_t at, std::size_t size) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < size; ++i) v |= std::uint32_t{image[at + i]} << (8 * i);
-  return v;
-}
-
-// The instruction at `pos`, or nothing when the image ends inside it.
-std::optional<Instruction> Decode(std::span<const std::uint8_t> image, std::uint32_t pos) {
-  const std::size_t size = image.size();
-  if (pos + 2 > size) return std::nullopt;
-  Instruction ins;
-  ins.start = pos;
-  ins.opcode = static_cast<std::uint16_t>(Read(image, pos, 2));
-  ins.info = script::FindOpcode(ins.opcode);
-  std::size_t at = pos + 2;
-  if (ins.info != nullptr) {
-    for (std::size_t i = 0; i < ins.info->OperandCount(); ++i) {
-      DecodedOperand op;
-      op.kind = ins.info->Kind(i);
-      if (op.kind == OperandKind::Str) {
-        std::size_t end = at;
-        while (end < size && image[end] != 0) ++end;
-        if (end >= size) return std::nullopt;
-        op.text = std::string_view(reinterpret_cast<const char*>(image.data()) + at, end - at);
-        at = end + 1;
-      } else {
-        const std::size_t opSize = script::OperandSize(op.kind);
-        if (at + opSize > size) return std::nullopt;
-        if (script::IsValueOperand(op.kind)) {
-          op.selector = static_cast<std::uint16_t>(Read(image, at, 2));
-          const std::uint32_t raw = Read(image, at + 2, opSize - 2);
-          if (op.kind == OperandKind::Byte) op.immediate = raw;
-          if (op.kind == OperandKind::Short) op.immediate = static_cast<std::int16_t>(raw);
-          if (op.kind == OperandKind::Long) op.immediate = static_cast<std::int32_t>(raw);
-        } else {
-          op.value = Read(image, at, opSize);
-        }
-        at += opSize;
-      }
-      ins.operands.push_back(op);
-    }
-  }
-  ins.length = static_cast<std::uint32_t>(at - pos);
-  return ins;
-}
-
-// Instructions after which execution does not fall through to the next
-// bytes: what follows them is code only when something jumps there.
-bool EndsFlow(const Instruction& ins) {
-  if (ins.info == nullptr) return false;
-  const std::string_view name = ins.info->name;
-  return name == "Jump" || name == "Return" || name == "EndScript" || name == "Halt";
-}
 
 std::string Hex(std::uint32_t v, int digits) {
   char buf[16];
@@ -167,45 +97,58 @@ class Disassembler {
   void Walk(std::uint32_t entry, std::vector<std::uint32_t>& pending);
   void PlaceLabels();
   std::string AddressText(std::uint32_t address) const;
-  std::string OperandText(const DecodedOperand& op) const;
-  void PrintInstruction(const Instruction& ins, std::string& out) const;
+  std::string OperandText(const RawOperand& op) const;
+  void PrintInstruction(const RawInstruction& ins, std::string& out) const;
   std::uint32_t PrintData(std::uint32_t pos, std::string& out) const;
+  // The instruction Walk found at `start`, decoded again: keeping only the
+  // starts keeps a large image's walk small.
+  RawInstruction Decoded(std::uint32_t start) const;
+  std::uint32_t StartOf(std::uint32_t byte) const { return code_[static_cast<std::size_t>(owner_[byte])]; }
 
   std::span<const std::uint8_t> image_;
   std::vector<std::int32_t> owner_;  // per byte: index of the instruction holding it, or -1
-  std::vector<Instruction> code_;
+  std::vector<std::uint32_t> code_;  // the start of each instruction, in the order found
   std::set<std::uint32_t> labels_;  // addresses that get a label
 };
+
+RawInstruction Disassembler::Decoded(std::uint32_t start) const {
+  RawInstruction ins;
+  [[maybe_unused]] const bool whole = script::DecodeRaw(image_, start, ins);
+  assert(whole && "Walk keeps whole instructions only");
+  return ins;
+}
 
 void Disassembler::Walk(std::uint32_t entry, std::vector<std::uint32_t>& pending) {
   std::uint32_t pos = entry;
   while (pos < image_.size() && owner_[pos] < 0) {
-    const std::optional<Instruction> ins = Decode(image_, pos);
-    if (!ins) return;
-    for (std::uint32_t i = pos; i < pos + ins->length; ++i) {
+    RawInstruction ins;
+    if (!script::DecodeRaw(image_, pos, ins)) return;
+    for (std::uint32_t i = pos; i < ins.next; ++i) {
       if (owner_[i] >= 0) return;  // would overlap code decoded from another entry
     }
     const auto index = static_cast<std::int32_t>(code_.size());
-    for (std::uint32_t i = pos; i < pos + ins->length; ++i) owner_[i] = index;
-    for (const DecodedOperand& op : ins->operands) {
-      if (op.kind == OperandKind::Addr && op.value >= kCodeStart && op.value < image_.size()) {
-        pending.push_back(op.value);
+    for (std::uint32_t i = pos; i < ins.next; ++i) owner_[i] = index;
+    for (std::size_t i = 0; i < ins.operandCount; ++i) {
+      const std::uint32_t target = ins.operands[i].value;
+      if (ins.info->IsCodeAddress(i) && target >= script::kFirstInstruction && target < image_.size()) {
+        pending.push_back(target);
       }
     }
-    code_.push_back(*ins);
-    if (EndsFlow(*ins)) return;
-    pos += ins->length;
+    code_.push_back(pos);
+    if (ins.info != nullptr && ins.info->EndsBlock()) return;
+    pos = ins.next;
   }
 }
 
 void Disassembler::PlaceLabels() {
-  for (const Instruction& ins : code_) {
-    for (const DecodedOperand& op : ins.operands) {
-      if (op.kind != OperandKind::Addr) continue;
-      const std::uint32_t a = op.value;
-      if (a < kCodeStart || a > image_.size()) continue;
+  for (const std::uint32_t start : code_) {
+    const RawInstruction ins = Decoded(start);
+    for (std::size_t i = 0; i < ins.operandCount; ++i) {
+      if (!ins.info->IsCodeAddress(i)) continue;
+      const std::uint32_t a = ins.operands[i].value;
+      if (a < script::kFirstInstruction || a > image_.size()) continue;
       if (a < image_.size() && owner_[a] >= 0) {
-        labels_.insert(code_[static_cast<std::size_t>(owner_[a])].start);
+        labels_.insert(StartOf(a));
       } else {
         labels_.insert(a);
       }
@@ -214,16 +157,16 @@ void Disassembler::PlaceLabels() {
 }
 
 std::string Disassembler::AddressText(std::uint32_t a) const {
-  if (a == kNoAddress) return "none";
-  if (a < kCodeStart || a > image_.size()) return "0x" + Hex(a, 1);
+  if (a == script::kNoAddress) return "none";
+  if (a < script::kFirstInstruction || a > image_.size()) return "0x" + Hex(a, 1);
   if (a < image_.size() && owner_[a] >= 0) {
-    const std::uint32_t start = code_[static_cast<std::size_t>(owner_[a])].start;
+    const std::uint32_t start = StartOf(a);
     if (start != a) return LabelName(start) + "+" + std::to_string(a - start);
   }
   return LabelName(a);
 }
 
-std::string Disassembler::OperandText(const DecodedOperand& op) const {
+std::string Disassembler::OperandText(const RawOperand& op) const {
   switch (op.kind) {
     case OperandKind::Byte:
     case OperandKind::Short:
@@ -239,13 +182,13 @@ std::string Disassembler::OperandText(const DecodedOperand& op) const {
   return "";
 }
 
-void Disassembler::PrintInstruction(const Instruction& ins, std::string& out) const {
+void Disassembler::PrintInstruction(const RawInstruction& ins, std::string& out) const {
   if (ins.info == nullptr) {
     out += "    .u16 " + std::to_string(ins.opcode) + "  ; unknown opcode: does nothing\n";
     return;
   }
   std::string line = "    " + std::string(ins.info->name);
-  for (std::size_t i = 0; i < ins.operands.size(); ++i) {
+  for (std::size_t i = 0; i < ins.operandCount; ++i) {
     line += (i == 0 ? " " : ", ");
     line += OperandText(ins.operands[i]);
   }
@@ -268,14 +211,14 @@ std::uint32_t Disassembler::PrintData(std::uint32_t pos, std::string& out) const
 
 std::string Disassembler::Run() {
   std::string out = "; " + std::to_string(image_.size()) + " bytes, disassembled by ostrel dis\n";
-  if (image_.size() < kCodeStart) {
+  if (image_.size() < script::kFirstInstruction) {
     out += ".vars none\n";
     for (std::uint8_t b : image_) out += ".bytes 0x" + Hex(b, 2) + "\n";
     return out;
   }
-  out += ".vars " + std::to_string(Read(image_, 0, 2)) + "\n";
+  out += ".vars " + std::to_string(ReadLe16(image_.data())) + "\n";
 
-  std::vector<std::uint32_t> pending{kCodeStart};
+  std::vector<std::uint32_t> pending{script::kFirstInstruction};
   while (!pending.empty()) {
     const std::uint32_t entry = pending.back();
     pending.pop_back();
@@ -284,12 +227,12 @@ std::string Disassembler::Run() {
   PlaceLabels();
 
   bool inData = false;
-  for (std::uint32_t pos = kCodeStart; pos < image_.size();) {
+  for (std::uint32_t pos = script::kFirstInstruction; pos < image_.size();) {
     if (labels_.count(pos) != 0) out += LabelName(pos) + ":\n";
     if (owner_[pos] >= 0) {
-      const Instruction& ins = code_[static_cast<std::size_t>(owner_[pos])];
+      const RawInstruction ins = Decoded(StartOf(pos));
       PrintInstruction(ins, out);
-      pos += ins.length;
+      pos = ins.next;
       inData = false;
       continue;
     }

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/headless_run.h"
+#include "app/backend_run.h"
 #include "core/cp932.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/headless/headless_backend.h"
 
 namespace {
 
@@ -36,34 +36,14 @@ std::string JoinArguments(int argc, char** argv) {
   return line;
 }
 
-int RunGtk(const std::string& commandLine) {
-  std::string error;
-  std::unique_ptr<ostrel::platform::gtk::GtkBackend> backend =
-      ostrel::platform::gtk::GtkBackend::FromEnvironment(error);
-  if (!backend) {
-    std::fprintf(stderr, "install: %s\n", error.c_str());
-    return 3;
-  }
-  const ostrel::shell::LaunchInput input = ostrel::app::InputFor(commandLine, backend->services().processes);
-  int exitCode = 0;
-  {
-    ostrel::app::App app(backend->services());
-    exitCode = app.Run(input);
-    // Threads still waiting for a box or a dialog are let go, so the App
-    // can stop them.
-    backend->LoopEnded();
-  }
-  return exitCode;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string commandLine = JoinArguments(argc, argv);
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
-  if (platform == "headless") return ostrel::app::RunHeadless(commandLine);
-  if (platform == "gtk") return RunGtk(commandLine);
+  if (platform == "headless") return ostrel::app::RunOn<ostrel::platform::headless::HeadlessBackend>(commandLine);
+  if (platform == "gtk") return ostrel::app::RunOn<ostrel::platform::gtk::GtkBackend>(commandLine);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
   return kNoBackend;
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
-#include "app/headless_run.h"
+#include "app/backend_run.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/win32/win32_backend.h"
 
 namespace {
@@ -22,34 +22,14 @@ namespace {
 // Exit code when the program cannot run at all (no usable backend).
 constexpr int kNoBackend = 2;
 
-int RunWin32(const std::string& commandLine, HINSTANCE instance) {
-  std::string error;
-  std::unique_ptr<ostrel::platform::win32::Win32Backend> backend =
-      ostrel::platform::win32::Win32Backend::FromEnvironment(instance, error);
-  if (!backend) {
-    std::fprintf(stderr, "install: %s\n", error.c_str());
-    return 3;
-  }
-  const ostrel::shell::LaunchInput input = ostrel::app::InputFor(commandLine, backend->services().processes);
-  int exitCode = 0;
-  {
-    ostrel::app::App app(backend->services());
-    exitCode = app.Run(input);
-    // Threads still waiting for a box or a dialog are let go, so the App
-    // can stop them.
-    backend->LoopEnded();
-  }
-  return exitCode;
-}
-
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   const std::string line = commandLine != nullptr ? commandLine : "";
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "win32";
-  if (platform == "headless") return ostrel::app::RunHeadless(line);
-  if (platform == "win32") return RunWin32(line, instance);
+  if (platform == "headless") return ostrel::app::RunOn<ostrel::platform::headless::HeadlessBackend>(line);
+  if (platform == "win32") return ostrel::app::RunOn<ostrel::platform::win32::Win32Backend>(line);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend of this build (win32 or headless)\n", chosen);
   return kNoBackend;
 }

@@ -19,21 +19,26 @@
 
 namespace ostrel {
 
-// A text that one thread writes and others read whole.
+// A text that one thread writes and others read whole. Version counts the
+// writes, so that a reader polling for a change looks at one number, without
+// the lock, until there is one.
 class SharedText {
  public:
   void Set(std::string_view text) {
     std::lock_guard<std::mutex> lock(mutex_);
     text_ = Text::Cut(text);
+    version_.fetch_add(1, std::memory_order_release);
   }
   Text Get() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return text_;
   }
+  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
 
  private:
   mutable std::mutex mutex_;
   Text text_;
+  std::atomic<std::uint64_t> version_{0};
 };
 
 // The copy worker's state. The numbers are the system's own.

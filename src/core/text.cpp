@@ -4,7 +4,8 @@ namespace ostrel {
 
 bool CopyText(char* dst, std::size_t size, std::string_view src) {
   if (size == 0 || src.size() >= size) return false;
-  std::memmove(dst, src.data(), src.size());
+  // An empty view may hold no pointer at all, which memmove must not get.
+  if (!src.empty()) std::memmove(dst, src.data(), src.size());
   dst[src.size()] = '\0';
   return true;
 }
@@ -22,7 +23,7 @@ std::size_t CopyTextCut(char* dst, std::size_t size, std::string_view src) {
       n += 1;
     }
   }
-  std::memmove(dst, src.data(), n);
+  if (n > 0) std::memmove(dst, src.data(), n);
   dst[n] = '\0';
   return n;
 }

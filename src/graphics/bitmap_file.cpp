@@ -2,9 +2,10 @@
 
 #include <bit>
 #include <cstring>
-#include <new>
+#include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "platform/platform.h"
 
 namespace ostrel::graphics {
@@ -20,13 +21,8 @@ constexpr std::uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS
 constexpr std::size_t kMasksOffset = kFileHeaderSize + kInfoHeaderSize;
 
 // Little-endian fields; the caller has checked that they lie in the file.
-std::uint16_t U16(std::span<const std::uint8_t> f, std::size_t at) {
-  return static_cast<std::uint16_t>(f[at] | (f[at + 1] << 8));
-}
-std::uint32_t U32(std::span<const std::uint8_t> f, std::size_t at) {
-  return std::uint32_t{f[at]} | (std::uint32_t{f[at + 1]} << 8) | (std::uint32_t{f[at + 2]} << 16) |
-         (std::uint32_t{f[at + 3]} << 24);
-}
+std::uint16_t U16(std::span<const std::uint8_t> f, std::size_t at) { return ReadLe16(f.data() + at); }
+std::uint32_t U32(std::span<const std::uint8_t> f, std::size_t at) { return ReadLe32(f.data() + at); }
 std::int32_t I32(std::span<const std::uint8_t> f, std::size_t at) { return static_cast<std::int32_t>(U32(f, at)); }
 
 // One colour channel of a 16- or 32-bit pixel, scaled to 0..255.
@@ -71,7 +67,7 @@ void ConvertRow(const std::uint8_t* src, std::uint8_t* dst, std::int64_t width, 
     }
     case 16:
       for (std::int64_t x = 0; x < width; ++x, src += 2, dst += 3) {
-        const std::uint32_t p = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8);
+        const std::uint32_t p = ReadLe16(src);
         dst[0] = masks.blue.Of(p);
         dst[1] = masks.green.Of(p);
         dst[2] = masks.red.Of(p);
@@ -82,8 +78,7 @@ void ConvertRow(const std::uint8_t* src, std::uint8_t* dst, std::int64_t width, 
       return;
     case 32:
       for (std::int64_t x = 0; x < width; ++x, src += 4, dst += 3) {
-        const std::uint32_t p = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) |
-                                (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
+        const std::uint32_t p = ReadLe32(src);
         dst[0] = masks.blue.Of(p);
         dst[1] = masks.green.Of(p);
         dst[2] = masks.red.Of(p);
@@ -104,17 +99,15 @@ bool SupportedDepth(unsigned bits, std::uint32_t compression) {
 // header are the picture's allocation, the pixels follow the header.
 BitmapStatus TakeAsStored(std::span<const std::uint8_t> file, std::uint32_t headerSize, std::int64_t pixelBytes,
                           ImageBuffer& out) {
-  const std::int64_t available = static_cast<std::int64_t>(file.size() - kFileHeaderSize);
-  if (headerSize + pixelBytes > available) return BitmapStatus::Truncated;
-  std::uint8_t* storage = AllocateImageStorage(static_cast<std::size_t>(available));
-  if (storage == nullptr) return BitmapStatus::BadDimensions;
-  std::memcpy(storage, file.data() + kFileHeaderSize, static_cast<std::size_t>(available));
-  BitmapInfoHeader fields;
-  std::memcpy(&fields, storage, sizeof fields);
-  auto* header = new (storage) BitmapInfoHeader(fields);
+  const std::size_t available = file.size() - kFileHeaderSize;
+  if (headerSize + pixelBytes > static_cast<std::int64_t>(available)) return BitmapStatus::Truncated;
+  if (available > kMaxImageStorage) return BitmapStatus::TooLarge;
+  ImageBuffer image = ImageBuffer::Allocate(available, headerSize);
+  if (image.header() == nullptr) return BitmapStatus::NoMemory;
+  std::memcpy(image.Storage(), file.data() + kFileHeaderSize, available);
   // Writers may leave the image size 0; the copy of whole pictures relies on it.
-  header->biSizeImage = static_cast<std::uint32_t>(pixelBytes);
-  out = ImageBuffer{header, storage + headerSize, static_cast<std::uint32_t>(available)};
+  image.header()->biSizeImage = static_cast<std::uint32_t>(pixelBytes);
+  out = std::move(image);
   return BitmapStatus::Loaded;
 }
 
@@ -137,9 +130,7 @@ BitmapStatus DecodeBitmap(std::span<const std::uint8_t> file, ImageBuffer& out) 
   if (width < 0 || storedHeight == INT32_MIN) return BitmapStatus::BadDimensions;
   const bool topDown = storedHeight < 0;
   const std::int64_t height = topDown ? -std::int64_t{storedHeight} : storedHeight;
-  if (width > kMaxImageSide || height > kMaxImageSide || RowStride(width) * height > kMaxImageBytes) {
-    return BitmapStatus::BadDimensions;
-  }
+  if (!ImageSizeAllowed(width, height)) return BitmapStatus::TooLarge;
   const std::int64_t pixelBytes = RowStride(width) * height;
 
   if (bits == 24 && compression == kCompressionNone && !topDown) {
@@ -176,20 +167,93 @@ BitmapStatus DecodeBitmap(std::span<const std::uint8_t> file, ImageBuffer& out) 
   if (offset + srcStride * height > size) return BitmapStatus::Truncated;
 
   ImageBuffer image = CreateImage(width, static_cast<std::int32_t>(height));
-  if (image.header == nullptr) return BitmapStatus::BadDimensions;
+  if (image.header() == nullptr) return BitmapStatus::NoMemory;
   const std::ptrdiff_t stride = ImageStride(image);
   for (std::int64_t r = 0; r < height; ++r) {
     const std::int64_t stored = topDown ? height - 1 - r : r;
-    ConvertRow(file.data() + offset + stored * srcStride, image.bits + r * stride, width, bits, palette, masks);
+    ConvertRow(file.data() + offset + stored * srcStride, image.bits() + r * stride, width, bits, palette,
+               masks);
   }
-  out = image;
+  out = std::move(image);
   return BitmapStatus::Loaded;
 }
 
-bool LoadBitmapFile(platform::Files& files, const char* path, ImageBuffer& out) {
+const char* BitmapStatusText(BitmapStatus status) {
+  switch (status) {
+    case BitmapStatus::Loaded:
+      return "loaded";
+    case BitmapStatus::Missing:
+      return "no such file";
+    case BitmapStatus::Unreadable:
+      return "cannot be read";
+    case BitmapStatus::NotBitmap:
+      return "not a BMP file";
+    case BitmapStatus::Truncated:
+      return "truncated";
+    case BitmapStatus::BadHeader:
+      return "broken header";
+    case BitmapStatus::BadDimensions:
+      return "impossible width or height";
+    case BitmapStatus::Unsupported:
+      return "compression or bit depth not supported";
+    case BitmapStatus::TooLarge:
+      return "too large";
+    case BitmapStatus::NoMemory:
+      return "out of memory";
+  }
+  return "unknown";
+}
+
+BitmapStatus LoadBitmapFile(platform::Files& files, const char* path, ImageBuffer& out) {
   std::vector<std::uint8_t> bytes;
-  if (!files.ReadAll(path, bytes)) return false;
-  return DecodeBitmap(bytes, out) == BitmapStatus::Loaded;
+  if (!files.ReadAll(path, bytes)) {
+    // Asked only on the way out: a missing file is the common failure.
+    return files.Attributes(path).has_value() ? BitmapStatus::Unreadable : BitmapStatus::Missing;
+  }
+  return DecodeBitmap(bytes, out);
+}
+
+void LogBitmapStatus(platform::Log& log, const char* path, BitmapStatus status) {
+  if (status == BitmapStatus::Loaded || !log.Enabled()) return;
+  std::string line = "picture \"";
+  line += path;
+  line += "\": ";
+  line += BitmapStatusText(status);
+  log.Write(line.c_str());
+}
+
+std::vector<std::uint8_t> EncodeBitmap(const platform::FrameView& frame) {
+  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0) return {};
+  const std::uint64_t row = static_cast<std::uint64_t>(frame.width) * 3;
+  if (static_cast<std::uint64_t>(frame.stride) < row) return {};
+  const std::uint64_t padded = (row + 3) & ~std::uint64_t{3};
+  constexpr std::uint32_t kHeaders = kFileHeaderSize + kInfoHeaderSize;
+  const std::uint64_t pixelBytes = padded * static_cast<std::uint64_t>(frame.height);
+  const std::uint64_t total = kHeaders + pixelBytes;
+  if (total > 0xFFFFFFFFull) return {};
+
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(total), 0);
+  std::uint8_t* f = out.data();
+  f[0] = 'B';
+  f[1] = 'M';
+  WriteLe32(f + 2, static_cast<std::uint32_t>(total));
+  WriteLe32(f + 10, kHeaders);
+  WriteLe32(f + 14, kInfoHeaderSize);
+  WriteLe32(f + 18, static_cast<std::uint32_t>(frame.width));
+  WriteLe32(f + 22, static_cast<std::uint32_t>(frame.height));  // positive: bottom-up
+  WriteLe16(f + 26, 1);
+  WriteLe16(f + 28, 24);
+  WriteLe32(f + 34, static_cast<std::uint32_t>(pixelBytes));
+  WriteLe32(f + 38, 2835);  // 72 dpi
+  WriteLe32(f + 42, 2835);
+  // The frame is bottom-up BGR already: its rows go out in the same order,
+  // the padding of each row left 0.
+  for (int y = 0; y < frame.height; ++y) {
+    const auto r = static_cast<std::size_t>(y);
+    std::memcpy(f + kHeaders + r * padded, frame.pixels + r * static_cast<std::size_t>(frame.stride),
+                static_cast<std::size_t>(row));
+  }
+  return out;
 }
 
 }  // namespace ostrel::graphics

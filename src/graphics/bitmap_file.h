@@ -1,4 +1,4 @@
-// Pictures from BMP files.
+// Pictures from BMP files, and frames to them.
 //
 // The product's pictures are uncompressed 24-bit bottom-up BMP files; they
 // are taken as they are: the bytes after the 14-byte file header become the
@@ -7,40 +7,61 @@
 // with a colour table, 16- and 32-bit, rows stored top-down) are converted to
 // 24-bit bottom-up when they are read, so the rest of the system only ever
 // sees one kind of picture. Anything else, and any file whose headers promise
-// more than it holds, is refused.
+// more than it holds, is refused, with the reason as a status that callers
+// can log.
 //
 // Used by the layer and overlay opcodes (pictures, masks, wipe orders) and by
-// the launch sequence (the window mask).
+// the launch sequence (the window mask). The writer makes the same form of
+// file from a frame: the headless backend's screenshots, the demo's pictures
+// and the pictures tests hand to the program.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "graphics/image_buffer.h"
 
 namespace ostrel::platform {
 class Files;
-}
+class Log;
+}  // namespace ostrel::platform
 
 namespace ostrel::graphics {
 
 enum class BitmapStatus {
   Loaded,
+  Missing,        // no file at the path
+  Unreadable,     // the file is there but could not be read
   NotBitmap,      // no "BM" signature
   Truncated,      // the file ends before what its headers describe
   BadHeader,      // a header size or field that cannot be right
-  BadDimensions,  // negative or oversized width or height
+  BadDimensions,  // a negative width or a height of -2^31
   Unsupported,    // compressed, or a bit depth we do not read
+  TooLarge,       // larger than any picture we agree to hold
+  NoMemory,       // the picture's memory could not be had
 };
 
-// Decodes a whole BMP file. On success out receives a new picture (the
-// caller frees it); otherwise out is left as it was.
+// A few words for a log line: "truncated", "no such file", ...
+const char* BitmapStatusText(BitmapStatus status);
+
+// Decodes a whole BMP file. On success out receives the new picture;
+// otherwise out is left as it was.
 BitmapStatus DecodeBitmap(std::span<const std::uint8_t> file, ImageBuffer& out);
 
 // Reads the file at path (drive form, CP932) through the Files service and
-// decodes it. False, with out untouched, when the file cannot be read or is
-// not a picture we can show; the caller then shows its message
-// ("画像ファイルが存在しません。") as its own failure handling says.
-bool LoadBitmapFile(platform::Files& files, const char* path, ImageBuffer& out);
+// decodes it. Anything but Loaded leaves out untouched; the caller then
+// shows its message ("画像ファイルが存在しません。") as its own failure
+// handling says, and may log the reason.
+BitmapStatus LoadBitmapFile(platform::Files& files, const char* path, ImageBuffer& out);
+
+// When the log is on and the load failed, writes why: `picture "PATH": truncated`.
+void LogBitmapStatus(platform::Log& log, const char* path, BitmapStatus status);
+
+// The bytes of an uncompressed 24-bit bottom-up BMP file of the frame, whose
+// rows are stored bottom row first (as a picture's are). Empty when the
+// frame is not a valid one: no pixels, a side of 0 or below, a stride
+// shorter than a row, or a file that would not fit 32 bits.
+std::vector<std::uint8_t> EncodeBitmap(const platform::FrameView& frame);
 
 }  // namespace ostrel::graphics

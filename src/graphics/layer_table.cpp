@@ -1,5 +1,7 @@
 #include "graphics/layer_table.h"
 
+#include <utility>
+
 namespace ostrel::graphics {
 
 LayerState& TargetHalf(Layer& layer) { return layer.back.HasPicture() ? layer.back : layer.front; }
@@ -22,16 +24,32 @@ void ClearFrameAnimation(LayerState& half) {
 }
 
 void EndTransition(LayerState& half) {
-  half.transitionActive = kTransitionNone;
-  half.transitionKind = kTransitionNone;
+  half.transitionActive = TransitionKind::None;
+  half.transitionKind = TransitionKind::None;
   half.transitionSerial = 0;
   half.transitionDone = 0;
 }
 
-void CopyTransitionFields(const LayerState& from, LayerState& to) {
+void FreePicture(LayerState& half) {
+  FreeImage(half.picture);
+  half.pictureMask.reset();
+}
+
+void EmptyHalf(LayerState& half) {
+  FreePicture(half);
+  half.pictureName = kNoName;
+  half.maskName = kNoName;
+  half.transitionMask.reset();
+}
+
+namespace {
+
+// The transition fields (active, kind, mask, duration, param, done, level,
+// serial) from one half to the other; the mask is moved.
+void MoveTransitionFields(LayerState& from, LayerState& to) {
   to.transitionActive = from.transitionActive;
   to.transitionKind = from.transitionKind;
-  to.transitionMask = from.transitionMask;
+  to.transitionMask = std::move(from.transitionMask);
   to.transitionDuration = from.transitionDuration;
   to.transitionParam = from.transitionParam;
   to.transitionDone = from.transitionDone;
@@ -39,52 +57,20 @@ void CopyTransitionFields(const LayerState& from, LayerState& to) {
   to.transitionSerial = from.transitionSerial;
 }
 
-void EmptyHalf(LayerState& half) {
-  half.picture = ImageBuffer{};
-  half.pictureMask = nullptr;
-  half.pictureName = kNoName;
-  half.maskName = kNoName;
-  // A back half never owns a transition mask: front does, and back only ever
-  // holds a copy of front's pointer.
-  half.transitionMask = nullptr;
-}
+}  // namespace
 
-void SwapBackIntoFront(Layer& layer, bool freeFrontMask) {
-  FreeImage(layer.front.picture);
-  if (freeFrontMask) FreeGrayPlane(layer.front.pictureMask);
-  // The transition mask travels with the transition fields: the one owner
-  // of it stays front.
-  CopyTransitionFields(layer.front, layer.back);
-  layer.front = layer.back;
+void SwapBackIntoFront(Layer& layer) {
+  // The transition survives the move in back's record, so front's stays.
+  MoveTransitionFields(layer.front, layer.back);
+  layer.front = std::move(layer.back);
   EmptyHalf(layer.back);
-}
-
-void FreeHalf(LayerState& half) {
-  FreeImage(half.picture);
-  FreeGrayPlane(half.pictureMask);
-  FreeGrayPlane(half.transitionMask);
-}
-
-void FreeBackHalf(LayerState& back) {
-  FreeImage(back.picture);
-  FreeGrayPlane(back.pictureMask);
-  back.transitionMask = nullptr;
 }
 
 LayerTable::LayerTable() : layers_(std::make_unique<Layer[]>(kLayerCount)) { Reset(); }
 
-LayerTable::~LayerTable() {
-  Reset();
-  FreeImage(BackBuffer);
-  FreeImage(StillBuffer);
-  FreeImage(UnderBuffer);
-}
-
 void LayerTable::Reset() {
   for (int t = 0; t < kLayerCount; ++t) {
     Layer& layer = At(t);
-    FreeHalf(layer.front);
-    FreeBackHalf(layer.back);
     layer = Layer{};
     FreeImage(WorkBuffer(t));
     targets_[static_cast<std::size_t>(t)] = {&layer.front, &layer.back, 0, 0};

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,28 +35,34 @@ inline constexpr int kFrameDelayCount = 256;
 inline constexpr std::uint32_t kNoName = 0;
 
 // Transition kinds (transitionKind, and transitionActive while one runs).
-inline constexpr std::uint8_t kTransitionNone = 0;
-inline constexpr std::uint8_t kTransitionFade = 1;
-inline constexpr std::uint8_t kTransitionWipe = 2;
-inline constexpr std::uint8_t kTransitionInvertedWipe = 3;
+enum class TransitionKind : std::uint8_t {
+  None = 0,
+  Fade = 1,
+  Wipe = 2,          // ordered by a mask
+  InvertedWipe = 3,  // ordered by the mask inverted
+};
 
-// Frame animation modes (frameMode).
+// Frame animation modes (frameMode): the script's own byte, kept as it
+// gives it.
 inline constexpr std::uint8_t kFramesStopped = 0;
 inline constexpr std::uint8_t kFramesOnce = 1;
 inline constexpr std::uint8_t kFramesLoop = 2;
 
-// changed: 0 nothing to publish, 1 changed since the last commit, 2 changed
+// changed: nothing to publish, changed since the last commit, or changed
 // and a transition was started to show the change.
-inline constexpr std::uint8_t kUnchanged = 0;
-inline constexpr std::uint8_t kChanged = 1;
-inline constexpr std::uint8_t kChangedWithTransition = 2;
+enum class LayerChange : std::uint8_t {
+  Unchanged = 0,
+  Changed = 1,
+  ChangedWithTransition = 2,
+};
 
-// One half of a layer. Pictures and planes it points at are owned by it;
-// copying the record moves nothing but pointers, so whoever copies a half
-// over another empties the source without freeing (see SwapBackIntoFront).
+// One half of a layer. It owns its picture and planes, so it can be moved
+// but not copied: moving a half over another frees what the target held and
+// leaves the source without picture and planes, its other fields as they
+// were (see SwapBackIntoFront).
 struct LayerState {
   ImageBuffer picture;                // no picture while header is null
-  GrayPlane* pictureMask = nullptr;   // per-pixel opacity; null: opaque
+  GrayPlanePtr pictureMask;           // per-pixel opacity; null: opaque
   std::int32_t x = 0;                 // window position of sourceRect's top-left
   std::int32_t y = 0;
   Rect sourceRect;                    // the part of picture that is drawn
@@ -63,15 +70,17 @@ struct LayerState {
   std::uint8_t pendingVisible = 0;    // the script's choice, published by the commit
   std::uint32_t pictureName = kNoName;
   std::uint32_t maskName = kNoName;
-  std::uint8_t changed = kUnchanged;
+  LayerChange changed = LayerChange::Unchanged;
 
   std::int32_t moveTargetX = 0;
   std::int32_t moveTargetY = 0;
   std::int32_t moveDuration = 0;  // ms; 0 when no move runs
 
-  std::uint8_t transitionActive = kTransitionNone;
-  std::uint8_t transitionKind = kTransitionNone;
-  GrayPlane* transitionMask = nullptr;  // window size; orders a mask wipe
+  TransitionKind transitionActive = TransitionKind::None;
+  TransitionKind transitionKind = TransitionKind::None;
+  // Window size; orders a mask wipe. Only front holds one: it travels with
+  // the transition fields when the halves are swapped.
+  GrayPlanePtr transitionMask;
   std::int32_t transitionDuration = 0;  // ms
   std::uint8_t transitionParam = 0;     // blend mode of the transition's blends
   std::uint8_t transitionDone = 0;
@@ -86,7 +95,7 @@ struct LayerState {
   std::uint8_t frameIndex = 0;
   std::uint8_t frameMode = kFramesStopped;
 
-  bool HasPicture() const { return picture.header != nullptr; }
+  bool HasPicture() const { return picture.header() != nullptr; }
 };
 
 struct Layer {
@@ -114,23 +123,19 @@ void ShowFrame(LayerState& half, std::uint8_t index);
 void ClearFrameAnimation(LayerState& half);
 // transitionActive, transitionKind, transitionSerial, transitionDone to 0.
 void EndTransition(LayerState& half);
-// Copies the transition fields (active, kind, mask, duration, param, done,
-// level, serial) from one half to the other.
-void CopyTransitionFields(const LayerState& from, LayerState& to);
-// Back holds no picture, no masks and remembers no names (nothing freed).
+// Frees the half's picture and picture mask.
+void FreePicture(LayerState& half);
+// Back holds no picture, no masks and remembers no names; what it held is
+// freed.
 void EmptyHalf(LayerState& back);
-// Moves back into front: frees front's picture (and its mask when asked),
-// keeps front's transition fields, copies back over front, empties back.
-void SwapBackIntoFront(Layer& layer, bool freeFrontMask);
-// Frees front's picture, picture mask and transition mask.
-void FreeHalf(LayerState& front);
-// Frees back's picture and picture mask; its transition mask is front's.
-void FreeBackHalf(LayerState& back);
+// Moves back into front: front's picture and picture mask are freed, its
+// transition fields (mask included) stay, every other field is back's; back
+// is emptied.
+void SwapBackIntoFront(Layer& layer);
 
 class LayerTable {
  public:
   LayerTable();
-  ~LayerTable();
   LayerTable(const LayerTable&) = delete;
   LayerTable& operator=(const LayerTable&) = delete;
 
@@ -140,9 +145,19 @@ class LayerTable {
   // composition buffers are the renderer's and are left alone.
   void Reset();
 
-  Layer& At(int t) { return layers_[static_cast<std::size_t>(t)]; }
-  ImageBuffer& WorkBuffer(int t) { return work_[static_cast<std::size_t>(t)]; }
-  LayerAnimationTarget& AnimationTarget(int t) { return targets_[static_cast<std::size_t>(t)]; }
+  // t is a layer: numbers from a script are checked with IsLayer first.
+  Layer& At(int t) {
+    assert(IsLayer(t) && "layer index out of range");
+    return layers_[static_cast<std::size_t>(t)];
+  }
+  ImageBuffer& WorkBuffer(int t) {
+    assert(IsLayer(t) && "layer index out of range");
+    return work_[static_cast<std::size_t>(t)];
+  }
+  LayerAnimationTarget& AnimationTarget(int t) {
+    assert(IsLayer(t) && "layer index out of range");
+    return targets_[static_cast<std::size_t>(t)];
+  }
   static bool IsLayer(std::int32_t t) { return t >= 0 && t < kLayerCount; }
 
   // Sets RedrawRequested and wakes the renderer. Called under LayerLock.
@@ -162,7 +177,8 @@ class LayerTable {
 
   // The composed frame, every drawn layer without transition effects, and
   // what lies under each transitioning area. Created and freed by the
-  // renderer; the window's repaint reads BackBuffer.
+  // renderer (the table frees what is left at its end); the window's
+  // repaint reads BackBuffer.
   ImageBuffer BackBuffer;
   ImageBuffer StillBuffer;
   ImageBuffer UnderBuffer;

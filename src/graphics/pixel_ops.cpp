@@ -199,10 +199,34 @@ void FillImageRect(ImageBuffer& image, std::uint32_t fillColour, const Rect& rec
 
 namespace {
 
-// Pulls each channel of c halfway toward the neighbour k bytes away.
-inline void PullToward(std::uint8_t* c, std::ptrdiff_t k) {
-  for (int ch = 0; ch < 3; ++ch) c[ch] = detail::BlendChannel(c[ch], c[ch + k], 128);
+// Softens one row in place: each pixel is pulled halfway toward its first N
+// neighbours (offsets in order) in turn, c = c + ((n - c) * 128 >> 8), which
+// is c + ((n - c) >> 1). The pixel is kept in registers and stored once; the
+// neighbours are read from the picture, where those left of it and in the
+// row below are softened already, as the in-place order has it. The offsets
+// are copied so that the stores cannot be taken to change them.
+template <int N>
+void SoftenRow(std::uint8_t* c, std::size_t pixels, const std::ptrdiff_t* order) {
+  std::ptrdiff_t k[N];
+  for (int n = 0; n < N; ++n) k[n] = order[n];
+  for (std::size_t i = 0; i < pixels; ++i, c += 3) {
+    int b = c[0], g = c[1], r = c[2];
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n) {
+      const std::uint8_t* s = c + k[n];
+      b += (s[0] - b) >> 1;
+      g += (s[1] - g) >> 1;
+      r += (s[2] - r) >> 1;
+    }
+    c[0] = static_cast<std::uint8_t>(b);
+    c[1] = static_cast<std::uint8_t>(g);
+    c[2] = static_cast<std::uint8_t>(r);
+  }
 }
+
+using SoftenRowFn = void (*)(std::uint8_t*, std::size_t, const std::ptrdiff_t*);
+constexpr SoftenRowFn kSoftenRows[8] = {SoftenRow<1>, SoftenRow<2>, SoftenRow<3>, SoftenRow<4>,
+                                        SoftenRow<5>, SoftenRow<6>, SoftenRow<7>, SoftenRow<8>};
 
 }  // namespace
 
@@ -220,13 +244,9 @@ void SoftenRect(ImageBuffer& image, const Rect& rect, std::int32_t count) {
   // Below on screen is the previous row in storage.
   const std::ptrdiff_t order[8] = {-stride, -3, 3, stride, -stride - 3, -stride + 3, stride - 3, stride + 3};
   const std::size_t pixels = static_cast<std::size_t>(r - l);
+  const SoftenRowFn softenRow = kSoftenRows[neighbours - 1];
   std::uint8_t* row = PixelAt(image, static_cast<std::int32_t>(l), static_cast<std::int32_t>(b - 1));
-  for (std::int64_t y = b - 1; y >= t; --y, row += stride) {
-    std::uint8_t* c = row;
-    for (std::size_t i = 0; i < pixels; ++i, c += 3) {
-      for (std::int32_t n = 0; n < neighbours; ++n) PullToward(c, order[n]);
-    }
-  }
+  for (std::int64_t y = b - 1; y >= t; --y, row += stride) softenRow(row, pixels, order);
 }
 
 void DrawNumber(ImageBuffer& destination, GrayPlane* destinationPlane, const ImageBuffer& strip,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/cp932.h"
 #include "core/warning_box.h"
@@ -19,13 +20,13 @@ namespace {
 constexpr std::chrono::milliseconds kIdleCheck{200};
 
 bool SameSize(const ImageBuffer& a, const ImageBuffer& b) {
-  return a.header != nullptr && b.header != nullptr && ImageWidth(a) == ImageWidth(b) &&
+  return a.header() != nullptr && b.header() != nullptr && ImageWidth(a) == ImageWidth(b) &&
          ImageHeight(a) == ImageHeight(b);
 }
 
 ImageBuffer CreateZeroedImage(std::int32_t width, std::int32_t height) {
   ImageBuffer image = CreateImage(width, height);
-  if (image.header != nullptr) std::memset(image.bits, 0, image.header->biSizeImage);
+  if (image.header() != nullptr) std::memset(image.bits(), 0, image.header()->biSizeImage);
   return image;
 }
 
@@ -62,7 +63,6 @@ void DrawHalf(ImageBuffer& destination, const LayerState& half) {
 ImageBuffer& WorkBufferFor(LayerTable& layers, int t) {
   ImageBuffer& work = layers.WorkBuffer(t);
   if (!SameSize(work, layers.BackBuffer)) {
-    FreeImage(work);
     work = CreateZeroedImage(ImageWidth(layers.BackBuffer), ImageHeight(layers.BackBuffer));
   }
   return work;
@@ -79,12 +79,14 @@ bool ComposeLayer(LayerTable& layers, int t) {
   // this frame the picture is put on the side it comes from or goes to, and
   // the other side draws nothing.
   bool setUp = false;
-  if (front.transitionActive != kTransitionNone && !back.HasPicture()) {
+  if (front.transitionActive != TransitionKind::None && !back.HasPicture()) {
     setUp = true;
     if (front.visible != 0) {
-      back = front;
+      // Back takes the picture, its mask and every other field for the
+      // frame; front keeps its transition and draws an empty stand-in.
+      back = std::move(front);
+      front.transitionMask = std::move(back.transitionMask);
       front.picture = CreateImage(0, 0);
-      front.pictureMask = nullptr;
       front.sourceRect = Rect{};
     } else {
       back.picture = CreateImage(0, 0);
@@ -93,7 +95,7 @@ bool ComposeLayer(LayerTable& layers, int t) {
       back.y = front.y;
     }
   }
-  if (front.transitionActive == kTransitionNone && front.transitionDone == 1) EndTransition(front);
+  if (front.transitionActive == TransitionKind::None && front.transitionDone == 1) EndTransition(front);
 
   // In a frame with an incoming picture the work buffer must hold the
   // layers below over the area this frame reads from it. It is read nowhere
@@ -113,7 +115,7 @@ bool ComposeLayer(LayerTable& layers, int t) {
   if (transitionFrame) {
     // A running transition starts from the plain composition; a picture
     // with an opacity plane blends over what the frame holds already.
-    const bool restore = front.transitionActive != kTransitionNone && back.pictureMask == nullptr;
+    const bool restore = front.transitionActive != TransitionKind::None && back.pictureMask == nullptr;
     if (restore) CopyArea(layers.BackBuffer, layers.StillBuffer, area);
     if (!(area == incoming)) {
       if (restore) CopyArea(layers.BackBuffer, layers.StillBuffer, incoming);
@@ -122,23 +124,21 @@ bool ComposeLayer(LayerTable& layers, int t) {
     DrawHalf(*work, back);
     const ImageBuffer& target = front.visible != 0 ? *work : layers.UnderBuffer;
     switch (front.transitionActive) {
-      case kTransitionNone:
+      case TransitionKind::None:
         CopyArea(layers.BackBuffer, *work, area);
         front.transitionDone = 1;
         break;
-      case kTransitionFade:
+      case TransitionKind::Fade:
         BlendLevel(layers.BackBuffer, area.left, area.top, target, area, front.transitionLevel,
                    front.transitionParam);
         break;
-      case kTransitionWipe:
-      case kTransitionInvertedWipe:
+      case TransitionKind::Wipe:
+      case TransitionKind::InvertedWipe:
         if (front.transitionMask != nullptr) {
           BlendPlane(layers.BackBuffer, area.left, area.top, target, area, *front.transitionMask,
                      front.transitionLevel, front.transitionParam);
         }
         break;
-      default:
-        break;  // a kind no transition has: nothing to blend
     }
     CopyArea(layers.UnderBuffer, *work, area);
   }
@@ -146,15 +146,14 @@ bool ComposeLayer(LayerTable& layers, int t) {
   if (setUp) {
     if (front.transitionDone == 1) EndTransition(front);
     if (front.visible != 0) {
-      SwapBackIntoFront(layer, false);  // frees the empty stand-in
+      SwapBackIntoFront(layer);  // frees the empty stand-in
     } else {
-      FreeImage(back.picture);
-      EmptyHalf(back);
+      EmptyHalf(back);  // frees the empty stand-in
     }
   } else if (front.transitionDone == 1 && back.HasPicture()) {
     // A change has been shown in full: the incoming picture becomes the
     // layer's picture.
-    SwapBackIntoFront(layer, true);
+    SwapBackIntoFront(layer);
     EndTransition(front);
   }
   return true;
@@ -178,10 +177,10 @@ void FreeCompositionBuffers(LayerTable& layers) {
 int ComposeFrame(LayerTable& layers, bool& drawn) {
   drawn = false;
   // A window size no picture can have leaves nothing to compose into.
-  if (layers.RedrawRequested.load() != 1 || layers.BackBuffer.header == nullptr) return -1;
+  if (layers.RedrawRequested.load() != 1 || layers.BackBuffer.header() == nullptr) return -1;
   for (int t = 0; t < kLayerCount; ++t) {
     const LayerState& front = layers.At(t).front;
-    if (front.visible == 0 && front.transitionActive == kTransitionNone) continue;
+    if (front.visible == 0 && front.transitionActive == TransitionKind::None) continue;
     if (!ComposeLayer(layers, t)) return t;
     drawn = true;
   }
@@ -196,7 +195,7 @@ Renderer::~Renderer() { Stop(); }
 
 void Renderer::Start() {
   if (thread_.joinable()) return;
-  result_.store(-1);
+  result_.store(RendererResult::Pending);
   thread_ = std::thread([this] { result_.store(Body()); });
   while (app_.RendererReady.load() == 0) services_.clock.SleepMs(1);
 }
@@ -208,7 +207,7 @@ void Renderer::Stop() {
   thread_.join();
 }
 
-int Renderer::Body() {
+RendererResult Renderer::Body() {
   const ClientRect& rect = app_.WindowRect;
   {
     std::lock_guard<std::recursive_mutex> lock(layers_.LayerLock);
@@ -234,7 +233,7 @@ int Renderer::Body() {
     }
     if (missing >= 0) {
       app_.AppRunning.store(0);
-      return 0;
+      return RendererResult::Failed;
     }
     if (drawn) {
       PresentImage(services_.window, layers_.BackBuffer);
@@ -244,7 +243,7 @@ int Renderer::Body() {
     if (app_.ModalBoxUp.load() == 1) services_.clock.SleepMs(5);
     layers_.WaitForRequest(seen, kIdleCheck);
   }
-  return 1;
+  return RendererResult::Ended;
 }
 
 void Renderer::ShowMissingPicture(int t) {

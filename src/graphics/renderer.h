@@ -19,6 +19,13 @@
 
 namespace ostrel::graphics {
 
+// How the renderer thread ended.
+enum class RendererResult {
+  Pending,  // it runs, or has not been started
+  Ended,    // a normal end: the close was requested
+  Failed,   // the fatal error of a layer shown without a picture
+};
+
 // Creates the three composition buffers at width x height (pixels zeroed).
 void CreateCompositionBuffers(LayerTable& layers, std::int32_t width, std::int32_t height);
 void FreeCompositionBuffers(LayerTable& layers);
@@ -44,12 +51,10 @@ class Renderer {
   // Sets CloseRequested, wakes the thread and waits for it to end.
   void Stop();
   bool Running() const { return thread_.joinable(); }
-  // The thread's result: 1 after a normal end, 0 after the fatal error, -1
-  // while it runs or before it started.
-  int Result() const { return result_.load(); }
+  RendererResult Result() const { return result_.load(); }
 
  private:
-  int Body();
+  RendererResult Body();
   // The fatal message for a layer shown without a picture.
   void ShowMissingPicture(int t);
 
@@ -57,7 +62,7 @@ class Renderer {
   platform::Services& services_;
   LayerTable& layers_;
   std::thread thread_;
-  std::atomic<int> result_{-1};
+  std::atomic<RendererResult> result_{RendererResult::Pending};
 };
 
 }  // namespace ostrel::graphics

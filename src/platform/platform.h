@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text.h"
@@ -196,6 +197,50 @@ class Window {
   // Ends a window drag that a press may have begun (a click on a region is
   // not a drag).
   virtual void EndDrag() = 0;
+  // A layer was just drawn with a text (CP932) or a number. A backend that
+  // reports what the menu shows (the headless transcript) writes it down; a
+  // backend with a screen has nothing to do, the pixels show it.
+  virtual void NoteLayerText(int layer, const char* text) = 0;
+  virtual void NoteLayerNumber(int layer, std::uint32_t value) = 0;
+};
+
+// ---------------------------------------------------------------- fonts ---
+
+// A font made by Fonts::MakeFont. Only the service that made it draws with it.
+class Font {
+ public:
+  virtual ~Font() = default;
+};
+
+// A 24-bit bottom-up BGR picture to draw into, rows of `stride` bytes.
+struct PixelTarget {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+};
+
+// Text drawn as white glyphs on black, for the core to turn into a coverage
+// plane. What it asks for is what CreateFontIndirectA and DrawTextA do.
+class Fonts {
+ public:
+  virtual ~Fonts() = default;
+  // A font of a logical height as Windows takes it (negative: the em size in
+  // pixels; positive: the cell height, ascent plus descent; 0: the default
+  // size), a weight (600 and above bold) and a face name (CP932, at most 31
+  // bytes). None when it cannot be made.
+  virtual std::unique_ptr<Font> MakeFont(std::int32_t height, std::int32_t weight, const char* face) = 0;
+  // Fills the whole target black and draws text (CP932) on it in white,
+  // anti-aliased in grays, as DrawTextA with DT_WORDBREAK | DT_NOCLIP does:
+  // lines start at box's left and top and follow each other at the font's
+  // cell height; they break at "\r\n" and "\n", and to fit box's width at
+  // word boundaries or between Japanese characters as the line-breaking
+  // rules allow (a word wider than the box stays whole); "&" marks the next
+  // character as underlined and "&&" stands for "&". Nothing is clipped to
+  // box, only to the target (box is in its top-down pixel coordinates).
+  // font null: the default font.
+  virtual void DrawWrapped(const PixelTarget& target, const Font* font, const RegionRect& box,
+                           std::string_view text) = 0;
 };
 
 // ------------------------------------------------------------------- ui ---
@@ -261,8 +306,8 @@ class Ui {
   virtual bool BrowseFolder(const char* title, Text& path) = 0;
   // Shows a text document (drive form, CP932 text) in a read-only viewer
   // that the user closes; returns without waiting for that. False when it
-  // cannot be shown.
-  virtual bool ShowDocument(const char* /*path*/) { return false; }
+  // cannot be shown (a backend without a viewer says so here).
+  virtual bool ShowDocument(const char* path) = 0;
 };
 
 // ------------------------------------------------------------ processes ---
@@ -332,6 +377,7 @@ struct Services {
   Processes& processes;
   DirectX& directx;
   Log& log;
+  Fonts& fonts;
 };
 
 }  // namespace ostrel::platform

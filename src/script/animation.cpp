@@ -73,7 +73,7 @@ void RunTransition(ScriptEngine& engine, LayerState& front, const TransitionShap
     if (level >= kFull) break;
     {
       Lock lock(layers.LayerLock);
-      if (front.transitionSerial != serial || front.transitionActive == graphics::kTransitionNone) {
+      if (front.transitionSerial != serial || front.transitionActive == graphics::TransitionKind::None) {
         ended = true;
         break;
       }
@@ -92,8 +92,8 @@ void RunTransition(ScriptEngine& engine, LayerState& front, const TransitionShap
   if (shape.endPause != 0) engine.services.clock.SleepMs(shape.endPause);
   Lock lock(layers.LayerLock);
   if (!AnyDirty(engine)) layers.RequestRedraw();
-  front.transitionActive = graphics::kTransitionNone;
-  front.transitionKind = graphics::kTransitionNone;
+  front.transitionActive = graphics::TransitionKind::None;
+  front.transitionKind = graphics::TransitionKind::None;
   front.transitionSerial = 0;
   front.transitionDone = 1;
 }
@@ -176,11 +176,11 @@ void RequestFrame(ScriptEngine& engine) {
   if (!AnyDirty(engine)) engine.layers.RequestRedraw();
 }
 
-void StartTransitionThread(ScriptEngine& engine, int t, std::uint8_t kind) {
+void StartTransitionThread(ScriptEngine& engine, int t, graphics::TransitionKind kind) {
   graphics::LayerTable& layers = engine.layers;
   LayerState& front = layers.At(t).front;
   layers.PendingAnimationStarts.fetch_add(1);
-  const bool fade = kind == graphics::kTransitionFade;
+  const bool fade = kind == graphics::TransitionKind::Fade;
   const bool started = engine.animations.Start([&engine, &front, fade] {
     if (fade) {
       RunFade(engine, front);
@@ -236,7 +236,7 @@ void RunMove(ScriptEngine& engine, LayerAnimationTarget& a) {
   for (;;) {
     {
       Lock lock(layers.LayerLock);
-      const bool still = front.transitionActive == graphics::kTransitionNone;
+      const bool still = front.transitionActive == graphics::TransitionKind::None;
       if (AtTarget(*driving) && still) break;
       if (front.visible != 1 && still) break;  // a hidden layer does not move
       const std::uint32_t nx = ax.timer.Ticks();

@@ -30,8 +30,11 @@ void MarkLayer(Step& step, int t);
 // Operand i as a layer number; false for 255 (a byte can name it, the table
 // has no such layer), which makes a layer opcode do nothing.
 bool LayerOperand(const Operands& ops, std::size_t i, int& t);
-// Reads ResourceFolder\name; false when it cannot be read.
+// Reads ResourceFolder\name; false when it cannot be read, the reason logged.
 bool LoadResourcePicture(ScriptEngine& engine, const char* name, graphics::ImageBuffer& out);
+// The fatal end of a picture that cannot be read: the message, AppRunning
+// 0; returns 0 for the opcode to return.
+int MissingPicture(ScriptEngine& engine);
 
 class AnimationThreads {
  public:
@@ -63,10 +66,10 @@ void RequestFrame(ScriptEngine& engine);
 // True when some script thread has uncommitted layer changes.
 bool AnyDirty(const ScriptEngine& engine);
 
-// Starts a transition of layer t (kind 1 fade, 2 or 3 mask wipe) that has
-// its transition fields set; counts it in PendingAnimationStarts, and takes
-// that count off again when the thread cannot be created. Under LayerLock.
-void StartTransitionThread(ScriptEngine& engine, int t, std::uint8_t kind);
+// Starts a transition of layer t (a fade or a mask wipe) that has its
+// transition fields set; counts it in PendingAnimationStarts, and takes that
+// count off again when the thread cannot be created. Under LayerLock.
+void StartTransitionThread(ScriptEngine& engine, int t, graphics::TransitionKind kind);
 // Starts a move or a frame animation on layer t's LayerAnimationTarget.
 void StartMoveThread(ScriptEngine& engine, int t);
 void StartFrameThread(ScriptEngine& engine, int t);

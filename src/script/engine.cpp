@@ -1,5 +1,6 @@
 #include "script/engine.h"
 
+#include "core/byte_order.h"
 #include "core/cp932.h"
 #include "core/warning_box.h"
 #include "script/disc_location.h"
@@ -9,7 +10,8 @@ namespace ostrel::script {
 
 ScriptEngine::ScriptEngine(AppState& appState, platform::Services& platformServices,
                            graphics::LayerTable& layerTable, InstallJob& installJob)
-    : app(appState), services(platformServices), layers(layerTable), job(installJob) {
+    : app(appState), services(platformServices), layers(layerTable), job(installJob),
+      stepLog_(platformServices.log) {
   for (auto& flag : dirty) flag.store(0);
   pointer_ = std::make_unique<PointerThread>(*this);
 }
@@ -41,9 +43,10 @@ void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
   {
     std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
     layers.Reset();
+    textTables.Reset();
   }
   // A file too short to hold its variable count has no variables.
-  variableCount_ = size_ >= 2 ? static_cast<std::uint32_t>(image_[0] | (image_[1] << 8)) : 0;
+  variableCount_ = size_ >= 2 ? ReadLe16(image_.data()) : 0;
   variables_ = std::make_unique<std::atomic<std::int32_t>[]>(variableCount_ + 1);
   for (std::uint32_t i = 0; i <= variableCount_; ++i) variables_[i].store(0);
   mainPC.Set(kFirstInstruction);
@@ -133,10 +136,8 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   record.running.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
 
-  // Slots outside the table (an id the record should never hold) have no
-  // dirty flag to look at.
-  const bool hasSlot = context.slot >= 0 && context.slot < static_cast<std::int32_t>(dirty.size());
-  auto isDirty = [&] { return hasSlot && dirty[static_cast<std::size_t>(context.slot)].load() == 1; };
+  std::atomic<std::int32_t>& ownDirty = dirty[context.Slot()];
+  auto isDirty = [&] { return ownDirty.load() == 1; };
 
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
@@ -149,7 +150,7 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   services.clock.SleepMs(10);
   record.running.fetch_sub(1);
   // Uncommitted layer changes stay in the table for the next commit.
-  if (isDirty()) dirty[static_cast<std::size_t>(context.slot)].store(0);
+  if (isDirty()) ownDirty.store(0);
   context.waitTimer.Stop();
   ThreadEnded();
 }

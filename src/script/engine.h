@@ -8,11 +8,13 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -22,16 +24,14 @@
 #include "graphics/renderer.h"
 #include "platform/platform.h"
 #include "script/animation.h"
+#include "script/instruction.h"
 #include "script/opcodes.h"
 #include "script/regions.h"
+#include "script/step_log.h"
+#include "script/text_tables.h"
 #include "script/tick_timer.h"
 
 namespace ostrel::script {
-
-// An address no instruction can have; also "no handler" in a region.
-inline constexpr std::uint32_t kNoAddress = 0xFFFFFFFFu;
-// The first instruction follows the variable count.
-inline constexpr std::uint32_t kFirstInstruction = 2;
 
 // A thread's program counter (an address in the image). Another thread may
 // ask it to continue elsewhere (a click on a region); that request waits in
@@ -81,9 +81,21 @@ struct SpawnRecord {
   std::atomic<std::int32_t> running{0};
 };
 
+// Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,
+// 3..258 threads started by Spawn (id + 3). 259 is never used.
+inline constexpr std::size_t kDirtySlotCount = 260;
+using DirtySlots = std::array<std::atomic<std::int32_t>, kDirtySlotCount>;
+
 // The private state of one script thread.
 struct ScriptContext {
-  ScriptContext(std::int32_t slotIndex, platform::Clock& clock) : slot(slotIndex), waitTimer(clock) {}
+  ScriptContext(std::int32_t slotIndex, platform::Clock& clock) : slot(slotIndex), waitTimer(clock) {
+    // Spawn's id is a byte and the pointer thread's handlers are -1 and -2,
+    // so no script can make a slot outside the table.
+    assert(slot >= 0 && slot < static_cast<std::int32_t>(kDirtySlotCount) - 1 &&
+           "a script thread's slot is 0..258");
+  }
+  // The thread's DirtySlots index.
+  std::size_t Slot() const { return static_cast<std::size_t>(slot); }
 
   std::int32_t slot;
   std::vector<std::uint32_t> callStack;  // return addresses, newest last
@@ -93,11 +105,6 @@ struct ScriptContext {
   // registers; empty for the main script thread, whose counter is mainPC.
   std::weak_ptr<ProgramCounter> pcOwner;
 };
-
-// Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,
-// 3..258 threads started by Spawn (id + 3). 259 is never used.
-inline constexpr std::size_t kDirtySlotCount = 260;
-using DirtySlots = std::array<std::atomic<std::int32_t>, kDirtySlotCount>;
 
 class PointerThread;
 
@@ -146,6 +153,7 @@ class ScriptEngine {
 
   const std::uint8_t* Base() const { return image_.data(); }
   std::uint32_t Size() const { return size_; }
+  std::span<const std::uint8_t> Image() const { return {image_.data(), size_}; }
 
   // Collaborators, for the opcode handlers.
   AppState& app;
@@ -162,12 +170,15 @@ class ScriptEngine {
   // The fade, wipe, move and frame threads, counted so that none outlives
   // the engine.
   AnimationThreads animations;
+  // Overlay pictures, font slots and what the text opcodes drew last.
+  TextTables textTables;
 
  private:
   void MainThreadBody();
   void SubThreadBody(SpawnRecord& record, bool fromSpawn);
   void ThreadEnded();
 
+  StepLog stepLog_;
   std::vector<std::uint8_t> image_;
   std::uint32_t size_ = 0;
   std::uint32_t variableCount_ = 0;
@@ -194,10 +205,8 @@ struct Step {
   bool mainThread;
 };
 
-// Decodes the instruction at an address without executing it. complete is
-// false when it would run past the end of the image; the result is null for
-// an opcode number no table lists (then only its 2 bytes were consumed).
-const OpcodeInfo* DecodeInstruction(const ScriptEngine& engine, std::uint32_t at, Operands& ops,
-                                    bool& complete);
+// The operands of a decoded instruction as its handler sees them: value
+// operands looked up in the engine's variables where their selector says so.
+void ResolveOperands(const ScriptEngine& engine, const RawInstruction& ins, Operands& ops);
 
 }  // namespace ostrel::script

@@ -5,19 +5,21 @@
 namespace ostrel::script {
 namespace {
 
+// One row per line: {number, name, operand letters, handler[, flow]}; the
+// flow is Flow::Next unless the row says otherwise.
 constexpr OpcodeInfo kOpcodes[] = {
     // Variables and control flow.
     {0, "SetVar", "vl", &OpSetVar},
     {1, "FillVars", "vvl", &OpFillVars},
-    {2, "EndScript", "", &OpEndScript},
-    {3, "Halt", "", &OpHalt},
+    {2, "EndScript", "", &OpEndScript, Flow::End},
+    {3, "Halt", "", &OpHalt, Flow::Stay},
     {4, "Wait", "l", &OpWait},
-    {5, "Jump", "a", &OpJump},
+    {5, "Jump", "a", &OpJump, Flow::Jump},
     {6, "Spawn", "ba", &OpSpawn},
     {7, "PauseId", "b", &OpPauseId},
-    {8, "StopThread", "", &OpStopThread},
-    {9, "Call", "a", &OpCall},
-    {10, "Return", "", &OpReturn},
+    {8, "StopThread", "", &OpStopThread, Flow::Stop},
+    {9, "Call", "a", &OpCall, Flow::Call},
+    {10, "Return", "", &OpReturn, Flow::Return},
 
     // Pictures, positions, visibility.
     {101, "LoadPicture", "btt", &OpLoadPicture},
@@ -80,12 +82,12 @@ constexpr OpcodeInfo kOpcodes[] = {
     {511, "FlagOrGe", "wll", &OpFlagCompare},
 
     // Conditional jumps.
-    {513, "JumpIfEq", "lla", &OpJumpIfEq},
-    {514, "JumpIfNe", "lla", &OpJumpIfNe},
-    {515, "JumpIfLt", "lla", &OpJumpIfLt},
-    {516, "JumpIfLe", "lla", &OpJumpIfLe},
-    {517, "JumpIfGt", "lla", &OpJumpIfGt},
-    {518, "JumpIfGe", "lla", &OpJumpIfGe},
+    {513, "JumpIfEq", "lla", &OpJumpIfEq, Flow::Branch},
+    {514, "JumpIfNe", "lla", &OpJumpIfNe, Flow::Branch},
+    {515, "JumpIfLt", "lla", &OpJumpIfLt, Flow::Branch},
+    {516, "JumpIfLe", "lla", &OpJumpIfLe, Flow::Branch},
+    {517, "JumpIfGt", "lla", &OpJumpIfGt, Flow::Branch},
+    {518, "JumpIfGe", "lla", &OpJumpIfGe, Flow::Branch},
 
     // Game disc and queries.
     {600, "AskGameDisc", "", &OpNothing},
@@ -103,15 +105,15 @@ constexpr OpcodeInfo kOpcodes[] = {
     {612, "GetTitleIndex", "v", &OpNothing},
 
     // Time left, numbers, overlay pictures, fonts, text.
-    {613, "ShowTimeLeft", "bbssbbbbb", &OpNothing},
-    {700, "ShowNumber", "bbssssbl", &OpNothing},
-    {702, "LoadOverlay", "btt", &OpNothing},
-    {703, "FreeOverlay", "b", &OpNothing},
-    {704, "CreateFont", "bssst", &OpNothing},
-    {705, "DeleteFont", "b", &OpNothing},
-    {706, "ShowText", "bbssbbbbt", &OpNothing},
-    {707, "ShowCopyFile", "bbssbbbb", &OpNothing},
-    {708, "ShowTitleName", "bbssbbbb", &OpNothing},
+    {613, "ShowTimeLeft", "bbssbbbbb", &OpShowTimeLeft},
+    {700, "ShowNumber", "bbssssbl", &OpShowNumber},
+    {702, "LoadOverlay", "btt", &OpLoadOverlay},
+    {703, "FreeOverlay", "b", &OpFreeOverlay},
+    {704, "CreateFont", "bssst", &OpCreateFont},
+    {705, "DeleteFont", "b", &OpDeleteFont},
+    {706, "ShowText", "bbssbbbbt", &OpShowText},
+    {707, "ShowCopyFile", "bbssbbbb", &OpShowCopyFile},
+    {708, "ShowTitleName", "bbssbbbb", &OpShowTitleName},
 };
 
 constexpr bool TableIsWellFormed() {
@@ -119,9 +121,14 @@ constexpr bool TableIsWellFormed() {
     const OpcodeInfo& op = kOpcodes[i];
     if (op.name.empty()) return false;
     if (op.operands.size() > kMaxOperands) return false;
+    bool takesAddress = false;
     for (char c : op.operands) {
       if (std::string_view("bslvatw").find(c) == std::string_view::npos) return false;
+      takesAddress = takesAddress || c == 'a';
     }
+    // An opcode that goes to an address takes one.
+    const bool goesToAddress = op.flow == Flow::Branch || op.flow == Flow::Jump || op.flow == Flow::Call;
+    if (goesToAddress && !takesAddress) return false;
     if (i > 0 && kOpcodes[i - 1].number >= op.number) return false;
     for (std::size_t j = 0; j < i; ++j) {
       if (kOpcodes[j].name == op.name) return false;
@@ -130,7 +137,8 @@ constexpr bool TableIsWellFormed() {
   return true;
 }
 static_assert(TableIsWellFormed(),
-              "opcode table: sorted unique numbers, unique names, known operand letters");
+              "opcode table: sorted unique numbers, unique names, known operand letters, "
+              "an address for each jump");
 
 }  // namespace
 
@@ -149,5 +157,7 @@ const OpcodeInfo* FindOpcode(std::string_view name) {
   }
   return nullptr;
 }
+
+bool DoesNothingYet(const OpcodeInfo& op) { return op.handler == &OpNothing; }
 
 }  // namespace ostrel::script

@@ -48,6 +48,17 @@ int OpClearRegions(Step& step, const Operands& ops);
 int OpSuspendPointer(Step& step, const Operands& ops);
 int OpResumePointer(Step& step, const Operands& ops);
 
+// ops_text.cpp: numbers, overlay pictures, fonts and texts (613, 700..708).
+int OpShowNumber(Step& step, const Operands& ops);
+int OpLoadOverlay(Step& step, const Operands& ops);
+int OpFreeOverlay(Step& step, const Operands& ops);
+int OpCreateFont(Step& step, const Operands& ops);
+int OpDeleteFont(Step& step, const Operands& ops);
+int OpShowText(Step& step, const Operands& ops);
+int OpShowCopyFile(Step& step, const Operands& ops);
+int OpShowTitleName(Step& step, const Operands& ops);
+int OpShowTimeLeft(Step& step, const Operands& ops);
+
 // ops_arith.cpp: arithmetic (400..404).
 int OpAddVar(Step& step, const Operands& ops);
 int OpSubVar(Step& step, const Operands& ops);

@@ -12,7 +12,9 @@
 namespace ostrel::script {
 
 using graphics::Layer;
+using graphics::LayerChange;
 using graphics::LayerState;
+using graphics::TransitionKind;
 
 namespace {
 
@@ -23,30 +25,30 @@ constexpr std::uint8_t kClearFrames = 3;
 
 // Hands layer t's pending change to a transition of the given kind. The
 // transition mask of a wipe is in place already.
-void BeginTransition(ScriptEngine& engine, int t, std::uint8_t kind, std::int32_t ms, std::int32_t param) {
+void BeginTransition(ScriptEngine& engine, int t, TransitionKind kind, std::int32_t ms, std::int32_t param) {
   Layer& layer = engine.layers.At(t);
-  layer.front.changed = graphics::kChangedWithTransition;
-  layer.back.changed = graphics::kChangedWithTransition;
+  layer.front.changed = LayerChange::ChangedWithTransition;
+  layer.back.changed = LayerChange::ChangedWithTransition;
   layer.front.transitionKind = kind;
   layer.front.transitionDuration = ms;
   layer.front.transitionParam = static_cast<std::uint8_t>(param);
   StartTransitionThread(engine, t, kind);
 }
 
-bool HasNewChange(const Layer& layer) { return layer.front.changed == graphics::kChanged; }
+bool HasNewChange(const Layer& layer) { return layer.front.changed == LayerChange::Changed; }
 
 // The wipe order of a mask picture, inverted for the inverted wipes. Null
 // when the picture cannot be read.
 graphics::GrayPlanePtr LoadWipeOrder(ScriptEngine& engine, const char* name, bool inverted) {
-  graphics::ScopedImage picture;
-  if (!LoadResourcePicture(engine, name, picture.Get())) return nullptr;
-  graphics::GrayPlane* plane = nullptr;
-  graphics::MakeGrayPlane(picture.Get(), plane);
+  graphics::ImageBuffer picture;
+  if (!LoadResourcePicture(engine, name, picture)) return nullptr;
+  graphics::GrayPlanePtr plane;
+  graphics::MakeGrayPlane(picture, plane);
   if (plane != nullptr && inverted) graphics::InvertGrayPlane(*plane);
-  return graphics::GrayPlanePtr(plane);
+  return plane;
 }
 
-int MaskWipe(Step& step, const Operands& ops, std::uint8_t kind) {
+int MaskWipe(Step& step, const Operands& ops, TransitionKind kind) {
   int t;
   if (!LayerOperand(ops, 0, t)) return 1;
   ScriptEngine& engine = step.engine;
@@ -54,29 +56,26 @@ int MaskWipe(Step& step, const Operands& ops, std::uint8_t kind) {
   SetDirty(step);
   Layer& layer = engine.layers.At(t);
   if (!HasNewChange(layer)) return 1;
-  layer.front.changed = graphics::kChangedWithTransition;
-  layer.back.changed = graphics::kChangedWithTransition;
-  graphics::FreeGrayPlane(layer.front.transitionMask);
+  layer.front.changed = LayerChange::ChangedWithTransition;
+  layer.back.changed = LayerChange::ChangedWithTransition;
   // Without its mask the wipe does not start; the change stays marked as
   // having one and is shown plainly at the next frame.
-  graphics::GrayPlanePtr order = LoadWipeOrder(engine, ops.text[1], kind == graphics::kTransitionInvertedWipe);
-  if (order == nullptr) return 1;
-  layer.front.transitionMask = order.release();
+  layer.front.transitionMask = LoadWipeOrder(engine, ops.text[1], kind == TransitionKind::InvertedWipe);
+  if (layer.front.transitionMask == nullptr) return 1;
   BeginTransition(engine, t, kind, ops.value[2], ops.value[3]);
   return 1;
 }
 
-int MaskWipeAll(Step& step, const Operands& ops, std::uint8_t kind) {
+int MaskWipeAll(Step& step, const Operands& ops, TransitionKind kind) {
   ScriptEngine& engine = step.engine;
   const graphics::GrayPlanePtr order =
-      LoadWipeOrder(engine, ops.text[0], kind == graphics::kTransitionInvertedWipe);
+      LoadWipeOrder(engine, ops.text[0], kind == TransitionKind::InvertedWipe);
   if (order == nullptr) return 1;
   Lock lock(engine.layers.LayerLock);
   SetDirty(step);
   for (int t = 0; t < graphics::kLayerCount; ++t) {
     Layer& layer = engine.layers.At(t);
     if (!HasNewChange(layer)) continue;
-    graphics::FreeGrayPlane(layer.front.transitionMask);
     layer.front.transitionMask = graphics::CloneGrayPlane(order.get());
     BeginTransition(engine, t, kind, ops.value[1], ops.value[2]);
   }
@@ -112,15 +111,15 @@ int OpFade(Step& step, const Operands& ops) {
   Lock lock(step.engine.layers.LayerLock);
   SetDirty(step);
   if (HasNewChange(step.engine.layers.At(t))) {
-    BeginTransition(step.engine, t, graphics::kTransitionFade, ops.value[1], ops.value[2]);
+    BeginTransition(step.engine, t, TransitionKind::Fade, ops.value[1], ops.value[2]);
   }
   return 1;
 }
 
-int OpMaskWipe(Step& step, const Operands& ops) { return MaskWipe(step, ops, graphics::kTransitionWipe); }
+int OpMaskWipe(Step& step, const Operands& ops) { return MaskWipe(step, ops, TransitionKind::Wipe); }
 
 int OpInvertedMaskWipe(Step& step, const Operands& ops) {
-  return MaskWipe(step, ops, graphics::kTransitionInvertedWipe);
+  return MaskWipe(step, ops, TransitionKind::InvertedWipe);
 }
 
 int OpMoveTo(Step& step, const Operands& ops) {
@@ -190,18 +189,18 @@ int OpFadeAll(Step& step, const Operands& ops) {
   SetDirty(step);
   for (int t = 0; t < graphics::kLayerCount; ++t) {
     if (HasNewChange(engine.layers.At(t))) {
-      BeginTransition(engine, t, graphics::kTransitionFade, ops.value[0], ops.value[1]);
+      BeginTransition(engine, t, TransitionKind::Fade, ops.value[0], ops.value[1]);
     }
   }
   return 1;
 }
 
 int OpMaskWipeAll(Step& step, const Operands& ops) {
-  return MaskWipeAll(step, ops, graphics::kTransitionWipe);
+  return MaskWipeAll(step, ops, TransitionKind::Wipe);
 }
 
 int OpInvertedMaskWipeAll(Step& step, const Operands& ops) {
-  return MaskWipeAll(step, ops, graphics::kTransitionInvertedWipe);
+  return MaskWipeAll(step, ops, TransitionKind::InvertedWipe);
 }
 
 }  // namespace ostrel::script

@@ -18,18 +18,13 @@ using graphics::Layer;
 using graphics::LayerState;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-void SetDirty(Step& step) {
-  const std::int32_t slot = step.context.slot;
-  if (slot >= 0 && slot < static_cast<std::int32_t>(kDirtySlotCount)) {
-    step.engine.dirty[static_cast<std::size_t>(slot)].store(1);
-  }
-}
+void SetDirty(Step& step) { step.engine.dirty[step.context.Slot()].store(1); }
 
 void MarkLayer(Step& step, int t) {
   SetDirty(step);
   Layer& layer = step.engine.layers.At(t);
-  layer.front.changed = graphics::kChanged;
-  layer.back.changed = graphics::kChanged;
+  layer.front.changed = graphics::LayerChange::Changed;
+  layer.back.changed = graphics::LayerChange::Changed;
 }
 
 bool LayerOperand(const Operands& ops, std::size_t i, int& t) {
@@ -40,8 +35,20 @@ bool LayerOperand(const Operands& ops, std::size_t i, int& t) {
 bool LoadResourcePicture(ScriptEngine& engine, const char* name, graphics::ImageBuffer& out) {
   // A name too long for a path cannot name a file of ours.
   Path path;
-  return path.Join(engine.app.ResourceFolder.view(), name) &&
-         graphics::LoadBitmapFile(engine.services.files, path.c_str(), out);
+  if (!path.Join(engine.app.ResourceFolder.view(), name)) {
+    graphics::LogBitmapStatus(engine.services.log, name, graphics::BitmapStatus::Missing);
+    return false;
+  }
+  const graphics::BitmapStatus status = graphics::LoadBitmapFile(engine.services.files, path.c_str(), out);
+  graphics::LogBitmapStatus(engine.services.log, path.c_str(), status);
+  return status == graphics::BitmapStatus::Loaded;
+}
+
+int MissingPicture(ScriptEngine& engine) {
+  const Text text = Msg("画像ファイルが存在しません。");
+  ShowWarning(engine.services.ui, text.c_str());
+  engine.app.AppRunning.store(0);
+  return 0;
 }
 
 namespace {
@@ -49,19 +56,11 @@ namespace {
 // The picture mask of a half: the brightness of the mask file's pixels.
 // A mask that cannot be read leaves the picture without one.
 void LoadPictureMask(ScriptEngine& engine, const char* name, LayerState& half) {
-  graphics::FreeGrayPlane(half.pictureMask);
+  half.pictureMask.reset();
   if (name[0] == '\0') return;
-  graphics::ScopedImage mask;
-  if (!LoadResourcePicture(engine, name, mask.Get())) return;
-  graphics::MakeGrayPlane(mask.Get(), half.pictureMask);
-}
-
-// The fatal end of a picture that cannot be read.
-int MissingPicture(ScriptEngine& engine) {
-  const Text text = Msg("画像ファイルが存在しません。");
-  ShowWarning(engine.services.ui, text.c_str());
-  engine.app.AppRunning.store(0);
-  return 0;
+  graphics::ImageBuffer mask;
+  if (!LoadResourcePicture(engine, name, mask)) return;
+  graphics::MakeGrayPlane(mask, half.pictureMask);
 }
 
 // Loads the picture of a half: its whole picture shown, no frame animation.
@@ -95,17 +94,14 @@ int OpLoadPicture(Step& step, const Operands& ops) {
       front.pictureName = back.pictureName = pictureName;
       front.maskName = back.maskName = maskName;
       if (front.HasPicture()) {
-        graphics::FreeImage(front.picture);
-        graphics::FreeGrayPlane(front.pictureMask);
-        graphics::FreeImage(back.picture);
-        graphics::FreeGrayPlane(back.pictureMask);
+        graphics::FreePicture(front);
+        graphics::FreePicture(back);
       }
       // Layer 0's work buffer is never rebuilt from the frame below it, so
       // it is left as it is.
       if (t != 0) {
         graphics::ImageBuffer& work = layers.WorkBuffer(t);
         const ClientRect& window = engine.app.WindowRect;
-        graphics::FreeImage(work);
         work = graphics::CreateImage(window.right - window.left, window.bottom - window.top);
       }
       if (!LoadHalf(engine, picture, front)) return MissingPicture(engine);
@@ -117,7 +113,7 @@ int OpLoadPicture(Step& step, const Operands& ops) {
     MarkLayer(step, t);
     if (back.HasPicture()) {
       // A load the renderer has not taken over yet becomes the shown one.
-      graphics::SwapBackIntoFront(layer, true);
+      graphics::SwapBackIntoFront(layer);
     }
     back.pictureName = pictureName;
     back.maskName = maskName;
@@ -175,10 +171,8 @@ int OpSetVisible(Step& step, const Operands& ops) {
 int OpCommit(Step& step, const Operands& ops) {
   ScriptEngine& engine = step.engine;
   graphics::LayerTable& layers = engine.layers;
-  const std::int32_t slot = step.context.slot;
-  if (slot < 0 || slot >= static_cast<std::int32_t>(kDirtySlotCount)) return 1;
   Lock lock(layers.LayerLock);
-  auto& own = engine.dirty[static_cast<std::size_t>(slot)];
+  auto& own = engine.dirty[step.context.Slot()];
   if (own.load() == 0) return 1;
   own.store(0);
   for (const auto& flag : engine.dirty) {
@@ -193,10 +187,10 @@ int OpCommit(Step& step, const Operands& ops) {
     Layer& layer = layers.At(t);
     layer.front.visible = layer.front.pendingVisible;
     layer.back.visible = layer.back.pendingVisible;
-    if (layer.front.changed != graphics::kUnchanged) {
+    if (layer.front.changed != graphics::LayerChange::Unchanged) {
       layers.RequestRedraw();
-      layer.front.changed = graphics::kUnchanged;
-      layer.back.changed = graphics::kUnchanged;
+      layer.front.changed = graphics::LayerChange::Unchanged;
+      layer.back.changed = graphics::LayerChange::Unchanged;
     }
   }
   return 1;

@@ -34,7 +34,7 @@ bool HotRegionTable::Add(AppState& app, const RegionSpec& spec, std::weak_ptr<Pr
 void HotRegionTable::Clear(AppState& app) { app.HotRegionCount.store(0); }
 
 std::shared_ptr<ProgramCounter> HotRegionTable::LockOwner(std::size_t k) const {
-  if (k >= kCapacity) return nullptr;
+  assert(k < kCapacity && "region index beyond the table");
   std::lock_guard<std::mutex> lock(mutex_);
   return owners_[k].lock();
 }

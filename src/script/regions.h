@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,8 +72,14 @@ class HotRegionTable {
   // Empties the table (HotRegionCount 0); the records keep their contents.
   static void Clear(AppState& app);
 
-  HotRegion& operator[](std::size_t k) { return regions_[k]; }
-  const HotRegion& operator[](std::size_t k) const { return regions_[k]; }
+  HotRegion& operator[](std::size_t k) {
+    assert(k < kCapacity && "region index beyond the table");
+    return regions_[k];
+  }
+  const HotRegion& operator[](std::size_t k) const {
+    assert(k < kCapacity && "region index beyond the table");
+    return regions_[k];
+  }
 
   // The owner of region k while that thread still exists, else null. The
   // pointer keeps the counter alive for as long as the caller holds it.

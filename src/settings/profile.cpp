@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.h"
+
 namespace ostrel::settings {
 namespace {
 
@@ -17,8 +19,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-constexpr char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // Names compare as Windows compares them for the ASCII range. Both sides are
 // walked character by character, so the second byte of a double-byte
 // character is compared exactly even when it happens to be a letter.
@@ -30,7 +30,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
       ++i;
       continue;
     }
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/byte_order.h"
+
 namespace ostrel::settings {
 namespace {
 
@@ -60,9 +62,8 @@ int RegKey::SetDword(const char* subPath, const char* name, std::uint32_t value)
   const ScopedKey key(store_, subPath, hkey);
   if (key.get() == KeyStore::kNone || name == nullptr) return 0;
   // REG_DWORD is little-endian whatever the host is.
-  const std::uint8_t bytes[4] = {
-      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  std::uint8_t bytes[4];
+  WriteLe32(bytes, value);
   return store_.SetValue(key.get(), name, KeyStore::ValueType::Dword, bytes, sizeof bytes) ? 1 : 0;
 }
 
@@ -84,9 +85,7 @@ std::uint32_t RegKey::GetDword(const char* subPath, const char* name, std::uint3
   KeyStore::ValueType type{};
   std::size_t size = 0;
   if (!store_.QueryValue(key.get(), name, type, bytes, sizeof bytes, size)) return def;
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return ReadLe32(bytes);
 }
 
 void RegKey::GetString(const char* subPath, const char* name, const char* def, char* buf,

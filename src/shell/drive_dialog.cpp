@@ -1,12 +1,12 @@
 #include "shell/drive_dialog.h"
 
+#include "core/ascii.h"
 #include "resources/dialog_template.h"
 
 namespace ostrel::shell {
 
 std::string DriveEntryText(char letter) {
-  const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-  return std::string("[-") + lower + "-]";
+  return std::string("[-") + AsciiLower(letter) + "-]";
 }
 
 Text SelectionFromEntry(std::string_view entry) {

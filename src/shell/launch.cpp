@@ -187,10 +187,13 @@ int Launcher::CommonSteps() {
   const Text maskName = profile.Get(ini::wnd_MskFile, iniPath);
   if (!maskName.empty()) {
     const Path maskPath = JoinOrEmpty(app_.ResourceFolder.view(), maskName.view());
-    graphics::ScopedImage mask;
-    if (!maskPath.empty() && graphics::LoadBitmapFile(services_.files, maskPath.c_str(), mask.Get())) {
-      spec.region = MaskToRegion(mask.Get());
-    }
+    // A mask that cannot be read leaves the window without an outline; the
+    // log says why.
+    graphics::ImageBuffer mask;
+    graphics::BitmapStatus status = graphics::BitmapStatus::Missing;
+    if (!maskPath.empty()) status = graphics::LoadBitmapFile(services_.files, maskPath.c_str(), mask);
+    graphics::LogBitmapStatus(services_.log, maskPath.empty() ? maskName.c_str() : maskPath.c_str(), status);
+    if (status == graphics::BitmapStatus::Loaded) spec.region = MaskToRegion(mask);
   }
 
   const int width = WindowSide(profile.Get(ini::wnd_siz_x, iniPath), ini::wnd_siz_x.def);

@@ -6,7 +6,7 @@ namespace ostrel::shell {
 
 platform::WindowRegion MaskToRegion(const graphics::ImageBuffer& mask) {
   platform::WindowRegion region;
-  if (mask.header == nullptr || mask.bits == nullptr) return region;
+  if (mask.header() == nullptr) return region;
   const std::int32_t width = graphics::ImageWidth(mask);
   const std::int32_t height = graphics::ImageHeight(mask);
   if (width <= 0 || height <= 0) return region;

@@ -8,6 +8,7 @@
 // wrote out with `shot`.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "demo_colours.h"
+#include "support/bmp_file.h"
 
 extern char** environ;
 
@@ -71,12 +74,9 @@ class Shot {
   }
 
  private:
-  std::uint32_t U32(std::size_t at) const {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes_[at + static_cast<std::size_t>(i)]);
-    return v;
-  }
-  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(U32(at) & 0xFFFF); }
+  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
+  std::uint32_t U32(std::size_t at) const { return ostrel::ReadLe32(Bytes(at)); }
+  std::uint16_t U16(std::size_t at) const { return ostrel::ReadLe16(Bytes(at)); }
 
   std::string bytes_;
   std::size_t offset_ = 0;
@@ -107,10 +107,12 @@ class HeadlessRun : public ::testing::Test {
   std::string TranscriptText() const { return ReadFile(Transcript()); }
 
   // Starts the program on the disc as its normal start, with the automation
-  // script (none when empty) and a transcript (the run's own when empty).
-  // Returns the exit code of the process started, which is the disc
+  // script (none when empty), a transcript (the run's own when empty),
+  // further environment entries and, when named, a file for its standard
+  // error. Returns the exit code of the process started, which is the disc
   // instance: it ends once it has started the temporary copy.
-  int StartFromDisc(const std::string& automation, const fs::path& transcript = {}) {
+  int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
+                    const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -134,14 +136,22 @@ class HeadlessRun : public ::testing::Test {
       std::ofstream(script) << automation;
       env.push_back("OSTREL_AUTOMATION=" + script.string());
     }
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     const std::string program = (disc_ / "install").string();
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -281,6 +291,76 @@ TEST_F(HeadlessRun, ASecondStartWhileTheMenuRunsEndsSilentlyAndOneAfterItWorks) 
   EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", third), 0);
   ASSERT_TRUE(WaitForLines("exit ", 3, third)) << ReadFile(third);
   EXPECT_EQ(CountLines(ReadFile(third), "window create"), 1) << ReadFile(third);
+}
+
+TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
+  const fs::path errors = root_ / "errors.txt";
+  EXPECT_EQ(StartFromDisc("", {}, {"OSTREL_DIRECTX=0x400"}, errors), 3);
+  EXPECT_EQ(ReadFile(errors),
+            "install: OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"0x400\"\n");
+  EXPECT_EQ(CountLines(TranscriptText(), "start "), 0) << TranscriptText();
+  EXPECT_FALSE(fs::exists(root_ / "tmp" / "install"));
+}
+
+// A menu of its own on the demo's disc: a text and a number over the
+// background. The transcript says what was drawn; the shot shows the text's
+// colour inside its glyphs and the background around them.
+TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
+  const fs::path source = root_ / "text.asm";
+  std::ofstream(source) << R"(
+    LoadPicture 0, "back.bmp", ""
+    SetVisible 0, 1
+    CreateFont 0, -24, 0, 700, "ＭＳ ゴシック"
+    ShowText 1, 0, 300, 40, 0, 255, 255, 0, "テスト Ostrel"
+    SetPosition 1, 40, 120
+    SetVisible 1, 1
+    LoadOverlay 0, "digits.bmp", ""
+    ShowNumber 2, 0, 0, 0, 10, 16, 0, 42
+    SetPosition 2, 40, 200
+    SetVisible 2, 1
+    Commit
+    Halt
+  )";
+  const std::string assemble = std::string("\"") + OSTREL_TOOL_PATH + "\" asm \"" + source.string() + "\" -o \"" +
+                               (disc_ / "install.dat").string() + "\"";
+  ASSERT_EQ(std::system(assemble.c_str()), 0) << assemble;
+  // Digit i of the strip is red 10 + 20 i.
+  const std::vector<std::uint8_t> digits = ostrel::test::BmpFile(
+      100, 16, [](int x, int) { return static_cast<ostrel::test::Colour>(10 + 20 * (x / 10)) << 16; });
+  std::ofstream(disc_ / "setup_res" / "digits.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(digits.data()), static_cast<std::streamsize>(digits.size()));
+
+  const fs::path shot = root_ / "text.bmp";
+  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+  ASSERT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "text 1 \"テスト Ostrel\""), 1) << text;
+  EXPECT_EQ(CountLines(text, "number 2 42"), 1) << text;
+  EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+
+  const Shot frame(shot);
+  ASSERT_TRUE(frame.valid());
+  constexpr Bgr kYellow{0, 255, 255};
+  int yellow = 0, edges = 0;
+  for (int y = 120; y < 160; ++y) {
+    for (int x = 40; x < 340; ++x) {
+      const Bgr c = frame.At(x, y);
+      if (c == kYellow) {
+        ++yellow;
+      } else if (c != kBackground) {
+        ++edges;  // smooth edges: the colour blended over the background
+      }
+      // Nothing lands in the left margin, nor far right of the last glyph.
+      if (x < 43 || x >= 300) {
+        ASSERT_EQ(c, kBackground) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(yellow, 100);
+  EXPECT_GT(edges, 20);
+  EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
+  EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
+  EXPECT_EQ(frame.At(65, 208), kBackground);
 }
 
 struct MissingFile {

@@ -223,7 +223,7 @@ class GuiTest : public ::testing::TestWithParam<bool> {
       }
       env.push_back(entry);
     }
-    env.push_back("TSAN_OPTIONS=" + tsan + " suppressions=" + OSTREL_GUI_SOURCE "/tsan.supp");
+    env.push_back("TSAN_OPTIONS=" + tsan + " suppressions=" + OSTREL_GUI_SOURCE "/../tsan.supp");
     env.push_back("HOME=" + (root_ / "home").string());
     // GTK keeps caches and fonts for the life of the process by design.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");

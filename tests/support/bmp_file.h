@@ -1,10 +1,13 @@
 // A 24-bit bottom-up BMP file built in memory, for tests that hand pictures
-// to the program.
+// to the program; the bytes are the program's own BMP writer's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "graphics/bitmap_file.h"
+#include "platform/platform.h"
 
 namespace ostrel::test {
 
@@ -19,32 +22,17 @@ inline constexpr Colour kGray = 0x808080;
 
 // A 24-bit bottom-up BMP file whose pixel (x, y), y from the top, is at(x, y).
 inline std::vector<std::uint8_t> BmpFile(int width, int height, const std::function<Colour(int, int)>& at) {
-  const int stride = 3 * width + (width & 3);
-  const auto pixelBytes = static_cast<std::uint32_t>(stride * height);
-  std::vector<std::uint8_t> out(54 + pixelBytes, 0);
-  auto put32 = [&](std::size_t at32, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at32 + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  out[0] = 'B';
-  out[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(out.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  out[26] = 1;
-  out[28] = 24;
-  put32(34, pixelBytes);
+  graphics::ImageBuffer image = graphics::CreateImage(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+    std::uint8_t* p = graphics::PixelAt(image, 0, y);
+    for (int x = 0; x < width; ++x, p += 3) {
       const Colour c = at(x, y);
-      const std::size_t p = 54 + static_cast<std::size_t>((height - 1 - y) * stride + 3 * x);
-      out[p] = static_cast<std::uint8_t>(c);
-      out[p + 1] = static_cast<std::uint8_t>(c >> 8);
-      out[p + 2] = static_cast<std::uint8_t>(c >> 16);
+      p[0] = static_cast<std::uint8_t>(c);
+      p[1] = static_cast<std::uint8_t>(c >> 8);
+      p[2] = static_cast<std::uint8_t>(c >> 16);
     }
   }
-  return out;
+  return graphics::EncodeBitmap(graphics::FrameOf(image));
 }
 
 }  // namespace ostrel::test

@@ -1,6 +1,7 @@
 // Fakes of the platform services for unit tests: an in-memory file system,
-// a window that keeps what it is asked to do, and a Ui that answers message
-// boxes with their default and records them.
+// a window that keeps what it is asked to do and hands close requests to its
+// window procedure, and a Ui that answers message boxes with their default
+// and records them.
 #pragma once
 
 #include <atomic>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/app_state.h"
 #include "core/cp932.h"
 #include "platform/platform.h"
 
@@ -57,15 +57,17 @@ class MemoryFiles : public platform::Files {
   std::map<std::string, std::vector<std::uint8_t>> files_;
 };
 
-// A main window whose close handling is the window procedure's handshake:
-// the first close request stops the script (CloseRequested, ScriptRunning
-// 0), the next one destroys the window.
+// A main window that keeps what it is asked to do. A close request, sent or
+// posted, goes to the window procedure it was created with, one event at a
+// time as a message loop hands them over, on the calling thread; when the
+// procedure lets the window close, it is destroyed (OnDestroy) and takes no
+// events any more. Before Create a close request goes nowhere.
 class FakeWindow : public platform::Window {
  public:
-  explicit FakeWindow(AppState& app) : app_(app) {}
-
-  bool Create(const platform::WindowSpec& spec, platform::WindowEvents&) override {
+  bool Create(const platform::WindowSpec& spec, platform::WindowEvents& events) override {
     created = spec;
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    events_ = &events;
     return true;
   }
   void ScreenSize(int& width, int& height) override {
@@ -80,11 +82,11 @@ class FakeWindow : public platform::Window {
 
   void SendClose() override {
     ++sentCloses;
-    HandleClose();
+    DeliverClose();
   }
   void PostClose() override {
     ++postedCloses;
-    HandleClose();
+    DeliverClose();
   }
   void Restore() override { ++restores; }
   void Show() override { ++shows; }
@@ -101,6 +103,19 @@ class FakeWindow : public platform::Window {
     return true;
   }
   void EndDrag() override { ++endDrags; }
+  void NoteLayerText(int layer, const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("text " + std::to_string(layer) + " \"" + Cp932ToUtf8Lossy(text) + "\"");
+  }
+  void NoteLayerNumber(int layer, std::uint32_t value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("number " + std::to_string(layer) + " " + std::to_string(value));
+  }
+  // The notes as the headless transcript writes them ("text 3 \"abc\"").
+  std::vector<std::string> Notes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notes_;
+  }
 
   struct FrameCopy {
     int width, height, stride;
@@ -121,15 +136,19 @@ class FakeWindow : public platform::Window {
   std::atomic<int> endDrags{0};
 
  private:
-  void HandleClose() {
-    app_.CloseRequested.store(1);
-    if (app_.ScriptRunning.exchange(0) == 1) return;
+  void DeliverClose() {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    if (events_ == nullptr || !events_->OnClose()) return;
+    events_->OnDestroy();
+    events_ = nullptr;
     destroyed.store(true);
   }
 
-  AppState& app_;
+  std::mutex eventsMutex_;
+  platform::WindowEvents* events_ = nullptr;  // guarded by eventsMutex_; null once destroyed
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
+  std::vector<std::string> notes_;
 };
 
 // Answers every message box with its default and remembers the texts (as UTF-8).
@@ -144,6 +163,7 @@ class FakeUi : public platform::Ui {
   }
   int RunDialog(const platform::DialogTemplate&, platform::DialogHandler&) override { return 0; }
   bool BrowseFolder(const char*, Text&) override { return false; }
+  bool ShowDocument(const char*) override { return false; }
   std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(mutex_);
     return texts_;
@@ -190,12 +210,69 @@ class FakeDirectX : public platform::DirectX {
   std::uint32_t level = 0x500;
 };
 
+// Fonts that draw every text as one white block, two pixels wide a byte and
+// four pixels high, at the box's top-left corner (cut to the target), and
+// remember what they were asked.
+class FakeFonts : public platform::Fonts {
+ public:
+  struct FakeFont : platform::Font {
+    FakeFont(std::int32_t h, std::int32_t w, std::string f) : height(h), weight(w), face(std::move(f)) {}
+    std::int32_t height;
+    std::int32_t weight;
+    std::string face;  // CP932
+  };
+  struct Drawn {
+    std::string text;  // CP932
+    platform::RegionRect box;
+    const platform::Font* font;
+    int width, height;
+  };
+
+  std::unique_ptr<platform::Font> MakeFont(std::int32_t height, std::int32_t weight,
+                                           const char* face) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++made_;
+    return std::make_unique<FakeFont>(height, weight, face);
+  }
+  void DrawWrapped(const platform::PixelTarget& target, const platform::Font* font,
+                   const platform::RegionRect& box, std::string_view text) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      drawn_.push_back({std::string(text), box, font, target.width, target.height});
+    }
+    for (int y = 0; y < target.height; ++y) {
+      std::uint8_t* row = target.pixels + static_cast<std::ptrdiff_t>(target.height - 1 - y) * target.stride;
+      for (int x = 0; x < target.width; ++x) {
+        const int right = box.left + 2 * static_cast<int>(text.size());
+        const bool glyph = x >= box.left && x < right && y >= box.top && y < box.top + 4;
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = glyph ? 255 : 0;
+      }
+    }
+  }
+
+  int Made() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+  }
+  std::vector<Drawn> DrawnTexts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return drawn_;
+  }
+
+ private:
+  std::mutex mutex_;
+  int made_ = 0;
+  std::vector<Drawn> drawn_;
+};
+
 // Keeps the lines written to it, when a test turns it on.
 class MemoryLog : public platform::Log {
  public:
   explicit MemoryLog(bool enabled = false, bool tracing = false) : enabled_(enabled), tracing_(tracing) {}
   bool Enabled() const override { return enabled_; }
   bool Tracing() const override { return tracing_; }
+  // Before the threads that write to it start.
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
   void Write(const char* line) override {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.emplace_back(line);

@@ -3,8 +3,6 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/linux/registry_location.h"
-
 namespace ostrel::platform::gtk {
 namespace {
 
@@ -37,31 +35,21 @@ bool OpenDisplay(std::string& error) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
-                       ProcessSettings processSettings, std::string controlReport, std::unique_ptr<Log> log,
-                       std::uint32_t directxLevel)
+GtkBackend::GtkBackend(std::unique_ptr<LinuxServices> base, std::string controlReport)
     : report_(std::move(controlReport)),
-      files_(std::move(files)),
-      keys_(std::move(keys)),
-      window_(main_, *files_),
-      ui_(main_, window_, *files_, report_),
-      processes_(*files_, std::move(processSettings)),
-      log_(log ? std::move(log) : std::make_unique<FileLog>(std::string(), false)),
-      directx_(directxLevel),
-      services_{*files_, *keys_, clock_, window_, ui_, processes_, directx_, *log_} {}
+      base_(std::move(base)),
+      window_(main_, base_->files()),
+      ui_(main_, window_, base_->files(), report_),
+      services_{base_->files(), base_->keys(), base_->clock(), window_, ui_, base_->processes(), base_->directx(),
+                base_->log(), fonts_} {}
 
 GtkBackend::~GtkBackend() { main_.Close(); }
 
 std::unique_ptr<GtkBackend> GtkBackend::FromEnvironment(std::string& error) {
   if (!OpenDisplay(error)) return nullptr;
-  auto files = MakeLinuxFiles(error);
-  if (!files) return nullptr;
-  std::unique_ptr<KeyStore> keys = OpenKeyStoreFromEnvironment(error);
-  if (!keys) return nullptr;
-  std::uint32_t directxLevel = kDefaultDirectXLevel;
-  if (!DirectXLevelFromEnvironment(directxLevel, error)) return nullptr;
-  return std::make_unique<GtkBackend>(std::move(files), std::move(keys), ProcessSettingsFromEnvironment(),
-                                      Getenv("OSTREL_GTK_CONTROLS"), LogFromEnvironment(), directxLevel);
+  auto base = LinuxServices::FromEnvironment(error);
+  if (!base) return nullptr;
+  return std::make_unique<GtkBackend>(std::move(base), Getenv("OSTREL_GTK_CONTROLS"));
 }
 
 }  // namespace ostrel::platform::gtk

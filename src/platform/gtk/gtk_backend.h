@@ -2,10 +2,12 @@
 // The files, the key store, the clock and the processes are the Linux ones;
 // the window, the message boxes, the dialogs and the folder browser are GTK.
 //
-// What main() does with it, on the main thread:
+// What main() does with it, on the main thread (as with the headless backend):
 //   auto backend = GtkBackend::FromEnvironment(error);   // null: print error, exit 3
-//   ... run the program on backend->services() and backend->processes() ...
+//   backend->Started(role, commandLine);                 // nothing to record here
+//   ... run the program on backend->services() ...
 //   backend->LoopEnded();   // after the launch sequence, before the App goes
+//   return backend->Finish(exitCode);                    // the code as it is
 // LoopEnded tells threads still waiting for a box or a dialog that none will
 // come, so the App can stop them; the GTK calls end there.
 //
@@ -16,15 +18,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/gtk/control_report.h"
 #include "platform/gtk/gtk_ui.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/main_thread.h"
-#include "platform/linux/posix_files.h"
-#include "platform/shared/diagnostics.h"
-#include "platform/linux/processes.h"
-#include "platform/shared/std_clock.h"
+#include "platform/linux/linux_services.h"
+#include "platform/pango/pango_fonts.h"
 
 namespace ostrel::platform::gtk {
 
@@ -36,30 +37,26 @@ class GtkBackend {
   // cannot be opened, a setting is malformed or a file cannot be opened.
   static std::unique_ptr<GtkBackend> FromEnvironment(std::string& error);
 
-  GtkBackend(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys, ProcessSettings processSettings,
-             std::string controlReport, std::unique_ptr<Log> log = nullptr,
-             std::uint32_t directxLevel = kDefaultDirectXLevel);
+  GtkBackend(std::unique_ptr<LinuxServices> base, std::string controlReport);
   ~GtkBackend();
   GtkBackend(const GtkBackend&) = delete;
   GtkBackend& operator=(const GtkBackend&) = delete;
 
   Services& services() { return services_; }
-  Processes& processes() { return processes_; }
   GtkMainWindow& window() { return window_; }
 
+  // A real display keeps no transcript: the start is not recorded.
+  void Started(std::string_view /*role*/, const char* /*commandLine*/) {}
   void LoopEnded() { main_.Close(); }
+  int Finish(int exitCode) { return exitCode; }
 
  private:
   MainThread main_;
   ControlReport report_;
-  std::unique_ptr<PosixFiles> files_;
-  std::unique_ptr<KeyStore> keys_;
-  StdClock clock_;
+  std::unique_ptr<LinuxServices> base_;
   GtkMainWindow window_;
   GtkUi ui_;
-  LinuxProcesses processes_;
-  std::unique_ptr<Log> log_;
-  FixedDirectX directx_;
+  PangoFonts fonts_;
   Services services_;
 };
 

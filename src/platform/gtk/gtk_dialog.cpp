@@ -1,10 +1,8 @@
 #include "platform/gtk/gtk_dialog.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/cp932.h"
-#include "platform/gtk/font_faces.h"
+#include "platform/pango/font_faces.h"
+#include "platform/shared/drop_down.h"
 
 namespace ostrel::platform::gtk {
 namespace {
@@ -17,15 +15,20 @@ Text Cp932(const char* utf8) {
   return Text::Cut(out);
 }
 
-// The order of a sorted drop-down list: ASCII letters without regard to case.
-bool SortsBefore(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca < cb;
+// The dialog's font as a CSS font-family value (each family quoted).
+std::string CssFontFamilies(std::string_view utf8Face) {
+  std::string css;
+  for (const std::string& family : FontFamiliesFor(utf8Face)) {
+    if (!css.empty()) css += ", ";
+    css += "\"" + family + "\"";
   }
-  return a.size() < b.size();
+  return css;
+}
+
+// Pixels of a point size on the 96-dpi screen the products were made for.
+int PointsToPixels(int points) {
+  if (points <= 0) return 12;
+  return (points * 96 + 36) / 72;
 }
 
 // The base units of a font: the average width of the 52 Latin letters and
@@ -137,13 +140,8 @@ void GtkDialogHost::Build() {
   gtk_window_set_titlebar(win, bar);
   gtk_widget_show(bar);
 
-  std::string familyList;
-  for (const std::string& family : FontFamiliesFor(dialog_.fontFace)) {
-    if (!familyList.empty()) familyList += ",";
-    familyList += family;
-  }
   int baseX = 0, baseY = 0;
-  BaseUnits(w, familyList, pixels, baseX, baseY);
+  BaseUnits(w, FontFamilyList(dialog_.fontFace), pixels, baseX, baseY);
 
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, DialogUnitsToPixelsX(dialog_.width, baseX),
@@ -550,13 +548,7 @@ void GtkDialogHost::ComboAdd(int id, const char* entry) {
   Quietly([&] {
     Control* c = Find(id);
     if (c == nullptr || c->tmpl->kind != ControlKind::DropDownList) return;
-    std::size_t at = c->entries.size();
-    if ((c->tmpl->style & kSorted) != 0) {
-      at = static_cast<std::size_t>(
-          std::upper_bound(c->entries.begin(), c->entries.end(), cp932,
-                           [](const std::string& a, const std::string& b) { return SortsBefore(a, b); }) -
-          c->entries.begin());
-    }
+    const std::size_t at = DropDownInsertIndex(c->entries, cp932, (c->tmpl->style & kSorted) != 0);
     c->entries.insert(c->entries.begin() + static_cast<std::ptrdiff_t>(at), cp932);
     gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(c->inner), static_cast<gint>(at), utf8.c_str());
   });

@@ -244,4 +244,6 @@ bool GtkUi::BrowseFolder(const char* title, Text& path) {
   return true;
 }
 
+bool GtkUi::ShowDocument(const char* /*path*/) { return false; }
+
 }  // namespace ostrel::platform::gtk

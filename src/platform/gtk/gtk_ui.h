@@ -32,6 +32,8 @@ class GtkUi final : public Ui {
   // folder comes back in drive form. A folder that lies on no drive cannot
   // be chosen: the chooser says so and stays open.
   bool BrowseFolder(const char* title, Text& path) override;
+  // There is no document viewer on this backend yet: nothing is shown.
+  bool ShowDocument(const char* path) override;
 
  private:
   MainThread& main_;

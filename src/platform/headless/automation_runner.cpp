@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "core/ascii.h"
 #include "core/cp932.h"
 #include "platform/headless/bmp_file.h"
 #include "platform/headless/headless_ui.h"
@@ -20,13 +21,6 @@ constexpr std::chrono::milliseconds kPressHold{20};
 // How often a wait looks again without being woken (lines that other
 // processes append to the transcript wake nobody).
 constexpr std::chrono::milliseconds kPoll{10};
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return up(x) == up(y);
-  });
-}
 
 bool Usable(const HeadlessDialog::Control& c) { return c.shown && c.enabled; }
 
@@ -162,7 +156,7 @@ bool AutomationRunner::Execute(const Command& c) {
       HeadlessDialog* found = nullptr;
       const bool up = WaitUntil(lock, c, [&] {
         for (auto it = stage_.dialogs.rbegin(); it != stage_.dialogs.rend(); ++it) {
-          if (!(*it)->Ended() && SameName((*it)->Name(), c.text)) {
+          if (!(*it)->Ended() && EqualsIgnoringAsciiCase((*it)->Name(), c.text)) {
             found = *it;
             return true;
           }

@@ -26,11 +26,14 @@
 #include "platform/headless/automation_script.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
-#include "platform/shared/host_services.h"
 
 namespace ostrel::platform::headless {
 
 class HeadlessDialog;
+
+// Puts a host folder into a drive as a medium put into it (the `disc`
+// command); false with a message when it cannot.
+using DiscChanger = std::function<bool(char letter, const std::string& hostFolder, std::string& error)>;
 
 class AutomationRunner {
  public:

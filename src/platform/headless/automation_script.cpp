@@ -4,6 +4,9 @@
 #include <limits>
 #include <optional>
 
+#include "core/ascii.h"
+#include "core/utf8.h"
+
 namespace ostrel::platform::headless {
 namespace {
 
@@ -88,26 +91,6 @@ bool IsName(const Token& token) {
   for (char c : token.text) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
-  }
-  return true;
-}
-
-// Checks that the string arguments are valid UTF-8 (a script is UTF-8 text).
-bool IsUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra = 0;
-    if (c < 0x80) extra = 0;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
-    else if ((c & 0xF0) == 0xE0) extra = 2;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
-    else return false;
-    if (i + extra >= s.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
   }
   return true;
 }
@@ -227,9 +210,9 @@ bool ParseCommand(const std::vector<Token>& t, Command& c, std::string& error) {
     if (!want(2, "disc X: \"HOSTPATH\"")) return false;
     const std::string& d = t[1].text;
     const bool letter = !t[1].quoted && d.size() == 2 && d[1] == ':' &&
-                        ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'));
+                        AsciiUpper(d[0]) >= 'A' && AsciiUpper(d[0]) <= 'Z';
     if (!letter) return bad("a drive is a letter and a colon, such as D:");
-    c.drive = static_cast<char>(d[0] >= 'a' ? d[0] - 'a' + 'A' : d[0]);
+    c.drive = AsciiUpper(d[0]);
     if (!string(2, "the host path")) return false;
     if (c.text.empty()) return bad("the host path is empty");
     return true;

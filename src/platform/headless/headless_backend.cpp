@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/shared/host_io.h"
+
 namespace ostrel::platform::headless {
 namespace {
 
@@ -130,22 +132,27 @@ bool TranscribedProcesses::Start(const char* commandLine, const char* workingFol
 
 // ------------------------------------------------------------- backend ---
 
-HeadlessBackend::HeadlessBackend(std::unique_ptr<HostServices> host, std::unique_ptr<Transcript> transcript,
+HeadlessBackend::HeadlessBackend(std::unique_ptr<SystemServices> base, std::unique_ptr<Transcript> transcript,
                                  const HeadlessSettings& settings, Terminate terminate)
-    : host_(std::move(host)),
-      session_(std::move(transcript), settings, host_->changeDisc, std::move(terminate)),
-      processes_(*host_->processes, session_.transcript()),
-      services_{*host_->files, *host_->keys,    clock_,     session_.window(),
-                session_.ui(), processes_, *host_->directx, *host_->log} {}
+    : base_(std::move(base)),
+      session_(std::move(transcript), settings,
+               [this](char letter, const std::string& hostFolder, std::string& error) {
+                 return base_->ChangeDisc(letter, hostFolder, error);
+               },
+               std::move(terminate)),
+      processes_(base_->processes(), session_.transcript()),
+      fonts_(MakeSystemFonts()),
+      services_{base_->files(), base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
+                base_->directx(), base_->log(), *fonts_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;
   if (!HeadlessSettingsFromEnvironment(settings, error)) return nullptr;
   auto transcript = Transcript::Open(settings.transcriptPath, error);
   if (!transcript) return nullptr;
-  std::unique_ptr<HostServices> host = MakeHostServices(error);
-  if (!host) return nullptr;
-  return std::make_unique<HeadlessBackend>(std::move(host), std::move(transcript), settings);
+  std::unique_ptr<SystemServices> base = SystemServicesFromEnvironment(error);
+  if (!base) return nullptr;
+  return std::make_unique<HeadlessBackend>(std::move(base), std::move(transcript), settings);
 }
 
 }  // namespace ostrel::platform::headless

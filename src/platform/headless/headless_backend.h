@@ -1,13 +1,15 @@
 // The headless backend (OSTREL_PLATFORM=headless): the whole program with
 // no display. An automation script plays the user, a transcript records
 // what the program showed and did, frames are kept for `shot`. The files,
-// the key store and the processes are the system's (host_services.h); the
-// window, the message boxes, the dialogs and the folder browser are headless.
+// the key store, the processes and the text service are the system's
+// (system_services.h); the window, the message boxes, the dialogs and the
+// folder browser are headless.
 //
-// What main() does with it:
+// What main() does with it (as with the GTK backend):
 //   auto backend = HeadlessBackend::FromEnvironment(error);   // null: print error, exit 3
 //   backend->Started(RoleName(role), commandLine);           // "start role=... cmdline=..."
-//   ... run the program on backend->services() and backend->processes() ...
+//   ... run the program on backend->services() ...
+//   backend->LoopEnded();                                      // nothing to let go here
 //   return backend->Finish(exitCode);                          // "exit CODE", the code to end with
 // A run also ends itself after OSTREL_TIMEOUT seconds ("timeout", exit code
 // 3), and when the script gives up ("automation timeout at line N" or
@@ -25,8 +27,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
 #include "platform/headless/transcript.h"
-#include "platform/shared/host_services.h"
-#include "platform/shared/std_clock.h"
+#include "platform/shared/system_services.h"
 
 namespace ostrel::platform::headless {
 
@@ -100,28 +101,29 @@ class TranscribedProcesses final : public Processes {
 class HeadlessBackend {
  public:
   // Everything from the environment: the settings above and the system's
-  // services (on Linux the drive map of OSTREL_DRIVES, the key store of
-  // OSTREL_REGISTRY, the lock folder). None with a message when a setting is
-  // malformed or a file cannot be opened.
+  // services. None with a message when a setting is malformed or a file
+  // cannot be opened.
   static std::unique_ptr<HeadlessBackend> FromEnvironment(std::string& error);
 
-  HeadlessBackend(std::unique_ptr<HostServices> host, std::unique_ptr<Transcript> transcript,
+  HeadlessBackend(std::unique_ptr<SystemServices> base, std::unique_ptr<Transcript> transcript,
                   const HeadlessSettings& settings, Terminate terminate = nullptr);
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Services& services() { return services_; }
-  Processes& processes() { return processes_; }
   HeadlessSession& session() { return session_; }
 
   void Started(std::string_view role, const char* commandLine) { session_.Started(role, commandLine); }
+  // Boxes and dialogs answer themselves once the script is over, so no
+  // thread is left waiting for one: nothing to let go.
+  void LoopEnded() {}
   int Finish(int exitCode) { return session_.Finish(exitCode); }
 
  private:
-  const std::unique_ptr<HostServices> host_;
-  StdClock clock_;
+  std::unique_ptr<SystemServices> base_;
   HeadlessSession session_;
   TranscribedProcesses processes_;
+  std::unique_ptr<Fonts> fonts_;
   Services services_;
 };
 

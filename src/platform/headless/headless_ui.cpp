@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cp932.h"
+#include "platform/shared/drop_down.h"
 
 namespace ostrel::platform::headless {
 namespace {
@@ -50,16 +51,6 @@ std::string ToCp932(std::string_view utf8) {
   std::string out;
   if (!Utf8ToCp932(utf8, out)) return std::string(utf8);
   return out;
-}
-
-// CBS_SORT order: ASCII letters without regard to case, then by byte.
-bool SortsBefore(const std::string& a, const std::string& b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [&](char x, char y) {
-                                        return lower(static_cast<unsigned char>(x)) <
-                                               lower(static_cast<unsigned char>(y));
-                                      });
 }
 
 }  // namespace
@@ -215,12 +206,9 @@ void HeadlessDialog::ComboAdd(int id, const char* entry) {
   Control* c = Find(id);
   if (c == nullptr || c->tmpl->kind != ControlKind::DropDownList) return;
   std::string e = entry ? entry : "";
-  auto at = c->entries.end();
-  if ((c->tmpl->style & kSorted) != 0) {
-    at = std::upper_bound(c->entries.begin(), c->entries.end(), e, SortsBefore);
-  }
-  const int index = static_cast<int>(at - c->entries.begin());
-  c->entries.insert(at, std::move(e));
+  const std::size_t at = DropDownInsertIndex(c->entries, e, (c->tmpl->style & kSorted) != 0);
+  const int index = static_cast<int>(at);
+  c->entries.insert(c->entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(e));
   if (c->selected >= index) ++c->selected;
   stage_.changed.notify_all();
 }

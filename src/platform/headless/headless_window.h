@@ -29,6 +29,9 @@ class HeadlessWindow final : public Window {
   bool CursorClientPos(int& x, int& y) override;
   void BeginDrag() override {}
   void EndDrag() override {}
+  // "text T \"TEXT\"" and "number T VALUE".
+  void NoteLayerText(int layer, const char* text) override;
+  void NoteLayerNumber(int layer, std::uint32_t value) override;
 
   // For the automation runner: queues a press or a close request and returns
   // its ticket (the event is handled once stage.handledTicket reaches it).

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/ascii.h"
+
 namespace ostrel::platform {
 namespace {
 
@@ -38,19 +40,9 @@ std::vector<std::string_view> Split(std::string_view s, char separator) {
   return parts;
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsDriveLetter(char c) {
-  const char u = Upper(c);
+  const char u = AsciiUpper(c);
   return u >= 'A' && u <= 'Z';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
 }
 
 struct TypeName {
@@ -90,7 +82,7 @@ bool ParseDriveEntry(std::string_view text, DriveEntry& entry, std::string& erro
     error = quoted + "the host path must be absolute";
     return false;
   }
-  entry = DriveEntry{Upper(text[0]), *root, *type};
+  entry = DriveEntry{AsciiUpper(text[0]), *root, *type};
   return true;
 }
 
@@ -154,7 +146,7 @@ std::string AccountHome() {
 
 std::optional<DriveType> DriveTypeFromName(std::string_view name) {
   for (const TypeName& t : kTypeNames) {
-    if (EqualNoCase(t.name, name)) return t.type;
+    if (EqualsIgnoringAsciiCase(t.name, name)) return t.type;
   }
   return std::nullopt;
 }
@@ -238,7 +230,7 @@ std::vector<DriveEntry> DriveMap::OpticalDrives(const std::vector<DriveEntry>& e
 
 std::optional<DriveEntry> DriveMap::Find(char letter) const {
   if (!IsDriveLetter(letter)) return std::nullopt;
-  letter = Upper(letter);
+  letter = AsciiUpper(letter);
   std::vector<DriveEntry> entries;
   {
     std::shared_lock lock(mutex_);
@@ -279,7 +271,7 @@ bool DriveMap::Remap(char letter, std::string_view hostRoot, std::string& error)
     error = "drive map: the host path \"" + std::string(hostRoot) + "\" must be absolute";
     return false;
   }
-  letter = Upper(letter);
+  letter = AsciiUpper(letter);
   std::unique_lock lock(mutex_);
   for (DriveEntry& e : entries_) {
     if (e.letter == letter) {

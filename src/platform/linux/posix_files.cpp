@@ -13,7 +13,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/cp932.h"
+#include "platform/linux/case_folding.h"
+#include "platform/linux/drive_paths.h"
 
 namespace ostrel::platform {
 namespace {
@@ -21,109 +22,7 @@ namespace {
 constexpr std::string_view kWindowsFolder = "C:\\WINDOWS";
 constexpr std::string_view kFallbackTemp = "C:\\WINDOWS\\TEMP";
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// ----------------------------------------------------------- names ---
-
-// One drive-form component as a host name. ASCII is the same in both, which
-// spares iconv for most names.
-bool ComponentToHost(std::string_view cp932, std::string& out) {
-  if (IsAscii(cp932)) {
-    out.assign(cp932);
-    return true;
-  }
-  return Cp932ToUtf8(cp932, out);
-}
-
-// True when cp932 holds a single-byte backslash (not a trail byte).
-bool HasSeparatorByte(std::string_view cp932) {
-  for (std::size_t i = 0; i < cp932.size(); ++i) {
-    const auto c = static_cast<unsigned char>(cp932[i]);
-    if (IsCp932Lead(c)) {
-      ++i;
-    } else if (c == '\\') {
-      return true;
-    }
-  }
-  return false;
-}
-
-// One host name as a drive-form component. Refused when CP932 cannot hold it
-// faithfully: an unconvertible character, one that converts but comes back as
-// another (U+00A5 becomes 0x5C, which reads back as a backslash), or a
-// backslash, which drive form reads as a separator.
-bool HostNameToCp932(std::string_view utf8, std::string& out) {
-  if (IsAscii(utf8)) {
-    out.assign(utf8);
-    return !HasSeparatorByte(out);
-  }
-  std::string back;
-  return Utf8ToCp932(utf8, out) && Cp932ToUtf8(out, back) && back == utf8 &&
-         !HasSeparatorByte(out);
-}
-
-// The code points of a UTF-8 name with the letters CP932 has in both cases
-// (Latin, full-width Latin, Greek, Cyrillic, Roman numerals) folded to upper
-// case, as Windows compares names. Bytes that are not UTF-8 stay distinct.
-std::u32string FoldName(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80            ? 1
-                      : (c >> 5) == 0x6   ? 2
-                      : (c >> 4) == 0xE   ? 3
-                      : (c >> 3) == 0x1E  ? 4
-                                          : 0;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    if (i + len > s.size()) len = 0;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) {
-        len = 0;
-        break;
-      }
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if (len == 0) {
-      out.push_back(0x110000 + c);  // outside Unicode: never equals a letter
-      ++i;
-      continue;
-    }
-    i += len;
-    if ((cp >= U'a' && cp <= U'z') || (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) ||
-        (cp >= 0x430 && cp <= 0x44F) || (cp >= 0xFF41 && cp <= 0xFF5A) ||
-        (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) {
-      cp -= 0x20;
-    } else if (cp >= 0x450 && cp <= 0x45F) {
-      cp -= 0x50;
-    } else if (cp >= 0x2170 && cp <= 0x217F) {
-      cp -= 0x10;
-    }
-    out.push_back(cp);
-  }
-  return out;
-}
-
-// The order of a listing: single-byte letters without regard to case, then
-// the bytes themselves.
-std::string SortKey(std::string_view cp932) {
-  std::string key(cp932);
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (IsCp932Lead(static_cast<unsigned char>(key[i]))) {
-      ++i;
-    } else {
-      key[i] = Upper(key[i]);
-    }
-  }
-  return key;
-}
+// ------------------------------------------------------------ paths ---
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
   std::string out = folder;
@@ -140,103 +39,6 @@ bool Exists(const std::string& host) {
 bool IsFolder(const std::string& host) {
   struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The entry of folder whose name matches name without regard to case; the
-// first in byte order when several do.
-std::optional<std::string> FindNoCase(const std::string& folder, std::string_view name) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return std::nullopt;
-  const std::u32string wanted = FoldName(name);
-  std::optional<std::string> best;
-  while (const dirent* e = readdir(dir)) {
-    const std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    if (FoldName(entry) != wanted) continue;
-    if (!best || entry < *best) best = std::string(entry);
-  }
-  closedir(dir);
-  return best;
-}
-
-// A drive-form path split into its letter and host-name components, with
-// "." and ".." taken. None for a path that is not "X:...", that climbs above
-// the root, or that holds a component CP932 cannot convert.
-struct DriveForm {
-  char letter = 0;
-  std::vector<std::string> names;
-};
-
-std::optional<DriveForm> SplitDriveForm(const char* path) {
-  if (!path) return std::nullopt;
-  const std::string_view p(path);
-  if (p.size() < 2 || p[1] != ':') return std::nullopt;
-  const char letter = Upper(p[0]);
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-
-  DriveForm form{letter, {}};
-  std::size_t start = 2;
-  auto take = [&](std::size_t end) {
-    const std::string_view part = p.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") return true;
-    if (part == "..") {
-      if (form.names.empty()) return false;
-      form.names.pop_back();
-      return true;
-    }
-    std::string host;
-    if (!ComponentToHost(part, host)) return false;
-    form.names.push_back(std::move(host));
-    return true;
-  };
-  for (std::size_t i = 2; i < p.size(); ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (IsCp932Lead(c)) {
-      ++i;  // the trail byte may be 0x5C: it is part of the character
-    } else if ((c == '\\' || c == '/') && !take(i)) {
-      return std::nullopt;
-    }
-  }
-  if (start <= p.size() && !take(p.size())) return std::nullopt;
-  return form;
-}
-
-// Where a host path lies on a drive: the remainder below the root, or none
-// when root is not a prefix of host at a component boundary.
-std::optional<std::string_view> BelowRoot(std::string_view host, std::string_view root) {
-  if (root == "/") return host.substr(1);
-  if (host.size() < root.size() || host.substr(0, root.size()) != root) return std::nullopt;
-  if (host.size() == root.size()) return std::string_view();
-  if (host[root.size()] != '/') return std::nullopt;
-  return host.substr(root.size() + 1);
-}
-
-// The drive whose root is the longest prefix of host (the lower letter on a
-// tie), with the remainder below that root.
-struct DriveMatch {
-  char letter = 0;
-  std::string rest;
-};
-
-std::optional<DriveMatch> LongestRoot(const std::string& host,
-                                      const std::vector<DriveEntry>& drives, bool canonical) {
-  std::optional<DriveMatch> best;
-  std::size_t bestLength = 0;
-  for (const DriveEntry& d : drives) {
-    std::string root = d.root;
-    if (canonical) {
-      char* real = realpath(d.root.c_str(), nullptr);
-      if (!real) continue;
-      root = real;
-      std::free(real);
-    }
-    const auto rest = BelowRoot(host, root);
-    if (!rest || (best && root.size() <= bestLength)) continue;
-    best = DriveMatch{d.letter, std::string(*rest)};
-    bestLength = root.size();
-  }
-  return best;
 }
 
 std::optional<std::string> AbsoluteHostPath(const std::string& hostPath) {
@@ -350,7 +152,7 @@ std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
   for (const std::string& name : form->names) {
     std::string next = JoinHost(target.host, name);
     if (found && !Exists(next)) {
-      const auto match = FindNoCase(target.host, name);
+      const auto match = FindEntryIgnoringCase(target.host, name);
       if (match) {
         next = JoinHost(target.host, *match);
       } else {
@@ -441,7 +243,7 @@ bool PosixFiles::List(const char* folder, std::vector<FolderEntry>& out) {
     } else if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone meanwhile
     }
-    sorted.emplace_back(SortKey(cp932), entry);
+    sorted.emplace_back(ListingKey(cp932), entry);
   }
   closedir(dir);
   std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
@@ -557,33 +359,16 @@ std::optional<Text> PosixFiles::DrivePath(const std::string& hostPath) {
   const auto host = AbsoluteHostPath(hostPath);
   if (!host) return std::nullopt;
   const std::vector<DriveEntry> drives = drives_->Drives();
-  auto match = LongestRoot(*host, drives, false);
+  auto match = DriveHolding(*host, drives, false);
   if (!match) {
     char* real = realpath(host->c_str(), nullptr);
     if (real) {
-      match = LongestRoot(real, drives, true);
+      match = DriveHolding(real, drives, true);
       std::free(real);
     }
   }
   if (!match) return std::nullopt;
-
-  std::string drivePath{match->letter, ':'};
-  std::string cp932;
-  std::size_t pos = 0;
-  while (pos < match->rest.size()) {
-    const auto slash = match->rest.find('/', pos);
-    const auto end = slash == std::string::npos ? match->rest.size() : slash;
-    if (!HostNameToCp932(std::string_view(match->rest).substr(pos, end - pos), cp932)) {
-      return std::nullopt;
-    }
-    drivePath += '\\';
-    drivePath += cp932;
-    pos = end + 1;
-  }
-  if (match->rest.empty()) drivePath += '\\';
-  Text t;
-  if (!t.Assign(drivePath)) return std::nullopt;
-  return t;
+  return DriveFormOf(*match);
 }
 
 std::unique_ptr<PosixFiles> MakeLinuxFiles(std::string& error) {

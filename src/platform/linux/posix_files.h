@@ -1,14 +1,11 @@
 // The Files service of the Linux backends, over a drive map.
 //
 // The core hands over paths in drive form as CP932 bytes ("D:\セーブ\a.dat");
-// this unit turns them into host paths (UTF-8) and carries the operation out
-// with POSIX calls. A path is read component by component: backslashes and
-// slashes both separate (a backslash inside a double-byte character does
-// not), each component is converted from CP932, "." and ".." are taken
-// lexically and never climb above the drive's root, and a component whose
-// exact name is missing takes the entry of that folder whose name matches it
-// without regard to case, as Windows would find it. A host path outside every
-// mapped drive cannot be named.
+// this unit turns them into host paths (UTF-8) as drive_paths.h reads them
+// and carries the operation out with POSIX calls. A component whose exact
+// name is missing takes the entry of that folder whose name matches it
+// without regard to case (case_folding.h), as Windows would find it. A host
+// path outside every mapped drive cannot be named.
 //
 // Files behave as the Windows calls the core was written against: a folder
 // cannot be opened, read or deleted as a file, a copy never replaces its own

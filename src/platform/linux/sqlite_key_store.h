@@ -31,22 +31,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/registry_text.h"
 #include "platform/platform.h"
 
 struct sqlite3;
 
 namespace ostrel::platform {
-
-// The stored form of one key, as the reg tool reads and writes it.
-struct RegistryValue {
-  std::string name;  // UTF-8
-  std::uint32_t type = 0;
-  std::vector<std::uint8_t> data;
-};
-struct RegistryKey {
-  std::vector<std::string> path;  // UTF-8 names below HKEY_CURRENT_USER; empty: the root
-  std::vector<RegistryValue> values;
-};
 
 class SqliteKeyStore final : public KeyStore {
  public:
@@ -75,7 +65,7 @@ class SqliteKeyStore final : public KeyStore {
   // nothing, in one transaction.
   bool MergeAll(const std::vector<RegistryKey>& keys, std::string& error);
 
-  // The text of `ostrel reg export` (see FormatRegistryText).
+  // The text of `ostrel reg export` (FormatRegistryText in registry_text.h).
   bool ExportText(std::string& out, std::string& error);
   // Parses text of that form and merges it in one transaction; on a
   // malformed line error is "FILE:LINE: message" and nothing is written.
@@ -95,29 +85,5 @@ class SqliteKeyStore final : public KeyStore {
   std::map<Handle, std::int64_t> handles_;
   Handle nextHandle_ = kCurrentUser + 1;
 };
-
-// The text form of a store, UTF-8: one block per key, a blank line between
-// blocks, each block a header line and one line per value:
-//
-//   [HKEY_CURRENT_USER\Software\StudioOstrel\Product]
-//   "CDPath"="D:"
-//   "Install GAME1"=dword:00000001
-//   "Blob"=hex:01,02,ff
-//   "Odd"=hex(7):41,00
-//
-// Names and strings are in double quotes with `\` written `\\` and `"`
-// written `\"`. A string (type 1) is shown as text when it is CP932 text with
-// exactly one terminating zero, no line break, and its bytes come back the
-// same from the text; otherwise, like any other type, it is shown as bytes:
-// "hex:" for binary (type 3), "hex(N):" with N the type in hexadecimal for
-// any other, comma-separated two-digit hexadecimal bytes. A 4-byte dword
-// (type 4) is "dword:" with 8 hexadecimal digits. A key without values has
-// its header line alone.
-std::string FormatRegistryText(const std::vector<RegistryKey>& keys);
-// Reads that form (a leading byte-order mark, CRLF endings, blanks at the end
-// of a line, blank lines and lines starting with ';' are accepted). False
-// with "FILE:LINE: message" in error on the first malformed line.
-bool ParseRegistryText(std::string_view text, const std::string& fileName,
-                       std::vector<RegistryKey>& out, std::string& error);
 
 }  // namespace ostrel::platform

@@ -3,21 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
+
+#include "core/ascii.h"
 
 namespace ostrel::platform {
-namespace {
-
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 FileLog::FileLog(const std::string& path, bool tracing) : tracing_(tracing) {
   if (path.empty()) return;
@@ -54,7 +43,7 @@ bool ParseDirectXLevel(const std::string& text, std::uint32_t& level) {
   for (const std::uint32_t candidate : kDirectXLevels) {
     char spelled[8];
     std::snprintf(spelled, sizeof spelled, candidate == 0 ? "0" : "0x%X", candidate);
-    if (SameIgnoringAsciiCase(text, spelled)) {
+    if (EqualsIgnoringAsciiCase(text, spelled)) {
       level = candidate;
       return true;
     }

@@ -2,16 +2,18 @@
 
 namespace ostrel::platform::win32 {
 
-Win32Backend::Win32Backend(HINSTANCE instance, std::unique_ptr<HostServices> host)
-    : host_(std::move(host)),
+Win32Backend::Win32Backend(HINSTANCE instance, std::unique_ptr<SystemServices> base)
+    : base_(std::move(base)),
       window_(instance),
       ui_(instance, window_),
-      services_{*host_->files, *host_->keys, clock_, window_, ui_, *host_->processes, *host_->directx, *host_->log} {}
+      fonts_(MakeSystemFonts()),
+      services_{base_->files(), base_->keys(),   base_->clock(), window_, ui_, base_->processes(),
+                base_->directx(), base_->log(), *fonts_} {}
 
-std::unique_ptr<Win32Backend> Win32Backend::FromEnvironment(HINSTANCE instance, std::string& error) {
-  std::unique_ptr<HostServices> host = MakeHostServices(error);
-  if (!host) return nullptr;
-  return std::make_unique<Win32Backend>(instance, std::move(host));
+std::unique_ptr<Win32Backend> Win32Backend::FromEnvironment(std::string& error) {
+  std::unique_ptr<SystemServices> base = SystemServicesFromEnvironment(error);
+  if (!base) return nullptr;
+  return std::make_unique<Win32Backend>(GetModuleHandleA(nullptr), std::move(base));
 }
 
 }  // namespace ostrel::platform::win32

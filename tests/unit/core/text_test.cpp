@@ -28,6 +28,12 @@ TEST(CopyText, FitsUpTo259BytesAndRefuses260) {
   EXPECT_STREQ(small, "xyz");
   EXPECT_TRUE(CopyText(small, 4, "abc"));
   EXPECT_STREQ(small, "abc");
+  // An empty view without a pointer behind it is an empty text.
+  EXPECT_TRUE(CopyText(small, 4, std::string_view()));
+  EXPECT_STREQ(small, "");
+  small[0] = 'x';
+  EXPECT_EQ(CopyTextCut(small, 4, std::string_view()), 0u);
+  EXPECT_STREQ(small, "");
 }
 
 TEST(JoinPath, JoinsWithABackslashAndRefusesWhatDoesNotFit) {

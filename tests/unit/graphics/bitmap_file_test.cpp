@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/byte_order.h"
 #include "support/fakes.h"
 #include "unit/graphics/image_test_util.h"
 
@@ -15,12 +16,12 @@ using test::Px;
 using Bytes = std::vector<std::uint8_t>;
 
 void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
+  b.resize(b.size() + 2);
+  WriteLe16(&b[b.size() - 2], static_cast<std::uint16_t>(v));
 }
 void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
+  b.resize(b.size() + 4);
+  WriteLe32(&b[b.size() - 4], v);
 }
 
 // A BMP file written the way tools write them; the fields can be bent to
@@ -88,11 +89,10 @@ TEST(BitmapFile, ProductPicturesAreTakenAsStored) {
   const Bytes file = Bmp(Plain24());
   ImageBuffer image;
   ASSERT_EQ(DecodeBitmap(file, image), BitmapStatus::Loaded);
-  ScopedImage owner(image);
-  EXPECT_EQ(image.size, file.size() - 14);
-  EXPECT_EQ(image.bits, reinterpret_cast<std::uint8_t*>(image.header) + 40);
+  EXPECT_EQ(image.size(), file.size() - 14);
+  EXPECT_EQ(image.bits(), image.Storage() + 40);
   // The file left the image size 0; the loader states it.
-  EXPECT_EQ(image.header->biSizeImage, 16u);
+  EXPECT_EQ(image.header()->biSizeImage, 16u);
   ExpectPlain24Pixels(image);
 }
 
@@ -102,8 +102,7 @@ TEST(BitmapFile, PixelsFollowALargerHeaderDirectly) {
   const Bytes file = Bmp(s);
   ImageBuffer image;
   ASSERT_EQ(DecodeBitmap(file, image), BitmapStatus::Loaded);
-  ScopedImage owner(image);
-  EXPECT_EQ(image.bits, reinterpret_cast<std::uint8_t*>(image.header) + 124);
+  EXPECT_EQ(image.bits(), image.Storage() + 124);
   ExpectPlain24Pixels(image);
 }
 
@@ -200,9 +199,8 @@ TEST(BitmapFile, OtherCommonFormsAreConvertedToBottomUp24Bit) {
     SCOPED_TRACE(c.what);
     ImageBuffer image;
     ASSERT_EQ(DecodeBitmap(Bmp(c.spec), image), BitmapStatus::Loaded);
-    ScopedImage owner(image);
-    EXPECT_EQ(image.header->biBitCount, 24);
-    EXPECT_GT(image.header->biHeight, 0);
+    EXPECT_EQ(image.header()->biBitCount, 24);
+    EXPECT_GT(image.header()->biHeight, 0);
     ExpectPlain24Pixels(image);
   }
 }
@@ -216,7 +214,6 @@ TEST(BitmapFile, PaletteIndicesBeyondTheTableAndOneBitPictures) {
   s.pixels = {0b10100000, 0, 0, 0};
   ImageBuffer image;
   ASSERT_EQ(DecodeBitmap(Bmp(s), image), BitmapStatus::Loaded);
-  ScopedImage owner(image);
   EXPECT_EQ(Get(image, 0, 0), (Px{40, 50, 60}));
   EXPECT_EQ(Get(image, 1, 0), (Px{10, 20, 30}));
   EXPECT_EQ(Get(image, 2, 0), (Px{40, 50, 60}));
@@ -230,7 +227,6 @@ TEST(BitmapFile, PaletteIndicesBeyondTheTableAndOneBitPictures) {
   short8.pixels = {0, 200, 0, 0};
   ImageBuffer other;
   ASSERT_EQ(DecodeBitmap(Bmp(short8), other), BitmapStatus::Loaded);
-  ScopedImage otherOwner(other);
   EXPECT_EQ(Get(other, 0, 0), (Px{1, 2, 3}));
   EXPECT_EQ(Get(other, 1, 0), kBlack);
 }
@@ -265,8 +261,10 @@ TEST(BitmapFile, BrokenFilesAreRefusedAndLeaveTheRecordAlone) {
       {"OS/2 core header", coreHeader, BitmapStatus::BadHeader},
       {"negative width", bent([](BmpSpec& s) { s.width = -2; }), BitmapStatus::BadDimensions},
       {"height of -2^31", bent([](BmpSpec& s) { s.height = INT32_MIN; }), BitmapStatus::BadDimensions},
-      {"dimensions beyond any file", bent([](BmpSpec& s) { s.width = s.height = 100000; }),
-       BitmapStatus::BadDimensions},
+      {"dimensions beyond any picture", bent([](BmpSpec& s) { s.width = s.height = 100000; }),
+       BitmapStatus::TooLarge},
+      {"a side beyond any picture", bent([](BmpSpec& s) { s.width = 1 << 25, s.height = 0; }),
+       BitmapStatus::TooLarge},
       {"dimensions larger than the file", bent([](BmpSpec& s) { s.width = s.height = 1000; }),
        BitmapStatus::Truncated},
       {"run-length compressed", bent([](BmpSpec& s) { s.bits = 8, s.compression = 1; }), BitmapStatus::Unsupported},
@@ -282,12 +280,11 @@ TEST(BitmapFile, BrokenFilesAreRefusedAndLeaveTheRecordAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ImageBuffer image;
-    auto* sentinel = reinterpret_cast<BitmapInfoHeader*>(&image);
-    image.header = sentinel;
+    ImageBuffer image = CreateImage(1, 1);
+    const BitmapInfoHeader* const before = image.header();
     EXPECT_EQ(DecodeBitmap(c.file, image), c.want);
-    EXPECT_EQ(image.header, sentinel);
-    EXPECT_EQ(image.bits, nullptr);
+    EXPECT_EQ(image.header(), before);
+    EXPECT_EQ(ImageWidth(image), 1);
   }
 }
 
@@ -303,24 +300,76 @@ TEST(BitmapFile, EveryCutOfAFileIsRefused) {
     for (std::size_t n = 0; n < file.size(); ++n) {
       ImageBuffer image;
       EXPECT_NE(DecodeBitmap(std::span(file.data(), n), image), BitmapStatus::Loaded) << n;
-      EXPECT_EQ(image.header, nullptr);
+      EXPECT_EQ(image.header(), nullptr);
     }
   }
 }
 
-TEST(BitmapFile, LoadBitmapFileReadsThroughTheFilesService) {
+// Files whose entries all exist but cannot be read, as a folder or a file
+// without read permission is.
+class UnreadableFiles : public ostrel::test::MemoryFiles {
+ public:
+  bool ReadAll(const char*, std::vector<std::uint8_t>&) override { return false; }
+};
+
+TEST(BitmapFile, LoadBitmapFileReadsThroughTheFilesServiceAndSaysWhyItFailed) {
   ostrel::test::MemoryFiles files;
   files.Put("D:\\setup_res\\a.bmp", Bmp(Plain24()));
   files.Put("D:\\setup_res\\broken.bmp", std::string("BM not really"));
 
   ImageBuffer image;
-  EXPECT_FALSE(LoadBitmapFile(files, "D:\\setup_res\\missing.bmp", image));
-  EXPECT_EQ(image.header, nullptr);
-  EXPECT_FALSE(LoadBitmapFile(files, "D:\\setup_res\\broken.bmp", image));
-  EXPECT_EQ(image.header, nullptr);
-  ASSERT_TRUE(LoadBitmapFile(files, "D:\\setup_res\\a.bmp", image));
-  ScopedImage owner(image);
+  EXPECT_EQ(LoadBitmapFile(files, "D:\\setup_res\\missing.bmp", image), BitmapStatus::Missing);
+  EXPECT_EQ(image.header(), nullptr);
+  EXPECT_EQ(LoadBitmapFile(files, "D:\\setup_res\\broken.bmp", image), BitmapStatus::Truncated);
+  EXPECT_EQ(image.header(), nullptr);
+  ASSERT_EQ(LoadBitmapFile(files, "D:\\setup_res\\a.bmp", image), BitmapStatus::Loaded);
   ExpectPlain24Pixels(image);
+
+  UnreadableFiles unreadable;
+  unreadable.Put("D:\\setup_res\\a.bmp", Bmp(Plain24()));
+  ImageBuffer none;
+  EXPECT_EQ(LoadBitmapFile(unreadable, "D:\\setup_res\\a.bmp", none), BitmapStatus::Unreadable);
+  EXPECT_EQ(LoadBitmapFile(unreadable, "D:\\setup_res\\b.bmp", none), BitmapStatus::Missing);
+  EXPECT_EQ(none.header(), nullptr);
+}
+
+TEST(BitmapFile, AFailedLoadIsLoggedWithItsReasonOnlyWhenTheLogIsOn) {
+  ostrel::test::MemoryLog on(true);
+  LogBitmapStatus(on, "D:\\setup_res\\a.bmp", BitmapStatus::Truncated);
+  LogBitmapStatus(on, "D:\\setup_res\\b.bmp", BitmapStatus::Loaded);
+  EXPECT_EQ(on.Lines(), std::vector<std::string>{"picture \"D:\\setup_res\\a.bmp\": truncated"});
+  ostrel::test::MemoryLog off;
+  LogBitmapStatus(off, "D:\\setup_res\\a.bmp", BitmapStatus::Missing);
+  EXPECT_TRUE(off.Lines().empty());
+}
+
+TEST(BitmapFile, EncodedFramesDecodeToTheSamePixels) {
+  // Width 3 rows carry 3 bytes of padding in the frame (stride 12) and 3 in
+  // the file; the file's padding is 0 whatever the frame holds there.
+  ImageBuffer image = test::Filled(3, 2, Px{1, 2, 3});
+  test::Set(image, 2, 0, Px{7, 8, 9});
+  test::Set(image, 0, 1, Px{200, 100, 50});
+  const Bytes file = EncodeBitmap(FrameOf(image));
+  ASSERT_EQ(file.size(), 54u + 2 * 12);
+  EXPECT_EQ(ReadLe32(&file[2]), file.size());
+  EXPECT_EQ(ReadLe32(&file[10]), 54u);
+  EXPECT_EQ(ReadLe32(&file[34]), 24u);
+  EXPECT_EQ(file[54 + 9], 0) << "padding";
+  ImageBuffer decoded;
+  ASSERT_EQ(DecodeBitmap(file, decoded), BitmapStatus::Loaded);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Get(decoded, x, y), Get(image, x, y)) << x << "," << y;
+}
+
+TEST(BitmapFile, EncodeRefusesFramesThatAreNone) {
+  const std::vector<std::uint8_t> pixels(64, 0);
+  EXPECT_TRUE(EncodeBitmap({nullptr, 2, 2, 8}).empty());
+  EXPECT_TRUE(EncodeBitmap({pixels.data(), 0, 2, 8}).empty());
+  EXPECT_TRUE(EncodeBitmap({pixels.data(), 2, 0, 8}).empty());
+  EXPECT_TRUE(EncodeBitmap({pixels.data(), 4, 2, 8}).empty());  // stride shorter than a row
+  EXPECT_TRUE(EncodeBitmap({pixels.data(), 60000, 60000, 180000}).empty());  // beyond 32 bits
+  EXPECT_EQ(EncodeBitmap({pixels.data(), 2, 2, 8}).size(), 54u + 16);
+  EXPECT_EQ(EncodeBitmap({pixels.data(), 2, 2, 6}).size(), 54u + 16) << "a stride of exactly a row";
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ TEST(ImageBuffer, CreateImageLaysOutRowsWithPadding) {
   // Widths 1 to 4 give 1, 2, 3 and 0 bytes of padding.
   for (const Case c : {Case{1, 4}, Case{2, 8}, Case{3, 12}, Case{4, 12}, Case{5, 16}, Case{640, 1920}}) {
     SCOPED_TRACE(c.width);
-    ScopedImage image(CreateImage(c.width, 3));
-    const BitmapInfoHeader& h = *image.Get().header;
+    ImageBuffer image(CreateImage(c.width, 3));
+    const BitmapInfoHeader& h = *image.header();
     EXPECT_EQ(h.biSize, 40u);
     EXPECT_EQ(h.biWidth, c.width);
     EXPECT_EQ(h.biHeight, 3);
@@ -32,12 +32,12 @@ TEST(ImageBuffer, CreateImageLaysOutRowsWithPadding) {
     EXPECT_EQ(h.biCompression, 0u);
     EXPECT_EQ(h.biSizeImage, static_cast<std::uint32_t>(3 * c.stride));
     EXPECT_EQ(h.biClrUsed, 0u);
-    EXPECT_EQ(ImageStride(image.Get()), c.stride);
-    EXPECT_EQ(image.Get().size, static_cast<std::uint32_t>(40 + 3 * c.stride));
-    EXPECT_EQ(image.Get().bits, reinterpret_cast<std::uint8_t*>(image.Get().header) + 40);
+    EXPECT_EQ(ImageStride(image), c.stride);
+    EXPECT_EQ(image.size(), static_cast<std::uint32_t>(40 + 3 * c.stride));
+    EXPECT_EQ(image.bits(), reinterpret_cast<std::uint8_t*>(image.header()) + 40);
     // Bottom-up: the top row is the last in storage.
-    EXPECT_EQ(PixelAt(image.Get(), 0, 0), image.Get().bits + 2 * c.stride);
-    EXPECT_EQ(PixelAt(image.Get(), 1 % c.width, 2), image.Get().bits + 3 * (1 % c.width));
+    EXPECT_EQ(PixelAt(image, 0, 0), image.bits() + 2 * c.stride);
+    EXPECT_EQ(PixelAt(image, 1 % c.width, 2), image.bits() + 3 * (1 % c.width));
   }
 }
 
@@ -45,36 +45,72 @@ TEST(ImageBuffer, CreateImageRefusesSizesItCannotHold) {
   for (auto [w, h] : {std::pair{-1, 1}, {1, -1}, {0x7FFFFFFF, 0x7FFFFFFF}, {1 << 20, 1 << 20}, {1 << 25, 1}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     ImageBuffer image = CreateImage(w, h);
-    EXPECT_EQ(image.header, nullptr);
-    EXPECT_EQ(image.bits, nullptr);
+    EXPECT_EQ(image.header(), nullptr);
+    EXPECT_EQ(image.bits(), nullptr);
   }
+  // The limits themselves: 21 pixels give a 64-byte row, so 2^24 such rows
+  // are exactly the largest pixel block.
+  EXPECT_TRUE(ImageSizeAllowed(21, kMaxImageSide));
+  EXPECT_FALSE(ImageSizeAllowed(22, kMaxImageSide));
+  EXPECT_FALSE(ImageSizeAllowed(1, kMaxImageSide + 1));
+  EXPECT_TRUE(ImageSizeAllowed(kMaxImageSide, 1));
+  EXPECT_FALSE(ImageSizeAllowed(kMaxImageSide + 1, 1));
   // 0 x 0 is a real, empty picture (the renderer uses one as a stand-in).
-  ScopedImage empty(CreateImage(0, 0));
-  ASSERT_NE(empty.Get().header, nullptr);
-  EXPECT_EQ(empty.Get().header->biSizeImage, 0u);
+  ImageBuffer empty(CreateImage(0, 0));
+  ASSERT_NE(empty.header(), nullptr);
+  EXPECT_EQ(empty.header()->biSizeImage, 0u);
 }
 
 TEST(ImageBuffer, FreeImageClearsTheRecordAndIgnoresAnEmptyOne) {
   ImageBuffer image = CreateImage(2, 2);
   FreeImage(image);
-  EXPECT_EQ(image.header, nullptr);
-  EXPECT_EQ(image.bits, nullptr);
+  EXPECT_EQ(image.header(), nullptr);
+  EXPECT_EQ(image.bits(), nullptr);
   FreeImage(image);
 }
 
+TEST(ImageBuffer, AMoveHandsThePictureOverAndFreesWhatTheTargetHeld) {
+  ImageBuffer a = CreateImage(3, 1);
+  const BitmapInfoHeader* const picture = a.header();
+  ImageBuffer b = std::move(a);
+  EXPECT_EQ(b.header(), picture);
+  EXPECT_EQ(a.header(), nullptr);
+  EXPECT_EQ(a.bits(), nullptr);
+  EXPECT_EQ(a.size(), 0u);
+  // The sanitizers see the 2 x 2 picture leak if the assignment keeps it.
+  ImageBuffer c = CreateImage(2, 2);
+  c = std::move(b);
+  EXPECT_EQ(c.header(), picture);
+  EXPECT_EQ(ImageWidth(c), 3);
+  ImageBuffer& same = c;
+  c = std::move(same);
+  EXPECT_EQ(c.header(), picture) << "a move onto itself keeps the picture";
+}
+
+TEST(ImageBuffer, AllocateRefusesStorageWithoutRoomForTheHeader) {
+  EXPECT_EQ(ImageBuffer::Allocate(39, 40).header(), nullptr);
+  EXPECT_EQ(ImageBuffer::Allocate(40, 39).header(), nullptr) << "pixels inside the header";
+  EXPECT_EQ(ImageBuffer::Allocate(40, 41).header(), nullptr) << "pixels beyond the allocation";
+  EXPECT_EQ(ImageBuffer::Allocate(kMaxImageStorage + 1, 40).header(), nullptr);
+  ImageBuffer headerOnly = ImageBuffer::Allocate(40, 40);
+  ASSERT_NE(headerOnly.header(), nullptr);
+  EXPECT_EQ(headerOnly.bits(), headerOnly.Storage() + 40);
+  EXPECT_EQ(headerOnly.size(), 40u);
+  EXPECT_EQ(headerOnly.header()->biWidth, 0) << "the header starts zeroed";
+}
+
 TEST(ImageBuffer, CopyImagePixelsCopiesTheWholePicture) {
-  ScopedImage a(Filled(3, 2, Px{1, 2, 3}));
-  ScopedImage b(Filled(3, 2, Px{9, 9, 9}));
-  Set(a.Get(), 2, 1, Px{7, 8, 9});
-  CopyImagePixels(b.Get(), a.Get());
-  EXPECT_TRUE(test::SameBytes(a.Get(), b.Get()));
+  ImageBuffer a(Filled(3, 2, Px{1, 2, 3}));
+  ImageBuffer b(Filled(3, 2, Px{9, 9, 9}));
+  Set(a, 2, 1, Px{7, 8, 9});
+  CopyImagePixels(b, a);
+  EXPECT_TRUE(test::SameBytes(a, b));
 }
 
 TEST(ImageBuffer, PresentImageHandsOverTheFrame) {
-  AppState app;
-  ostrel::test::FakeWindow window(app);
-  ScopedImage image(Filled(5, 2, Px{1, 2, 3}));
-  PresentImage(window, image.Get());
+  ostrel::test::FakeWindow window;
+  ImageBuffer image(Filled(5, 2, Px{1, 2, 3}));
+  PresentImage(window, image);
   const auto frames = window.Frames();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].width, 5);
@@ -86,28 +122,26 @@ TEST(ImageBuffer, PresentImageHandsOverTheFrame) {
 
 TEST(GrayPlane, MakeGrayPlaneStoresBrightnessRowByRowWithoutPadding) {
   // Width 3: one byte of padding per row that must be skipped.
-  ScopedImage image(Filled(3, 2, Px{0, 0, 0}));
-  Set(image.Get(), 0, 0, Px{255, 255, 255});
-  Set(image.Get(), 1, 0, Px{1, 1, 2});      // 4 / 3 = 1
-  Set(image.Get(), 2, 0, Px{255, 0, 0});    // 85
-  Set(image.Get(), 0, 1, Px{10, 20, 31});   // 61 / 3 = 20
-  Set(image.Get(), 2, 1, Px{254, 255, 255});  // 764 / 3 = 254
-  GrayPlane* plane = nullptr;
-  EXPECT_EQ(MakeGrayPlane(image.Get(), plane), 3u * 2 + 9);
+  ImageBuffer image(Filled(3, 2, Px{0, 0, 0}));
+  Set(image, 0, 0, Px{255, 255, 255});
+  Set(image, 1, 0, Px{1, 1, 2});      // 4 / 3 = 1
+  Set(image, 2, 0, Px{255, 0, 0});    // 85
+  Set(image, 0, 1, Px{10, 20, 31});   // 61 / 3 = 20
+  Set(image, 2, 1, Px{254, 255, 255});  // 764 / 3 = 254
+  GrayPlanePtr plane;
+  EXPECT_EQ(MakeGrayPlane(image, plane), 3u * 2 + 9);
   ASSERT_NE(plane, nullptr);
   EXPECT_EQ(plane->width, 3);
   EXPECT_EQ(plane->height, 2);
   // Bottom row first, like the picture: value (x, y) at 8 + (H - 1 - y) * W + x.
-  const std::uint8_t* raw = reinterpret_cast<const std::uint8_t*>(plane);
+  const std::uint8_t* raw = reinterpret_cast<const std::uint8_t*>(plane.get());
   const std::uint8_t expected[6] = {20, 0, 254, 255, 1, 85};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(raw[8 + i], expected[i]) << i;
   EXPECT_EQ(plane->Row(0)[2], 85);
-  FreeGrayPlane(plane);
-  EXPECT_EQ(plane, nullptr);
 }
 
 TEST(GrayPlane, FillInvertAndClone) {
-  GrayPlane* plane = nullptr;
+  GrayPlanePtr plane;
   MakeFilledGrayPlane(4, 3, 200, plane);
   ASSERT_NE(plane, nullptr);
   EXPECT_EQ(GrayPlaneBytes(*plane), 4u * 3 + 9);
@@ -116,16 +150,17 @@ TEST(GrayPlane, FillInvertAndClone) {
   InvertGrayPlane(*plane);
   EXPECT_EQ(plane->Values()[0], 55);
   EXPECT_EQ(plane->Values()[5], 255);
-  GrayPlanePtr copy(CloneGrayPlane(plane));
+  GrayPlanePtr copy = CloneGrayPlane(plane.get());
   FillGrayPlane(*plane, 7);
   EXPECT_EQ(copy->Values()[5], 255);
   EXPECT_EQ(plane->Values()[5], 7);
-  FreeGrayPlane(plane);
+  EXPECT_EQ(CloneGrayPlane(nullptr), nullptr);
 
-  GrayPlane* refused = plane;
+  GrayPlanePtr refused = std::move(plane);
   MakeFilledGrayPlane(-1, 3, 0, refused);
   EXPECT_EQ(refused, nullptr);
   ImageBuffer none;
+  MakeFilledGrayPlane(1, 1, 0, refused);
   EXPECT_EQ(MakeGrayPlane(none, refused), 0u);
   EXPECT_EQ(refused, nullptr);
 }

@@ -35,7 +35,7 @@ inline void Set(ImageBuffer& image, int x, int y, Px v) {
 // that a write into the padding shows.
 inline ImageBuffer Filled(int w, int h, Px fill) {
   ImageBuffer image = CreateImage(w, h);
-  std::memset(image.bits, 0xAB, image.header->biSizeImage);
+  std::memset(image.bits(), 0xAB, image.header()->biSizeImage);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) Set(image, x, y, fill);
   return image;
@@ -44,12 +44,14 @@ inline ImageBuffer Filled(int w, int h, Px fill) {
 inline ImageBuffer RandomImage(int w, int h, std::mt19937& rng) {
   ImageBuffer image = CreateImage(w, h);
   std::uniform_int_distribution<int> byte(0, 255);
-  for (std::uint32_t i = 0; i < image.header->biSizeImage; ++i) image.bits[i] = static_cast<std::uint8_t>(byte(rng));
+  for (std::uint32_t i = 0; i < image.header()->biSizeImage; ++i) {
+    image.bits()[i] = static_cast<std::uint8_t>(byte(rng));
+  }
   return image;
 }
 
-inline GrayPlane* RandomPlane(int w, int h, std::mt19937& rng) {
-  GrayPlane* plane = nullptr;
+inline GrayPlanePtr RandomPlane(int w, int h, std::mt19937& rng) {
+  GrayPlanePtr plane;
   MakeFilledGrayPlane(w, h, 0, plane);
   // Many exact 0s and 255s, as cut-out masks have, and everything between.
   std::uniform_int_distribution<int> pick(0, 5);
@@ -72,8 +74,8 @@ inline GrayPlane* RandomPlane(int w, int h, std::mt19937& rng) {
 
 // Whole allocations compared, padding included.
 inline bool SameBytes(const ImageBuffer& a, const ImageBuffer& b) {
-  return a.header->biSizeImage == b.header->biSizeImage &&
-         std::memcmp(a.bits, b.bits, a.header->biSizeImage) == 0;
+  return a.header()->biSizeImage == b.header()->biSizeImage &&
+         std::memcmp(a.bits(), b.bits(), a.header()->biSizeImage) == 0;
 }
 
 inline ImageBuffer CloneImage(const ImageBuffer& image) {

@@ -45,7 +45,7 @@ struct Stack {
     half.sourceRect = {0, 0, w, h};
     half.x = x;
     half.y = y;
-    if (t != 0 && layers.WorkBuffer(t).header == nullptr) layers.WorkBuffer(t) = CreateImage(kW, kH);
+    if (t != 0 && layers.WorkBuffer(t).header() == nullptr) layers.WorkBuffer(t) = CreateImage(kW, kH);
     return half;
   }
   void Show(int t) { layers.At(t).front.visible = layers.At(t).back.visible = 1; }
@@ -68,8 +68,8 @@ TEST(LayersCompose, FadeInBlendsTowardThePictureAndRestoresTheHalves) {
   LayerState& front = s.Put(1, false, 4, 2, 0xFFFFFF, 2, 1);
   s.Show(1);
   MakeFilledGrayPlane(4, 2, 255, front.pictureMask);
-  GrayPlane* const mask = front.pictureMask;
-  front.transitionActive = front.transitionKind = kTransitionFade;
+  const GrayPlane* const mask = front.pictureMask.get();
+  front.transitionActive = front.transitionKind = TransitionKind::Fade;
   front.transitionLevel = 128;
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(2, 1), 0x7F7F7Fu) << "half way from black to white";
@@ -79,20 +79,20 @@ TEST(LayersCompose, FadeInBlendsTowardThePictureAndRestoresTheHalves) {
   // The picture and its mask are back in front; back is empty again.
   const Layer& layer = s.layers.At(1);
   EXPECT_EQ(ImageWidth(layer.front.picture), 4);
-  EXPECT_EQ(layer.front.pictureMask, mask);
+  EXPECT_EQ(layer.front.pictureMask.get(), mask);
   EXPECT_EQ(layer.front.sourceRect, (Rect{0, 0, 4, 2}));
-  EXPECT_EQ(layer.front.transitionActive, kTransitionFade);
+  EXPECT_EQ(layer.front.transitionActive, TransitionKind::Fade);
   EXPECT_FALSE(layer.back.HasPicture());
   EXPECT_EQ(layer.back.pictureMask, nullptr);
   EXPECT_EQ(s.layers.RedrawRequested.load(), 0);
 
   // Ended by its thread: drawn plainly, the transition fields cleared.
-  s.layers.At(1).front.transitionActive = 0;
+  s.layers.At(1).front.transitionActive = TransitionKind::None;
   s.layers.At(1).front.transitionDone = 1;
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(2, 1), 0xFFFFFFu);
   EXPECT_EQ(layer.front.transitionDone, 0);
-  EXPECT_EQ(layer.front.transitionKind, 0);
+  EXPECT_EQ(layer.front.transitionKind, TransitionKind::None);
 }
 
 TEST(LayersCompose, CrossFadeShowsTheNewPictureInFullAndInstallsIt) {
@@ -103,7 +103,7 @@ TEST(LayersCompose, CrossFadeShowsTheNewPictureInFullAndInstallsIt) {
   s.Put(1, true, 1, 4, 0x00FF00);
   s.Show(1);
   LayerState& front = s.layers.At(1).front;
-  front.transitionActive = front.transitionKind = kTransitionFade;
+  front.transitionActive = front.transitionKind = TransitionKind::Fade;
   front.transitionLevel = 0;
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(3, 0), 0xFF0000u) << "level 0 shows the old picture";
@@ -117,7 +117,7 @@ TEST(LayersCompose, CrossFadeShowsTheNewPictureInFullAndInstallsIt) {
 
   // The thread ended the transition: the new picture is shown exactly and
   // becomes the layer's own.
-  front.transitionActive = 0;
+  front.transitionActive = TransitionKind::None;
   front.transitionDone = 1;
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(3, 0), 0x404040u);
@@ -137,7 +137,7 @@ TEST(LayersCompose, FadeOutBlendsTowardWhatLiesUnderTheLayer) {
   ASSERT_EQ(s.Compose(), -1);
   LayerState& front = s.layers.At(1).front;
   front.visible = 0;
-  front.transitionActive = front.transitionKind = kTransitionFade;
+  front.transitionActive = front.transitionKind = TransitionKind::Fade;
   front.transitionLevel = 0;
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(0, 0), 0xE0E0E0u) << "level 0 of the first frame changes nothing";
@@ -145,7 +145,7 @@ TEST(LayersCompose, FadeOutBlendsTowardWhatLiesUnderTheLayer) {
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(0, 0), 0x202020u) << "the full level reaches a darker target";
   EXPECT_FALSE(s.layers.At(1).back.HasPicture());
-  front.transitionActive = 0;
+  front.transitionActive = TransitionKind::None;
   front.transitionDone = 1;
   ASSERT_EQ(s.Compose(), -1);
   EXPECT_EQ(s.Frame(0, 0), 0x202020u) << "a hidden layer is no longer drawn";
@@ -165,11 +165,11 @@ TEST(LayersCompose, AWorkBufferOutsideTheAreaReadIsNeverLookedAt) {
     s.Put(5, true, 3, 3, 0xF01010, 3, 1);
     s.Show(5);
     LayerState& front = s.layers.At(5).front;
-    front.transitionActive = front.transitionKind = kTransitionFade;
+    front.transitionActive = front.transitionKind = TransitionKind::Fade;
     front.transitionLevel = 100;
     for (int t : {2, 5}) {
       ImageBuffer& work = s.layers.WorkBuffer(t);
-      std::memset(work.bits, run == 0 ? 0x00 : 0xA7, work.header->biSizeImage);
+      std::memset(work.bits(), run == 0 ? 0x00 : 0xA7, work.header()->biSizeImage);
     }
     ASSERT_EQ(s.Compose(), -1);
     for (int y = 0; y < kH; ++y)
@@ -184,7 +184,7 @@ TEST(LayersCompose, ATransitionOnLayerZeroBlendsTowardItsWorkBuffer) {
   s.Put(0, true, kW, kH, 0xFFFFFF);
   s.Show(0);
   LayerState& front = s.layers.At(0).front;
-  front.transitionActive = front.transitionKind = kTransitionFade;
+  front.transitionActive = front.transitionKind = TransitionKind::Fade;
   front.transitionLevel = 255;
   ASSERT_EQ(s.Compose(), -1) << "a work buffer is made for it";
   EXPECT_EQ(s.Frame(0, 0), 0xFEFEFEu) << "toward the new picture drawn into its work buffer";
@@ -220,7 +220,7 @@ TEST(LayersCompose, AWindowSizeThatGivesNoBuffersComposesNothing) {
     s.Put(1, false, 2, 2, 0x654321);
     s.Put(1, true, 2, 2, 0x111111);
     s.Show(1);
-    s.layers.At(1).front.transitionActive = kTransitionFade;
+    s.layers.At(1).front.transitionActive = TransitionKind::Fade;
     EXPECT_EQ(s.Compose(), -1) << size;
   }
 }
@@ -236,13 +236,13 @@ TEST(LayerTable, SwappingMovesOwnershipAndKeepsTheTransition) {
   layer.back.picture = CreateImage(5, 1);
   layer.back.x = 4;
   layer.back.pictureName = 40;
-  GrayPlane* const order = layer.front.transitionMask;
-  SwapBackIntoFront(layer, true);
+  const GrayPlane* const order = layer.front.transitionMask.get();
+  SwapBackIntoFront(layer);
   EXPECT_EQ(ImageWidth(layer.front.picture), 5);
   EXPECT_EQ(layer.front.x, 4);
   EXPECT_EQ(layer.front.pictureName, 40u);
   EXPECT_EQ(layer.front.pictureMask, nullptr);
-  EXPECT_EQ(layer.front.transitionMask, order);
+  EXPECT_EQ(layer.front.transitionMask.get(), order);
   EXPECT_EQ(layer.front.transitionLevel, 77);
   EXPECT_EQ(layer.front.transitionSerial, 2);
   EXPECT_FALSE(layer.back.HasPicture());

@@ -50,13 +50,13 @@ TEST(PixelKernels, EveryFastSetGivesTheReferenceBytes) {
     // Widths past a 16-pixel block and past a 128-pixel weight chunk.
     const int dw = between(1, 300), dh = between(1, 5);
     const int sw = between(1, 300), sh = between(1, 5);
-    ScopedImage dst(test::RandomImage(dw, dh, rng));
-    ScopedImage src(test::RandomImage(sw, sh, rng));
+    ImageBuffer dst(test::RandomImage(dw, dh, rng));
+    ImageBuffer src(test::RandomImage(sw, sh, rng));
     GrayPlanePtr plane(test::RandomPlane(sw, sh, rng));
     std::uint8_t key[3];
-    std::memcpy(key, PixelAt(src.Get(), between(0, sw - 1), between(0, sh - 1)), 3);
-    PaintRuns(src.Get(), key, rng);
-    PaintRuns(dst.Get(), key, rng);
+    std::memcpy(key, PixelAt(src, between(0, sw - 1), between(0, sh - 1)), 3);
+    PaintRuns(src, key, rng);
+    PaintRuns(dst, key, rng);
     const std::uint32_t keyColour = detail::KeyColourOf(key);
 
     const int l = between(0, sw), t = between(0, sh);
@@ -69,25 +69,25 @@ TEST(PixelKernels, EveryFastSetGivesTheReferenceBytes) {
     std::vector<std::pair<std::string, Op>> ops;
     for (std::int32_t mode : {kKeySource, kKeyDestination}) {
       ops.emplace_back("Blit mode " + std::to_string(mode), [&, mode](const PixelKernels& k, ImageBuffer& d) {
-        detail::BlitWith(k, d, x, y, src.Get(), rect, mode, keyColour);
+        detail::BlitWith(k, d, x, y, src, rect, mode, keyColour);
       });
     }
     for (std::uint8_t mode = 0; mode < 3; ++mode) {
       ops.emplace_back("BlendLevel mode " + std::to_string(mode), [&, mode](const PixelKernels& k, ImageBuffer& d) {
-        detail::BlendLevelWith(k, d, x, y, src.Get(), rect, level, mode);
+        detail::BlendLevelWith(k, d, x, y, src, rect, level, mode);
       });
       ops.emplace_back("BlendPlane mode " + std::to_string(mode), [&, mode](const PixelKernels& k, ImageBuffer& d) {
-        detail::BlendPlaneWith(k, d, x, y, src.Get(), rect, *plane, offset, mode);
+        detail::BlendPlaneWith(k, d, x, y, src, rect, *plane, offset, mode);
       });
     }
 
     for (const auto& [name, op] : ops) {
-      ScopedImage want(test::CloneImage(dst.Get()));
-      op(detail::ScalarKernels(), want.Get());
+      ImageBuffer want(test::CloneImage(dst));
+      op(detail::ScalarKernels(), want);
       for (const PixelKernels* set : sets) {
-        ScopedImage got(test::CloneImage(dst.Get()));
-        op(*set, got.Get());
-        ASSERT_TRUE(test::SameBytes(want.Get(), got.Get()))
+        ImageBuffer got(test::CloneImage(dst));
+        op(*set, got);
+        ASSERT_TRUE(test::SameBytes(want, got))
             << set->name << " " << name << " round " << round << ": " << dw << "x" << dh << " from " << sw << "x"
             << sh << " at " << x << "," << y << " level " << level << " offset " << offset;
       }

@@ -22,7 +22,7 @@ void ExpectPaddingIntact(const ImageBuffer& image) {
   const std::ptrdiff_t stride = ImageStride(image);
   for (int r = 0; r < ImageHeight(image); ++r) {
     for (std::ptrdiff_t i = 3 * w; i < stride; ++i) {
-      ASSERT_EQ(image.bits[r * stride + i], 0xAB) << "row " << r << " byte " << i;
+      ASSERT_EQ(image.bits()[r * stride + i], 0xAB) << "row " << r << " byte " << i;
     }
   }
 }
@@ -82,12 +82,10 @@ struct ClipOp {
 };
 
 TEST(PixelOps, EveryCopyAndBlendClipsTheSameWay) {
-  GrayPlane* opaque = nullptr;
+  GrayPlanePtr opaque;
   MakeFilledGrayPlane(3, 2, 255, opaque);
-  GrayPlanePtr opaqueOwner(opaque);
-  GrayPlane* target = nullptr;
+  GrayPlanePtr target;
   MakeFilledGrayPlane(4, 3, 0, target);
-  GrayPlanePtr targetOwner(target);
   const auto same = [](Px p) { return p; };
   const auto level255 = [](Px p) {
     // 0 + (S * 255 >> 8): a level blend never quite reaches the source.
@@ -106,24 +104,24 @@ TEST(PixelOps, EveryCopyAndBlendClipsTheSameWay) {
       {"BlitWithPlane",
        [&](auto& d, int x, int y, auto& s, auto& r) { BlitWithPlane(d, x, y, s, r, *opaque, *target); }, same},
   };
-  ScopedImage source(CoordinateSource(3, 2));
+  ImageBuffer source(CoordinateSource(3, 2));
   for (const ClipOp& op : ops) {
     for (const ClipCase& c : kClipCases) {
       SCOPED_TRACE(std::string(op.name) + ": " + c.what);
-      ScopedImage dst(Filled(4, 3, Px{}));
+      ImageBuffer dst(Filled(4, 3, Px{}));
       FillGrayPlane(*target, 0);
-      op.run(dst.Get(), c.x, c.y, source.Get(), c.rect);
+      op.run(dst, c.x, c.y, source, c.rect);
       for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 4; ++x) {
           const bool inside = x >= c.dx && x < c.dx + c.w && y >= c.dy && y < c.dy + c.h;
           const Px want = inside ? op.result(SourcePx(c.sx + x - c.dx, c.sy + y - c.dy)) : Px{};
-          EXPECT_EQ(Get(dst.Get(), x, y), want) << "at " << x << "," << y;
+          EXPECT_EQ(Get(dst, x, y), want) << "at " << x << "," << y;
           if (std::string(op.name) == "BlitWithPlane") {
             EXPECT_EQ(target->Row(y)[x], inside ? 255 : 0);
           }
         }
       }
-      ExpectPaddingIntact(dst.Get());
+      ExpectPaddingIntact(dst);
     }
   }
 }
@@ -131,19 +129,18 @@ TEST(PixelOps, EveryCopyAndBlendClipsTheSameWay) {
 TEST(PixelOps, RowPaddingIsNeverWrittenForWidthsOneToFour) {
   for (int w = 1; w <= 4; ++w) {
     SCOPED_TRACE(w);
-    ScopedImage dst(Filled(w, 2, Px{1, 2, 3}));
-    ScopedImage src(Filled(w, 2, Px{200, 100, 50}));
-    GrayPlane* plane = nullptr;
+    ImageBuffer dst(Filled(w, 2, Px{1, 2, 3}));
+    ImageBuffer src(Filled(w, 2, Px{200, 100, 50}));
+    GrayPlanePtr plane;
     MakeFilledGrayPlane(w, 2, 128, plane);
-    GrayPlanePtr owner(plane);
     const Rect all{0, 0, w, 2};
-    Blit(dst.Get(), 0, 0, src.Get(), all, kKeyNone, 0);
-    BlendLevel(dst.Get(), 0, 0, src.Get(), all, 100, 1);
-    BlendPlane(dst.Get(), 0, 0, src.Get(), all, *plane, 0, 0);
-    FillImageRect(dst.Get(), 0x123456, all);
-    SoftenRect(dst.Get(), all, 9);
-    ExpectPaddingIntact(dst.Get());
-    EXPECT_EQ(Get(dst.Get(), w - 1, 1), (Px{0x12, 0x34, 0x56}));
+    Blit(dst, 0, 0, src, all, kKeyNone, 0);
+    BlendLevel(dst, 0, 0, src, all, 100, 1);
+    BlendPlane(dst, 0, 0, src, all, *plane, 0, 0);
+    FillImageRect(dst, 0x123456, all);
+    SoftenRect(dst, all, 9);
+    ExpectPaddingIntact(dst);
+    EXPECT_EQ(Get(dst, w - 1, 1), (Px{0x12, 0x34, 0x56}));
   }
 }
 
@@ -155,10 +152,10 @@ TEST(PixelOps, BlitKeyModes) {
   const Px yellow{0, 255, 255};
   const Px black{};
   const Px mark{7, 7, 7};
-  ScopedImage src(Filled(4, 1, black));
-  Set(src.Get(), 0, 0, magenta);
-  Set(src.Get(), 1, 0, nearMagenta);
-  Set(src.Get(), 2, 0, yellow);
+  ImageBuffer src(Filled(4, 1, black));
+  Set(src, 0, 0, magenta);
+  Set(src, 1, 0, nearMagenta);
+  Set(src, 2, 0, yellow);
 
   struct Case {
     const char* what;
@@ -179,31 +176,31 @@ TEST(PixelOps, BlitKeyModes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedImage dst(Filled(4, 1, mark));
-    Set(dst.Get(), 1, 0, magenta);
-    Blit(dst.Get(), 0, 0, src.Get(), Rect{0, 0, 4, 1}, c.mode, c.key);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(Get(dst.Get(), x, 0), c.want[x]) << test::ToString(Get(dst.Get(), x, 0));
+    ImageBuffer dst(Filled(4, 1, mark));
+    Set(dst, 1, 0, magenta);
+    Blit(dst, 0, 0, src, Rect{0, 0, 4, 1}, c.mode, c.key);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Get(dst, x, 0), c.want[x]) << test::ToString(Get(dst, x, 0));
   }
 }
 
 TEST(PixelOps, FillColourAndKeyColourAreDifferentEncodings) {
-  ScopedImage image(Filled(3, 2, Px{}));
-  FillImageRect(image.Get(), 255, Rect{0, 0, 3, 1});  // red in the low byte
-  FillImageRect(image.Get(), 0xFF0000, Rect{0, 1, 2, 2});  // blue in the high byte
-  EXPECT_EQ(Get(image.Get(), 0, 0), (Px{0, 0, 255}));
-  EXPECT_EQ(Get(image.Get(), 2, 0), (Px{0, 0, 255}));
-  EXPECT_EQ(Get(image.Get(), 1, 1), (Px{255, 0, 0}));
-  EXPECT_EQ(Get(image.Get(), 2, 1), (Px{}));
-  ExpectPaddingIntact(image.Get());
+  ImageBuffer image(Filled(3, 2, Px{}));
+  FillImageRect(image, 255, Rect{0, 0, 3, 1});  // red in the low byte
+  FillImageRect(image, 0xFF0000, Rect{0, 1, 2, 2});  // blue in the high byte
+  EXPECT_EQ(Get(image, 0, 0), (Px{0, 0, 255}));
+  EXPECT_EQ(Get(image, 2, 0), (Px{0, 0, 255}));
+  EXPECT_EQ(Get(image, 1, 1), (Px{255, 0, 0}));
+  EXPECT_EQ(Get(image, 2, 1), (Px{}));
+  ExpectPaddingIntact(image);
 
   // The red pixel's key colour is 255 * 65536; the key 255 is pure blue.
-  ScopedImage dst(Filled(3, 2, Px{1, 1, 1}));
-  Blit(dst.Get(), 0, 0, image.Get(), Rect{0, 0, 3, 2}, kKeySource, 0xFF0000);
-  EXPECT_EQ(Get(dst.Get(), 0, 0), (Px{1, 1, 1}));
-  EXPECT_EQ(Get(dst.Get(), 0, 1), (Px{255, 0, 0}));
-  Blit(dst.Get(), 0, 0, image.Get(), Rect{0, 0, 3, 2}, kKeySource, 255);
-  EXPECT_EQ(Get(dst.Get(), 0, 0), (Px{0, 0, 255}));
-  EXPECT_EQ(Get(dst.Get(), 0, 1), (Px{255, 0, 0}));
+  ImageBuffer dst(Filled(3, 2, Px{1, 1, 1}));
+  Blit(dst, 0, 0, image, Rect{0, 0, 3, 2}, kKeySource, 0xFF0000);
+  EXPECT_EQ(Get(dst, 0, 0), (Px{1, 1, 1}));
+  EXPECT_EQ(Get(dst, 0, 1), (Px{255, 0, 0}));
+  Blit(dst, 0, 0, image, Rect{0, 0, 3, 2}, kKeySource, 255);
+  EXPECT_EQ(Get(dst, 0, 0), (Px{0, 0, 255}));
+  EXPECT_EQ(Get(dst, 0, 1), (Px{255, 0, 0}));
 }
 
 // --------------------------------------------------------------- blends ---
@@ -236,10 +233,10 @@ TEST(PixelOps, BlendLevelFormulas) {
   };
   for (const BlendCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedImage src(Filled(1, 1, c.s));
-    ScopedImage dst(Filled(1, 1, c.d));
-    BlendLevel(dst.Get(), 0, 0, src.Get(), Rect{0, 0, 1, 1}, c.level, c.mode);
-    EXPECT_EQ(Get(dst.Get(), 0, 0), c.want) << test::ToString(Get(dst.Get(), 0, 0));
+    ImageBuffer src(Filled(1, 1, c.s));
+    ImageBuffer dst(Filled(1, 1, c.d));
+    BlendLevel(dst, 0, 0, src, Rect{0, 0, 1, 1}, c.level, c.mode);
+    EXPECT_EQ(Get(dst, 0, 0), c.want) << test::ToString(Get(dst, 0, 0));
   }
 }
 
@@ -262,40 +259,37 @@ TEST(PixelOps, BlendPlaneFormulas) {
   };
   for (const BlendCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedImage src(Filled(1, 1, c.s));
-    ScopedImage dst(Filled(1, 1, c.d));
-    GrayPlane* plane = nullptr;
+    ImageBuffer src(Filled(1, 1, c.s));
+    ImageBuffer dst(Filled(1, 1, c.d));
+    GrayPlanePtr plane;
     MakeFilledGrayPlane(1, 1, c.plane, plane);
-    GrayPlanePtr owner(plane);
-    BlendPlane(dst.Get(), 0, 0, src.Get(), Rect{0, 0, 1, 1}, *plane, c.level, c.mode);
-    EXPECT_EQ(Get(dst.Get(), 0, 0), c.want) << test::ToString(Get(dst.Get(), 0, 0));
+    BlendPlane(dst, 0, 0, src, Rect{0, 0, 1, 1}, *plane, c.level, c.mode);
+    EXPECT_EQ(Get(dst, 0, 0), c.want) << test::ToString(Get(dst, 0, 0));
   }
 }
 
 TEST(PixelOps, BlendPlaneReadsThePlaneAtTheSourcePosition) {
-  ScopedImage src(Filled(3, 2, Px{200, 200, 200}));
-  GrayPlane* plane = nullptr;
+  ImageBuffer src(Filled(3, 2, Px{200, 200, 200}));
+  GrayPlanePtr plane;
   MakeFilledGrayPlane(3, 2, 0, plane);
-  GrayPlanePtr owner(plane);
   plane->Row(1)[2] = 255;  // only source pixel (2, 1) is opaque
-  ScopedImage dst(Filled(2, 2, Px{}));
-  BlendPlane(dst.Get(), 0, 0, src.Get(), Rect{1, 0, 3, 2}, *plane, 0, 0);
-  EXPECT_EQ(Get(dst.Get(), 1, 1), (Px{200, 200, 200}));
-  EXPECT_EQ(Get(dst.Get(), 0, 0), Px{});
-  EXPECT_EQ(Get(dst.Get(), 1, 0), Px{});
-  EXPECT_EQ(Get(dst.Get(), 0, 1), Px{});
+  ImageBuffer dst(Filled(2, 2, Px{}));
+  BlendPlane(dst, 0, 0, src, Rect{1, 0, 3, 2}, *plane, 0, 0);
+  EXPECT_EQ(Get(dst, 1, 1), (Px{200, 200, 200}));
+  EXPECT_EQ(Get(dst, 0, 0), Px{});
+  EXPECT_EQ(Get(dst, 1, 0), Px{});
+  EXPECT_EQ(Get(dst, 0, 1), Px{});
 }
 
 TEST(PixelOps, PlanesSmallerThanTheirPictureAreNotReadPastTheirEnd) {
-  ScopedImage src(Filled(4, 4, Px{200, 200, 200}));
-  GrayPlane* small = nullptr;
+  ImageBuffer src(Filled(4, 4, Px{200, 200, 200}));
+  GrayPlanePtr small;
   MakeFilledGrayPlane(2, 1, 255, small);
-  GrayPlanePtr owner(small);
-  ScopedImage dst(Filled(4, 4, Px{}));
-  BlendPlane(dst.Get(), 0, 0, src.Get(), Rect{0, 0, 4, 4}, *small, 0, 0);
-  EXPECT_EQ(Get(dst.Get(), 1, 0), (Px{200, 200, 200}));
-  EXPECT_EQ(Get(dst.Get(), 2, 0), Px{});
-  EXPECT_EQ(Get(dst.Get(), 0, 1), Px{});
+  ImageBuffer dst(Filled(4, 4, Px{}));
+  BlendPlane(dst, 0, 0, src, Rect{0, 0, 4, 4}, *small, 0, 0);
+  EXPECT_EQ(Get(dst, 1, 0), (Px{200, 200, 200}));
+  EXPECT_EQ(Get(dst, 2, 0), Px{});
+  EXPECT_EQ(Get(dst, 0, 1), Px{});
 }
 
 // ------------------------------------------------------------- soften ---
@@ -325,27 +319,27 @@ TEST(PixelOps, SoftenRectPullsTowardNeighboursInOrder) {
   // above-right 60 -> 48.
   for (const Case c : {Case{5, 131}, Case{9, 48}, Case{1, 0}, Case{0, 0}, Case{-4, 0}}) {
     SCOPED_TRACE(c.count);
-    ScopedImage image(Gray(rows));
-    SoftenRect(image.Get(), Rect{0, 0, 3, 3}, c.count);
+    ImageBuffer image(Gray(rows));
+    SoftenRect(image, Rect{0, 0, 3, 3}, c.count);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 3; ++x) {
         const int want = x == 1 && y == 1 ? c.centre : rows[y][x];
-        EXPECT_EQ(Get(image.Get(), x, y).g, want) << x << "," << y;
+        EXPECT_EQ(Get(image, x, y).g, want) << x << "," << y;
       }
   }
 }
 
 TEST(PixelOps, SoftenRectWorksInPlaceBottomRowFirst) {
   // Column 1 is processed at rows 2 and then 1: row 1 sees the new row 2.
-  ScopedImage image(Gray({{255, 0, 255}, {255, 0, 255}, {255, 0, 255}, {255, 255, 255}}));
-  SoftenRect(image.Get(), Rect{0, 0, 3, 4}, 5);
-  EXPECT_EQ(Get(image.Get(), 1, 2).b, 111);
-  EXPECT_EQ(Get(image.Get(), 1, 1).b, 102);
-  EXPECT_EQ(Get(image.Get(), 1, 0).b, 0);
-  EXPECT_EQ(Get(image.Get(), 1, 3).b, 255);
+  ImageBuffer image(Gray({{255, 0, 255}, {255, 0, 255}, {255, 0, 255}, {255, 255, 255}}));
+  SoftenRect(image, Rect{0, 0, 3, 4}, 5);
+  EXPECT_EQ(Get(image, 1, 2).b, 111);
+  EXPECT_EQ(Get(image, 1, 1).b, 102);
+  EXPECT_EQ(Get(image, 1, 0).b, 0);
+  EXPECT_EQ(Get(image, 1, 3).b, 255);
   // A rectangle reaching outside the picture is cut to it.
-  SoftenRect(image.Get(), Rect{-5, -5, 50, 50}, 9);
-  ExpectPaddingIntact(image.Get());
+  SoftenRect(image, Rect{-5, -5, 50, 50}, 9);
+  ExpectPaddingIntact(image);
 }
 
 // -------------------------------------------------------------- numbers ---
@@ -353,15 +347,13 @@ TEST(PixelOps, SoftenRectWorksInPlaceBottomRowFirst) {
 // A strip of ten 2-pixel digits, one row, below a row of filler so that
 // the digit rectangle does not start at the top: digit k is blue 100 + k.
 struct Strip {
-  ScopedImage image{Filled(20, 2, Px{1, 1, 1})};
+  ImageBuffer image{Filled(20, 2, Px{1, 1, 1})};
   GrayPlanePtr plane;
   Strip() {
-    GrayPlane* p = nullptr;
-    MakeFilledGrayPlane(20, 2, 0, p);
-    plane.reset(p);
+    MakeFilledGrayPlane(20, 2, 0, plane);
     for (int k = 0; k < 10; ++k)
       for (int i = 0; i < 2; ++i) {
-        Set(image.Get(), 2 * k + i, 1, Px{static_cast<std::uint8_t>(100 + k), 0, 0});
+        Set(image, 2 * k + i, 1, Px{static_cast<std::uint8_t>(100 + k), 0, 0});
         plane->Row(1)[2 * k + i] = static_cast<std::uint8_t>(200 + k);
       }
   }
@@ -393,27 +385,26 @@ TEST(PixelOps, DrawNumberPositions) {
   Strip strip;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.divisor << " " << c.value << " at " << c.x);
-    ScopedImage dst(Filled(8, 1, Px{}));
-    DrawNumber(dst.Get(), nullptr, strip.image.Get(), nullptr, Strip::kDigitZero, c.x, 0, c.divisor, c.value);
-    EXPECT_EQ(Shown(dst.Get()), c.want);
+    ImageBuffer dst(Filled(8, 1, Px{}));
+    DrawNumber(dst, nullptr, strip.image, nullptr, Strip::kDigitZero, c.x, 0, c.divisor, c.value);
+    EXPECT_EQ(Shown(dst), c.want);
   }
 }
 
 TEST(PixelOps, DrawNumberCarriesTheStripPlaneAlong) {
   Strip strip;
-  ScopedImage dst(Filled(6, 1, Px{}));
-  GrayPlane* plane = nullptr;
+  ImageBuffer dst(Filled(6, 1, Px{}));
+  GrayPlanePtr plane;
   MakeFilledGrayPlane(6, 1, 77, plane);
-  GrayPlanePtr owner(plane);
-  DrawNumber(dst.Get(), plane, strip.image.Get(), strip.plane.get(), Strip::kDigitZero, 0, 0, 100, 38);
-  EXPECT_EQ(Shown(dst.Get()), ".38");
+  DrawNumber(dst, plane.get(), strip.image, strip.plane.get(), Strip::kDigitZero, 0, 0, 100, 38);
+  EXPECT_EQ(Shown(dst), ".38");
   const std::uint8_t want[6] = {0, 0, 203, 203, 208, 208};  // blank positions become transparent
   for (int x = 0; x < 6; ++x) EXPECT_EQ(plane->Row(0)[x], want[x]) << x;
 
   // Without a strip plane the digits are drawn but the cleared plane stays 0.
   FillGrayPlane(*plane, 77);
-  DrawNumber(dst.Get(), plane, strip.image.Get(), nullptr, Strip::kDigitZero, 0, 0, 100, 5);
-  EXPECT_EQ(Shown(dst.Get()), ".35");
+  DrawNumber(dst, plane.get(), strip.image, nullptr, Strip::kDigitZero, 0, 0, 100, 5);
+  EXPECT_EQ(Shown(dst), ".35");
   for (int x = 0; x < 6; ++x) EXPECT_EQ(plane->Row(0)[x], 0) << x;
 }
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/byte_order.h"
 #include "core/cp932.h"
-#include "platform/headless/bmp_file.h"
 #include "platform/headless/headless_backend.h"
 #include "resources/dialog_template.h"
 #include "unit/platform/scratch_folder.h"
@@ -492,12 +492,7 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
 
   const std::string bmp = ReadHostFile(file);
   ASSERT_EQ(bmp.size(), 54u + 2 * 12);
-  auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
-  };
+  auto u32 = [&](std::size_t at) { return ReadLe32(reinterpret_cast<const std::uint8_t*>(bmp.data() + at)); };
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(u32(2), bmp.size());
   EXPECT_EQ(u32(10), 54u);
@@ -512,15 +507,6 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
       EXPECT_EQ(static_cast<unsigned char>(bmp[at + 2]), x + y);
     }
   }
-}
-
-TEST(EncodeBmp24, RefusesFramesThatAreNone) {
-  std::vector<std::uint8_t> pixels(64);
-  EXPECT_TRUE(EncodeBmp24({nullptr, 2, 2, 8}).empty());
-  EXPECT_TRUE(EncodeBmp24({pixels.data(), 0, 2, 8}).empty());
-  EXPECT_TRUE(EncodeBmp24({pixels.data(), 4, 2, 8}).empty());  // stride shorter than a row
-  EXPECT_TRUE(EncodeBmp24({pixels.data(), 60000, 60000, 180000}).empty());  // beyond 32 bits
-  EXPECT_EQ(EncodeBmp24({pixels.data(), 2, 2, 8}).size(), 54u + 16);
 }
 
 // ----------------------------------------------------------------- disc ---

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "scoped_env.h"
 #include "scratch_folder.h"
 
 namespace ostrel::platform {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Cp;
 using testing::ReadHostFile;
+using testing::ScopedEnv;
 using testing::ScratchFolder;
 using testing::WriteHostFile;
 
@@ -373,38 +375,6 @@ TEST_F(PosixFilesTest, RemapWhileInUse) {
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(bad.load(), 0);
 }
-
-}  // namespace
-}  // namespace ostrel::platform
-
-namespace ostrel::platform {
-namespace {
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(MakeLinuxFiles, TakesTheMapAndTheTempFolderFromTheEnvironment) {
   ScratchFolder scratch;

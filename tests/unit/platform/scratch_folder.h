@@ -1,4 +1,5 @@
-// A fresh host folder for one test, removed with everything in it afterwards.
+// A fresh host folder for one test, removed with everything in it afterwards,
+// and the other host helpers of the platform tests.
 #pragma once
 
 #include <gtest/gtest.h>

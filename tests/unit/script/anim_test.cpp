@@ -1,6 +1,7 @@
 // Transitions, moves and frame animation, checked on the pixels of the
 // frames the renderer presents.
 #include <algorithm>
+#include <array>
 
 #include "ops_layer_harness.h"
 
@@ -57,7 +58,8 @@ TEST(Fade, FadeInEndsExactlyWithFramesInBetween) {
   EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [](Colour c) { return Between(Red(c), 60, 200); }));
   for (const Frame& f : frames) EXPECT_EQ(FramePixel(f, 4, 4), kBlack) << "outside the layer";
   const bool settled = h.WithLayer(1, [](const Layer& l) {
-    return l.front.HasPicture() && !l.back.HasPicture() && l.front.transitionActive == 0 &&
+    return l.front.HasPicture() && !l.back.HasPicture() &&
+           l.front.transitionActive == graphics::TransitionKind::None &&
            l.front.transitionSerial == 0 && l.front.transitionDone == 0 && l.front.sourceRect.right == 4;
   });
   EXPECT_TRUE(settled) << "the layer is plain again";
@@ -200,8 +202,8 @@ TEST(MaskWipe, AMissingMaskStartsNothing) {
   h.Load(std::string(kGroundAndTop) + "SetVisible 1, 1\nMaskWipe 1, \"none.bmp\", 500, 0\nHalt\n");
   h.StepToHalt();
   const Layer& layer = h.layers.At(1);
-  EXPECT_EQ(layer.front.changed, graphics::kChangedWithTransition) << "the change stays marked";
-  EXPECT_EQ(layer.front.transitionKind, 0);
+  EXPECT_EQ(layer.front.changed, graphics::LayerChange::ChangedWithTransition) << "the change stays marked";
+  EXPECT_EQ(layer.front.transitionKind, graphics::TransitionKind::None);
   EXPECT_EQ(layer.front.transitionMask, nullptr);
   EXPECT_EQ(h.layers.PendingAnimationStarts.load(), 0);
   EXPECT_EQ(h.app.AppRunning.load(), 1);
@@ -222,14 +224,16 @@ TEST(Fade, StartsOnlyForChangesWithoutATransition) {
   )");
   h.StepToHalt();
   EXPECT_EQ(h.engine.dirty[0].load(), 1) << "the opcode still sets the dirty flag";
-  EXPECT_EQ(h.layers.At(3).front.changed, 0);
+  EXPECT_EQ(h.layers.At(3).front.changed, graphics::LayerChange::Unchanged);
   EXPECT_EQ(h.engine.animations.Live(), 0);
   h.engine.mainPC.Set(h.engine.mainPC.Get() + 2);
   h.StepToHalt();
   EXPECT_EQ(h.engine.animations.Live(), 3);
   for (int t : {1, 2, 4}) {
     const bool started = h.WithLayer(t, [](const Layer& l) {
-      return l.front.changed == 2 && l.back.changed == 2 && l.front.transitionKind == 1 &&
+      return l.front.changed == graphics::LayerChange::ChangedWithTransition &&
+             l.back.changed == graphics::LayerChange::ChangedWithTransition &&
+             l.front.transitionKind == graphics::TransitionKind::Fade &&
              l.front.transitionDuration == 60000;
     });
     EXPECT_TRUE(started) << t;
@@ -242,7 +246,7 @@ TEST(Fade, AThreadThatCannotStartGivesBackItsPendingCount) {
   h.Load("LoadPicture 1, \"a.bmp\", \"\"\nFade 1, 100, 0\nHalt\n");
   h.engine.animations.StopAll();  // from now on no animation thread starts
   h.StepToHalt();
-  EXPECT_EQ(h.layers.At(1).front.changed, graphics::kChangedWithTransition);
+  EXPECT_EQ(h.layers.At(1).front.changed, graphics::LayerChange::ChangedWithTransition);
   EXPECT_EQ(h.layers.PendingAnimationStarts.load(), 0) << "the renderer would wait forever";
 }
 
@@ -278,11 +282,13 @@ TEST(Move, EndsOnTheTargetAndAHiddenLayerStays) {
     int t, x, y, targetX;
   };
   for (const Expect& e : {Expect{1, 5, 3, 5}, Expect{2, 1, 1, 6}}) {
-    const Layer layer = h.WithLayer(e.t, [](const Layer& l) { return l; });
-    EXPECT_EQ(layer.front.x, e.x) << e.t;
-    EXPECT_EQ(layer.front.y, e.y) << e.t;
-    EXPECT_EQ(layer.front.moveTargetX, e.targetX) << e.t;
-    EXPECT_EQ(layer.front.moveDuration, 0) << e.t;
+    const auto front = h.WithLayer(e.t, [](const Layer& l) {
+      return std::array<std::int32_t, 4>{l.front.x, l.front.y, l.front.moveTargetX, l.front.moveDuration};
+    });
+    EXPECT_EQ(front[0], e.x) << e.t;
+    EXPECT_EQ(front[1], e.y) << e.t;
+    EXPECT_EQ(front[2], e.targetX) << e.t;
+    EXPECT_EQ(front[3], 0) << e.t;
   }
 }
 

@@ -1,4 +1,6 @@
-// An engine on fake services, loaded from assembler source.
+// An engine on fake services, loaded from assembler source. Its window is
+// created with the real window procedure, so a close request goes through
+// the main window's close handshake.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,25 +14,38 @@
 #include "graphics/layer_table.h"
 #include "platform/shared/std_clock.h"
 #include "script/engine.h"
+#include "shell/main_window.h"
 #include "support/fakes.h"
 
 namespace ostrel::test {
 
 struct EngineHarness {
-  // A test that looks at the registry passes a store of its own.
-  explicit EngineHarness(platform::KeyStore* store = nullptr) : keys(store ? *store : nullKeys) {}
+  // A test that looks at the registry passes a store of its own; one that
+  // looks at the diagnostics turns the log on (and its trace).
+  explicit EngineHarness(platform::KeyStore* store = nullptr, bool logOn = false, bool traceOn = false)
+      : keys(store ? *store : nullKeys), log(logOn, traceOn) {
+    window.Create(platform::WindowSpec(), procedure);
+  }
 
   AppState app;
   platform::StdClock clock;
   MemoryFiles files;
   NullKeyStore nullKeys;
   platform::KeyStore& keys;
-  FakeWindow window{app};
+  FakeWindow window;
   FakeUi ui;
   NullProcesses processes;
   FakeDirectX directx;
   MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
+  // No install or uninstall runs: a close is never refused.
+  struct NoInstall final : shell::InstallControl {
+    bool Uninstalling() override { return false; }
+    int PromptStopInstall() override { return 0; }
+  } install;
+  std::unique_ptr<platform::NamedMutex> instanceMutex;
+  shell::MainWindowProcedure procedure{app, window, ui, processes, clock, install, instanceMutex};
   graphics::LayerTable layers;
   InstallJob job;
   script::ScriptEngine engine{app, services, layers, job};  // last: goes first

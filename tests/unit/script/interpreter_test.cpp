@@ -40,12 +40,12 @@ TEST(Operands, VariableSelectorsAreCutToTheOperandWidth) {
     SetPosition $1, $2, $3
   )");
   h.RunMain(3);
+  script::RawInstruction ins;
+  ASSERT_TRUE(script::DecodeRaw(h.engine.Image(), h.engine.mainPC.Get(), ins));
+  ASSERT_NE(ins.info, nullptr);
+  EXPECT_EQ(ins.info->name, "SetPosition");
   Operands ops;
-  bool complete;
-  const auto* op = script::DecodeInstruction(h.engine, h.engine.mainPC.Get(), ops, complete);
-  ASSERT_TRUE(complete);
-  ASSERT_NE(op, nullptr);
-  EXPECT_EQ(op->name, "SetPosition");
+  script::ResolveOperands(h.engine, ins, ops);
   EXPECT_EQ(ops.value[0], 44);
   EXPECT_EQ(ops.value[1], 4464);
   EXPECT_EQ(ops.value[2], -1);

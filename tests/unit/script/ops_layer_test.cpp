@@ -45,7 +45,7 @@ TEST(LayerOps, PlacementMarksOnlyRealChanges) {
 
   halt();
   EXPECT_EQ(h.engine.dirty[0].load(), 0) << "nothing differed";
-  EXPECT_EQ(h.layers.At(1).front.changed, graphics::kUnchanged);
+  EXPECT_EQ(h.layers.At(1).front.changed, graphics::LayerChange::Unchanged);
 
   struct Case {
     const char* what;
@@ -60,11 +60,11 @@ TEST(LayerOps, PlacementMarksOnlyRealChanges) {
     halt();
     EXPECT_EQ(h.engine.dirty[0].load(), 1) << c.what;
     EXPECT_TRUE(c.holds(h.layers.At(1))) << c.what;
-    EXPECT_EQ(h.layers.At(1).front.changed, graphics::kChanged) << c.what;
-    EXPECT_EQ(h.layers.At(1).back.changed, graphics::kChanged) << c.what;
+    EXPECT_EQ(h.layers.At(1).front.changed, graphics::LayerChange::Changed) << c.what;
+    EXPECT_EQ(h.layers.At(1).back.changed, graphics::LayerChange::Changed) << c.what;
     EXPECT_EQ(h.layers.At(1).front.visible, 0) << c.what << ": published only by a commit";
     h.engine.dirty[0].store(0);
-    h.layers.At(1).front.changed = h.layers.At(1).back.changed = 0;
+    h.layers.At(1).front.changed = h.layers.At(1).back.changed = graphics::LayerChange::Unchanged;
   }
 
   halt();
@@ -124,7 +124,7 @@ TEST(LayerOps, ReloadingTheSamePictureReadsNothingButStopsATransition) {
   h.StepToHalt();
   // A different file under the same name would show if it were read again.
   h.Picture("a.bmp", 2, 2, kGreen);
-  h.layers.At(1).front.transitionActive = graphics::kTransitionFade;
+  h.layers.At(1).front.transitionActive = graphics::TransitionKind::Fade;
   h.layers.At(1).front.transitionSerial = 3;
   h.engine.dirty[0].store(0);
   h.engine.mainPC.Set(h.engine.mainPC.Get() + 2);
@@ -132,7 +132,7 @@ TEST(LayerOps, ReloadingTheSamePictureReadsNothingButStopsATransition) {
   const Layer& layer = h.layers.At(1);
   EXPECT_EQ(graphics::PixelAt(layer.front.picture, 0, 0)[2], 0xFF) << "still the red picture";
   EXPECT_EQ(h.engine.dirty[0].load(), 0);
-  EXPECT_EQ(layer.front.transitionActive, 0);
+  EXPECT_EQ(layer.front.transitionActive, graphics::TransitionKind::None);
   EXPECT_EQ(layer.front.transitionSerial, 0);
 }
 
@@ -144,6 +144,7 @@ TEST(LayerOps, MaskStrings) {
   const Case cases[] = {{"", false}, {"missing.bmp", false}, {"m.bmp", true}};
   for (const Case& c : cases) {
     LayerHarness h;
+    h.log.SetEnabled(true);
     h.Picture("a.bmp", 2, 2, kRed);
     h.Picture("m.bmp", 2, 2, [](int x, int) { return x == 0 ? kBlack : kWhite; });
     h.Load(std::string("LoadPicture 2, \"a.bmp\", \"") + c.mask + "\"\nHalt\n");
@@ -151,6 +152,8 @@ TEST(LayerOps, MaskStrings) {
     const Layer& layer = h.layers.At(2);
     EXPECT_TRUE(layer.front.HasPicture()) << c.mask;
     EXPECT_EQ(h.app.AppRunning.load(), 1) << c.mask;
+    const std::size_t logged = c.mask == std::string("missing.bmp") ? 1 : 0;
+    EXPECT_EQ(h.log.Lines().size(), logged) << "a missing mask is logged";
     ASSERT_EQ(layer.front.pictureMask != nullptr, c.hasMask) << c.mask;
     if (c.hasMask) {
       EXPECT_EQ(layer.front.pictureMask->Row(0)[0], 0);
@@ -160,12 +163,26 @@ TEST(LayerOps, MaskStrings) {
 }
 
 TEST(LayerOps, APictureThatCannotBeLoadedEndsTheProgram) {
-  for (const char* layer : {"1", "0"}) {
+  struct Case {
+    const char* layer;
+    const char* file;
+    const char* logged;
+  };
+  // The message is the same whatever the reason; the log tells them apart.
+  for (const Case& c : {Case{"1", "nothing.bmp", "picture \"C:\\res\\nothing.bmp\": no such file"},
+                        Case{"0", "short.bmp", "picture \"C:\\res\\short.bmp\": truncated"}}) {
+    SCOPED_TRACE(c.file);
     LayerHarness h;
-    h.Load(std::string(".vars 1\nLoadPicture ") + layer + ", \"nothing.bmp\", \"\"\nSetVar $1, 1\nHalt\n");
+    std::vector<std::uint8_t> cut = BmpFile(2, 2, [](int, int) { return kRed; });
+    cut.pop_back();
+    h.files.Put("C:\\res\\short.bmp", cut);
+    h.log.SetEnabled(true);
+    h.Load(std::string(".vars 1\nLoadPicture ") + c.layer + ", \"" + c.file +
+           "\", \"\"\nSetVar $1, 1\nHalt\n");
     script::ScriptContext context(0, h.clock);
     EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
     EXPECT_EQ(h.app.AppRunning.load(), 0);
+    EXPECT_EQ(h.log.Lines(), std::vector<std::string>{c.logged});
     ASSERT_EQ(h.ui.Texts().size(), 1u);
     EXPECT_EQ(h.ui.Texts()[0], "画像ファイルが存在しません。");
     EXPECT_EQ(h.ui.Captions()[0], "Ostrel_Install");

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "platform/linux/registry_location.h"
 
 namespace ostrel::platform {
@@ -51,9 +52,8 @@ std::unique_ptr<SqliteKeyStore> OpenStore(const std::string& file) {
 
 bool SetDword(KeyStore& store, const std::string& path, const std::string& name, std::uint32_t v) {
   const Handle h = store.CreateKey(KeyStore::kCurrentUser, path.c_str());
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                 static_cast<std::uint8_t>(v >> 16),
-                                 static_cast<std::uint8_t>(v >> 24)};
+  std::uint8_t bytes[4];
+  WriteLe32(bytes, v);
   const bool ok = h != KeyStore::kNone &&
                   store.SetValue(h, name.c_str(), KeyStore::ValueType::Dword, bytes, 4);
   store.CloseKey(h);
@@ -77,7 +77,7 @@ std::optional<std::uint32_t> GetDword(KeyStore& store, const std::string& path,
   const bool ok = store.QueryValue(h, name.c_str(), type, b, sizeof b, size);
   store.CloseKey(h);
   if (!ok || size != 4) return std::nullopt;
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  return ReadLe32(b);
 }
 
 std::string Export(SqliteKeyStore& store) {

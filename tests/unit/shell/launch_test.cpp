@@ -46,14 +46,15 @@ class LaunchTest : public ::testing::Test {
   testing::ShellFiles files;
   test::NullKeyStore keys;
   testing::CountingClock clock;
-  testing::RecordingWindow window{app};
+  testing::RecordingWindow window;
   testing::ScriptedUi ui;
   testing::FakeProcesses processes;
   testing::FakeMenu menu{app};
   testing::FakeInstall install;
   test::FakeDirectX directx;
   test::MemoryLog log;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log};
+  test::FakeFonts fonts;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
   Launcher launcher{app, services, menu, install};
 };
 
@@ -178,9 +179,11 @@ TEST_F(LaunchTest, TheMaskGivesTheWindowItsShapeAndAMissingOneLeavesItRectangula
 
   files.files.erase("D:\\setup_res\\mask.bmp");
   window.created.reset();
+  log.SetEnabled(true);
   RunTempCopy();
   ASSERT_TRUE(window.created.has_value());
   EXPECT_FALSE(window.created->region.has_value());
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"picture \"D:\\setup_res\\mask.bmp\": no such file"});
 }
 
 TEST_F(LaunchTest, AMissingAppNameEndsWithItsMessageBeforeAnyWindow) {

@@ -12,7 +12,7 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest() { mutex = processes.AcquireMutex(kAppCaption); }
 
   AppState app;
-  testing::RecordingWindow window{app};
+  testing::RecordingWindow window;
   test::FakeUi ui;
   testing::FakeProcesses processes;
   testing::CountingClock clock;

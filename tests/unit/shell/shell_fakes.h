@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/ascii.h"
 #include "core/cp932.h"
 #include "platform/platform.h"
 #include "resources/dialog_template.h"
@@ -65,7 +66,7 @@ class ShellFiles : public platform::Files {
     if (r.size() < 2 || r[1] != ':' || (r.size() > 2 && r != std::string{r[0], ':', '\\'})) {
       return platform::DriveType::NoRootDir;
     }
-    const char letter = static_cast<char>(r[0] >= 'a' && r[0] <= 'z' ? r[0] - 'a' + 'A' : r[0]);
+    const char letter = AsciiUpper(r[0]);
     auto it = drives.find(letter);
     return it == drives.end() ? platform::DriveType::NoRootDir : it->second;
   }
@@ -140,7 +141,6 @@ class FakeProcesses : public platform::Processes {
 // A window that records what the shell asks of it.
 class RecordingWindow : public test::FakeWindow {
  public:
-  using FakeWindow::FakeWindow;
   bool Create(const platform::WindowSpec& spec, platform::WindowEvents& events) override {
     eventsGiven = &events;
     if (!createSucceeds) return false;

@@ -1,0 +1,42 @@
+// Host names folded as Windows compares file names.
+#include "platform/linux/case_folding.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel::platform {
+namespace {
+
+TEST(FoldName, FoldsTheLettersCp932HasInBothCasesAndNothingElse) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Save/a.TXT", "SAVE/A.txt", true},
+      {"\xEF\xBD\x93\xEF\xBD\x81", "\xEF\xBC\xB3\xEF\xBC\xA1", true},  // full-width ｓａ / ＳＡ
+      {"\xCE\xB1\xCF\x89", "\xCE\x91\xCE\xA9", true},                  // Greek α ω / Α Ω
+      {"\xCF\x82", "\xCE\xA3", false},                                 // final sigma stays
+      {"\xD0\xB0\xD1\x8F", "\xD0\x90\xD0\xAF", true},                  // Cyrillic а я / А Я
+      {"\xD1\x91", "\xD0\x81", true},                                  // ё / Ё
+      {"\xE2\x85\xB0", "\xE2\x85\xA0", true},                          // small Roman one / Ⅰ
+      {"\xC3\xA9", "\xC3\x89", true},                                  // é / É
+      {"\xC3\xB7", "\xC3\x97", false},                                 // ÷ is no letter
+      {"\xE3\x81\x82", "\xE3\x82\xA2", false},                         // hiragana and katakana differ
+      {"\xC1\x81", "a", false},                                        // an overlong 'A' is no letter
+      {"\xC1\x81", "\xC1\xA1", false},
+      {"a\xFF", "A\xFF", true},                                        // stray bytes stay as they are
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FoldName(c.a) == FoldName(c.b), c.same) << c.a << " / " << c.b;
+  }
+}
+
+TEST(ListingKey, FoldsSingleByteLettersButNotTheSecondByteOfACharacter) {
+  EXPECT_EQ(ListingKey("Setup_a.bmp"), "SETUP_A.BMP");
+  // 0x83 0x61 is a katakana character whose second byte is 'a'.
+  EXPECT_EQ(ListingKey("\x83\x61" "a"), "\x83\x61" "A");
+}
+
+}  // namespace
+}  // namespace ostrel::platform
