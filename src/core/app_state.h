@@ -93,6 +93,11 @@ struct AppState {
   // The copy timer's count and the copy worker's estimate of the time left.
   std::atomic<std::uint32_t> ElapsedSeconds{0};
   std::atomic<std::uint32_t> SecondsLeft{0};
+  // The install menu's folders: the Windows folder's drive root ("C:\"),
+  // under whose Program Files the menu proposes to install, and INSTALL_PATH
+  // (starting with a backslash), appended to the folder the user chooses.
+  Path WindowsDriveRoot;
+  Path InstallSubfolder;
   // The file-name ending (at most 3 characters, lower case) of the save
   // files an uninstall keeps; empty: they go with everything else.
   Text SaveFileKeep;

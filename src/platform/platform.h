@@ -270,14 +270,30 @@ class DialogView {
   virtual bool GetCheck(int id) = 0;
   virtual void ShowItem(int id, bool shown) = 0;
   virtual void EnableItem(int id, bool enabled) = 0;
-  // Report list views with two columns.
+  // Report list views with two columns. A row that exists is replaced, any
+  // other row number inserts at the end.
   virtual void ListClear(int id) = 0;
-  virtual void ListSetRow(int id, int row, const char* col0, const char* col1) = 0;  // inserts at the end
+  virtual void ListSetRow(int id, int row, const char* col0, const char* col1) = 0;
   virtual void ListDeleteRow(int id, int row) = 0;
+  // The text of one cell of an existing row; other rows are left alone.
+  virtual void ListSetCell(int id, int row, int column, const char* text) = 0;
+  virtual Text ListCell(int id, int row, int column) = 0;
+  // Gives column 0 or 1 its header and its width in pixels.
+  virtual void ListSetColumn(int id, int column, const char* title, int widthPixels) = 0;
+  // How many rows the list shows at once.
+  virtual int ListRowsPerPage(int id) = 0;
   // Drop-down lists.
   virtual void ComboClear(int id) = 0;
   virtual void ComboAdd(int id, const char* entry) = 0;
   virtual Text ComboSelection(int id) = 0;  // empty: nothing selected
+  // Whether the pointer is over control id (a hidden or missing control: no).
+  virtual bool PointerOver(int id) = 0;
+  // Moves the dialog so that its centre is that of a screen rectangle.
+  virtual void CenterOver(int x, int y, int width, int height) = 0;
+  // Calls the handler's OnTimer every periodMs on the dialog's thread
+  // whenever the dialog is waiting for the user (not while a handler call,
+  // and so a nested box or dialog, is under way); 0 stops it.
+  virtual void SetTimer(int periodMs) = 0;
   // Ends the modal dialog with a result.
   virtual void End(int result) = 0;
 };
@@ -292,6 +308,9 @@ class DialogHandler {
   virtual void OnListClick(DialogView& view, int id, int row) = 0;
   // The close box (WM_CLOSE).
   virtual void OnClose(DialogView& view) = 0;
+  // The timer the handler started with SetTimer (WM_TIMER); a dialog
+  // without one never gets it.
+  virtual void OnTimer(DialogView&) {}
 };
 
 class Ui {

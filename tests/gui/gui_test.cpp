@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "demo_colours.h"
+#include "resources/dialog_template.h"
 
 extern char** environ;
 
@@ -500,11 +502,161 @@ TEST_P(DriveDialogTest, OkWithADriveThatIsNotOpticalEndsTheProgram) {
   EXPECT_FALSE(VisibleWindow("Ostrel Demo", false).has_value());
 }
 
+// The install and uninstall dialogs, opened by a probe program that runs
+// their real handlers (or only ends them) on the GTK backend.
+class DialogProbeTest : public GuiTest {
+ protected:
+  // The last report of a dialog: its controls and rows by their report
+  // names ("control 1", "row 1000 0"), its base units and missing glyphs.
+  struct Block {
+    std::map<std::string, Rect> places;
+    int baseX = 0, baseY = 0;
+    int missingGlyphs = -1;
+  };
+  std::optional<Block> Report(const std::string& dialog) {
+    std::istringstream lines(ReadFile(Controls()));
+    std::optional<Block> last;
+    std::optional<Block> current;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("dialog ", 0) == 0 || line.rfind("box ", 0) == 0) {
+        if (current) last = current;
+        current.reset();
+        if (line == "dialog " + dialog + " shown" || line == "dialog " + dialog + " moved") current = Block();
+        continue;
+      }
+      if (!current) continue;
+      std::istringstream words(line);
+      std::string kind;
+      words >> kind;
+      if (kind == "units") {
+        words >> current->baseX >> current->baseY;
+      } else if (kind == "missing") {
+        std::string glyphs;
+        words >> glyphs >> current->missingGlyphs;
+      } else if (kind == "control" || kind == "row") {
+        std::string id, n;
+        words >> id;
+        if (kind == "row") words >> n;
+        Rect r;
+        words >> r.x >> r.y >> r.w >> r.h;
+        current->places[kind + " " + id + (n.empty() ? "" : " " + n)] = r;
+      }
+    }
+    if (current) last = current;
+    return last;
+  }
+  std::optional<Block> WaitForDialog(const std::string& dialog) {
+    std::optional<Block> block;
+    WaitFor([&] { return (block = Report(dialog)).has_value() && block->missingGlyphs >= 0; });
+    return block;
+  }
+  void StartProbe(const std::string& mode, const std::string& ini) {
+    fs::create_directories(root_ / "disc");
+    std::ofstream(root_ / "disc" / "install.ini") << ini;
+    std::ofstream(root_ / "disc" / "disc.id") << "DISC1";
+    const std::string drives =
+        "C:=" + (root_ / "c").string() + ":fixed;D:=" + (root_ / "disc").string() + ":cdrom";
+    programs_.emplace_back(std::vector<std::string>{OSTREL_DIALOG_PROBE_PATH, mode, Out().string()},
+                           ProgramEnvironment(drives), root_ / "program.log");
+  }
+  fs::path Out() const { return root_ / "probe.txt"; }
+  bool Printed(const std::string& line) {
+    return WaitFor([&] { return ReadFile(Out()).find(line + "\n") != std::string::npos; });
+  }
+  int Dark(const Rect& r) { return Shot().DarkPixels(r.x + 2, r.y + 2, r.w - 4, r.h - 4); }
+};
+
+TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutThem) {
+  StartProbe("templates", "[M_install]\n");
+  const std::vector<std::string> names = {"INSTMENU", "INSTMENU1", "N_MSG", "F_MSG", "C_MSG", "P_MSG", "U_INS"};
+  for (const std::string& name : names) {
+    const std::optional<Block> block = WaitForDialog(name);
+    ASSERT_TRUE(block.has_value()) << name << "\n" << ReadFile(Controls()) << ReadFile(root_ / "program.log");
+    const ostrel::platform::DialogTemplate* t = ostrel::platform::TemplateNamed(name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(block->missingGlyphs, 0) << name;
+    ASSERT_GT(block->baseX, 0);
+    const auto px = [&](int units) { return (units * block->baseX + 2) / 4; };
+    const auto py = [&](int units) { return (units * block->baseY + 4) / 8; };
+    // Every control sits where its dialog units put it, relative to OK.
+    const ostrel::platform::ControlTemplate* ok = nullptr;
+    for (const auto& c : t->controls) ok = c.id == 1 ? &c : ok;
+    ASSERT_NE(ok, nullptr);
+    const Rect okPlace = block->places.at("control 1");
+    for (const auto& c : t->controls) {
+      if (c.id == -1) continue;
+      const auto it = block->places.find("control " + std::to_string(c.id));
+      ASSERT_NE(it, block->places.end()) << name << " " << c.id;
+      EXPECT_EQ(it->second.x - okPlace.x, px(c.x) - px(ok->x)) << name << " " << c.id;
+      EXPECT_EQ(it->second.y - okPlace.y, py(c.y) - py(ok->y)) << name << " " << c.id;
+      if (c.kind == ostrel::platform::ControlKind::ListView || c.kind == ostrel::platform::ControlKind::Edit) {
+        EXPECT_EQ(it->second.w, px(c.width)) << name << " " << c.id;
+        EXPECT_EQ(it->second.h, py(c.height)) << name << " " << c.id;
+      }
+    }
+    if (name == "C_MSG") {
+      // The rows lie inside the list, one below the other.
+      const Rect list = block->places.at("control 1000");
+      const Rect row0 = block->places.at("row 1000 0");
+      const Rect row1 = block->places.at("row 1000 1");
+      EXPECT_GT(row0.y, list.y);
+      EXPECT_EQ(row1.y, row0.y + row0.h);
+      EXPECT_GT(Dark(row0), 0);
+    }
+    if (name == "INSTMENU") {
+      // Japanese text, drawn: the label of a radio button has dark pixels.
+      EXPECT_GT(Dark(block->places.at("control 1011")), 0);
+      Tool({"/usr/bin/import", "-window", "root", (root_ / "instmenu.png").string()});
+    }
+    const Rect cancel = block->places.at("control 2");
+    Click(cancel.cx(), cancel.cy());
+    EXPECT_TRUE(Printed("ended " + name + " 2")) << ReadFile(Out());
+  }
+  EXPECT_TRUE(programs_.back().Wait(std::chrono::seconds(30)).has_value());
+}
+
+TEST_P(DialogProbeTest, ACustomInstallIsChosenWithRealClicks) {
+  StartProbe("install",
+             "[M_install]\nDISK_MARK=disc.id\nInstNo_COUNT=1\nInstNo_0=A\nINSTALL_PATH=\\Ostrel\n"
+             "[A]\nGAME_NO=1\nGAME_TITLE=Game\nKOE_SIZE=500\nBGM_SIZE=300\n");
+  std::optional<Block> menu = WaitForDialog("INSTMENU");
+  ASSERT_TRUE(menu.has_value()) << ReadFile(root_ / "program.log");
+  // The help line follows the pointer.
+  const Rect help = menu->places.at("control 2000");
+  const Rect browse = menu->places.at("control 1002");
+  Xdotool({"mousemove", "0", "0"});
+  EXPECT_TRUE(WaitFor([&] { return Dark(help) == 0; }));
+  Xdotool({"mousemove", std::to_string(browse.cx()), std::to_string(browse.cy())});
+  EXPECT_TRUE(WaitFor([&] { return Dark(help) > 0; }));
+  Xdotool({"mousemove", "0", "0"});
+  EXPECT_TRUE(WaitFor([&] { return Dark(help) == 0; }));
+
+  // The custom kind, by a click on its radio button: OK opens its list.
+  const Rect custom = menu->places.at("control 1013");
+  Click(custom.x + 6, custom.cy());
+  const Rect ok = menu->places.at("control 1");
+  Click(ok.cx(), ok.cy());
+  std::optional<Block> list = WaitForDialog("C_MSG");
+  ASSERT_TRUE(list.has_value()) << ReadFile(Controls());
+  // The title off, then its music on, which selects the title again.
+  const Rect title = list->places.at("row 1000 0");
+  const Rect music = list->places.at("row 1000 2");
+  Click(title.cx(), title.cy());
+  Click(music.cx(), music.cy());
+  const Rect listOk = list->places.at("control 1");
+  Click(listOk.cx(), listOk.cy());
+  EXPECT_TRUE(Printed("result 1")) << ReadFile(Out()) << ReadFile(root_ / "program.log");
+  EXPECT_TRUE(Printed("title 0 1 0 1")) << ReadFile(Out());
+  EXPECT_TRUE(Reports("dialog C_MSG closed"));
+  EXPECT_TRUE(Reports("dialog INSTMENU closed"));
+}
+
 std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info) {
   return info.param ? "WithWindowManager" : "WithoutWindowManager";
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, GuiTest, ::testing::Bool(), WindowManagerName);
 INSTANTIATE_TEST_SUITE_P(Display, DriveDialogTest, ::testing::Bool(), WindowManagerName);
+INSTANTIATE_TEST_SUITE_P(Display, DialogProbeTest, ::testing::Bool(), WindowManagerName);
 
 }  // namespace

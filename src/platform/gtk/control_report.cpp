@@ -11,7 +11,7 @@ void ControlReport::Line(const std::string& line) {
   out << line << '\n';
 }
 
-std::string ControlReport::Geometry(GtkWidget* widget) {
+GdkRectangle ControlReport::ScreenRect(GtkWidget* widget) {
   GtkAllocation a;
   gtk_widget_get_allocation(widget, &a);
   // An allocation is relative to the window its parent draws in: the
@@ -20,8 +20,13 @@ std::string ControlReport::Geometry(GtkWidget* widget) {
   if (window != nullptr && gtk_widget_get_has_window(widget)) window = gdk_window_get_parent(window);
   int x = 0, y = 0;
   if (window != nullptr) gdk_window_get_origin(window, &x, &y);
-  return std::to_string(x + a.x) + " " + std::to_string(y + a.y) + " " + std::to_string(a.width) + " " +
-         std::to_string(a.height);
+  return {x + a.x, y + a.y, a.width, a.height};
+}
+
+std::string ControlReport::Geometry(GtkWidget* widget) {
+  const GdkRectangle r = ScreenRect(widget);
+  return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+         std::to_string(r.height);
 }
 
 }  // namespace ostrel::platform::gtk

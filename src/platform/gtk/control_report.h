@@ -6,7 +6,10 @@
 // or a dialog is mapped the backend appends its controls, in screen
 // coordinates, one per line:
 //   box "CAPTION" shown          dialog NAME shown
-//   button ok|yes|no X Y W H     control ID X Y W H
+//   button ok|yes|no X Y W H     units BASEX BASEY      (the font's base units)
+//                                control ID X Y W H
+//                                row ID N X Y W H       (row N of list view ID, its first column)
+//                                missing glyphs N       (characters its fonts lack)
 //   box "CAPTION" closed         dialog NAME closed
 #pragma once
 
@@ -24,6 +27,7 @@ class ControlReport {
   void Line(const std::string& line);
   // "X Y W H" of a mapped widget in screen coordinates (main thread).
   static std::string Geometry(GtkWidget* widget);
+  static GdkRectangle ScreenRect(GtkWidget* widget);
 
  private:
   const std::string path_;

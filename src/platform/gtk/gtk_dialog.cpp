@@ -3,6 +3,7 @@
 #include "core/cp932.h"
 #include "platform/pango/font_faces.h"
 #include "platform/shared/drop_down.h"
+#include "platform/shared/path_ellipsis.h"
 
 namespace ostrel::platform::gtk {
 namespace {
@@ -105,6 +106,10 @@ int GtkDialogHost::Run(DialogHandler& handler) {
       case Event::Kind::Close:
         handler.OnClose(*this);
         break;
+      case Event::Kind::Timer:
+        tickQueued_ = false;
+        handler.OnTimer(*this);
+        break;
     }
   }
   main_.Call([this] { Destroy(); });
@@ -120,7 +125,7 @@ void GtkDialogHost::Build() {
   gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_modal(win, TRUE);
   if (owner_ != nullptr) gtk_window_set_transient_for(win, owner_);
-  gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  gtk_window_set_position(win, dialog_.centered ? GTK_WIN_POS_CENTER : GTK_WIN_POS_CENTER_ON_PARENT);
   gtk_window_set_resizable(win, FALSE);
   GtkStyleContext* style = gtk_widget_get_style_context(w);
   gtk_style_context_add_class(style, "ostrel-dialog");
@@ -142,6 +147,8 @@ void GtkDialogHost::Build() {
 
   int baseX = 0, baseY = 0;
   BaseUnits(w, FontFamilyList(dialog_.fontFace), pixels, baseX, baseY);
+  baseX_ = baseX;
+  baseY_ = baseY;
 
   GtkWidget* fixed = gtk_fixed_new();
   gtk_widget_set_size_request(fixed, DialogUnitsToPixelsX(dialog_.width, baseX),
@@ -168,6 +175,8 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
   const ControlTemplate& t = *c.tmpl;
   const int width = DialogUnitsToPixelsX(t.width, baseX);
   const int height = DialogUnitsToPixelsY(t.height, baseY);
+  c.width = width;
+  c.height = height;
   const std::string text(t.text);
   switch (t.kind) {
     case ControlKind::PushButton:
@@ -197,6 +206,11 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
     case ControlKind::CheckBox:
       c.inner = gtk_check_button_new_with_mnemonic(MnemonicLabel(text).c_str());
       g_signal_connect(c.inner, "clicked", G_CALLBACK(&GtkDialogHost::OnClicked), &c);
+      if ((t.style & kStaticEdge) != 0) {
+        c.outer = gtk_frame_new(nullptr);
+        gtk_frame_set_shadow_type(GTK_FRAME(c.outer), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(c.outer), c.inner);
+      }
       break;
     case ControlKind::GroupBox:
       c.inner = gtk_frame_new(text.empty() ? nullptr : text.c_str());
@@ -209,16 +223,17 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
       gtk_label_set_yalign(label, 0.0f);
       gtk_label_set_justify(label, x == 0.5f ? GTK_JUSTIFY_CENTER : x == 1.0f ? GTK_JUSTIFY_RIGHT : GTK_JUSTIFY_LEFT);
       if ((t.style & kPathEllipsis) != 0) {
-        gtk_label_set_ellipsize(label, PANGO_ELLIPSIZE_MIDDLE);
+        // Shortened by ShowStaticText with "..." as Windows does, not with
+        // Pango's own ellipsis.
         gtk_label_set_single_line_mode(label, TRUE);
       } else {
         gtk_label_set_line_wrap(label, TRUE);
         gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
       }
+      if ((t.style & kVCenter) != 0) gtk_label_set_yalign(label, 0.5f);
       if ((t.style & kSunken) != 0) {
         c.outer = gtk_frame_new(nullptr);
         gtk_frame_set_shadow_type(GTK_FRAME(c.outer), GTK_SHADOW_IN);
-        gtk_label_set_yalign(label, 0.5f);
         gtk_container_add(GTK_CONTAINER(c.outer), c.inner);
       }
       break;
@@ -238,12 +253,18 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
       c.rows = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
       c.inner = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.rows));
       GtkTreeView* view = GTK_TREE_VIEW(c.inner);
+      // Headers show once the handler names the columns (ListSetColumn).
       gtk_tree_view_set_headers_visible(view, FALSE);
+      gtk_tree_view_set_headers_clickable(view, FALSE);
+      // A click is a command to the handler, which on Windows clears the
+      // selection it makes at once: no row ever shows as selected.
+      gtk_tree_selection_set_mode(gtk_tree_view_get_selection(view), GTK_SELECTION_NONE);
       for (int column = 0; column < 2; ++column) {
         GtkCellRenderer* cell = gtk_cell_renderer_text_new();
         GtkTreeViewColumn* col = gtk_tree_view_column_new_with_attributes("", cell, "text", column, nullptr);
         gtk_tree_view_column_set_expand(col, column == 0 ? TRUE : FALSE);
         gtk_tree_view_append_column(view, col);
+        c.columns[static_cast<std::size_t>(column)] = col;
       }
       g_signal_connect(c.inner, "button-press-event", G_CALLBACK(&GtkDialogHost::OnListPress), &c);
       c.outer = gtk_scrolled_window_new(nullptr, nullptr);
@@ -263,6 +284,8 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
 }
 
 void GtkDialogHost::Destroy() {
+  if (timer_ != 0) g_source_remove(timer_);
+  timer_ = 0;
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     Report("closed");
@@ -302,12 +325,73 @@ void GtkDialogHost::Quietly(const std::function<void()>& change) {
 
 void GtkDialogHost::Report(const char* what) {
   if (!report_.Enabled() || window_ == nullptr) return;
-  report_.Line("dialog " + std::string(dialog_.name) + " " + what);
+  const std::string name(dialog_.name);
+  report_.Line("dialog " + name + " " + what);
   if (std::string_view(what) == "closed") return;
+  report_.Line("units " + std::to_string(baseX_) + " " + std::to_string(baseY_));
+  int missing = 0;
   for (Control& c : controls_) {
+    missing += MissingGlyphs(c);
     if (c.tmpl->id == -1 || !gtk_widget_get_mapped(c.outer)) continue;
     report_.Line("control " + std::to_string(c.tmpl->id) + " " + ControlReport::Geometry(c.outer));
+    if (c.rows != nullptr) ReportRows(c);
   }
+  report_.Line("missing glyphs " + std::to_string(missing));
+}
+
+void GtkDialogHost::ReportRows(const Control& c) {
+  GtkTreeView* view = GTK_TREE_VIEW(c.inner);
+  const GdkRectangle origin = ControlReport::ScreenRect(c.inner);
+  const int rows = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(c.rows), nullptr);
+  for (int row = 0; row < rows; ++row) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+    GdkRectangle cell;
+    gtk_tree_view_get_background_area(view, path, c.columns[0], &cell);
+    gtk_tree_path_free(path);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x, cell.y, &x, &y);
+    report_.Line("row " + std::to_string(c.tmpl->id) + " " + std::to_string(row) + " " +
+                 std::to_string(origin.x + x) + " " + std::to_string(origin.y + y) + " " +
+                 std::to_string(cell.width) + " " + std::to_string(cell.height));
+  }
+}
+
+int GtkDialogHost::MissingGlyphs(const Control& c) {
+  const auto count = [&](const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0') return 0;
+    PangoLayout* layout = gtk_widget_create_pango_layout(c.inner, utf8);
+    const int n = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return n;
+  };
+  switch (c.tmpl->kind) {
+    case ControlKind::Static:
+      return count(gtk_label_get_text(GTK_LABEL(c.inner)));
+    case ControlKind::PushButton:
+    case ControlKind::DefaultPushButton:
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
+      return count(std::string(c.tmpl->text).c_str());
+    case ControlKind::ListView: {
+      int n = 0;
+      GtkTreeIter iter;
+      for (gboolean ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(c.rows), &iter); ok;
+           ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(c.rows), &iter)) {
+        for (int column = 0; column < 2; ++column) {
+          gchar* cell = nullptr;
+          gtk_tree_model_get(GTK_TREE_MODEL(c.rows), &iter, column, &cell, -1);
+          n += count(cell);
+          g_free(cell);
+        }
+      }
+      return n;
+    }
+    case ControlKind::GroupBox:
+    case ControlKind::Edit:
+    case ControlKind::DropDownList:
+      return 0;
+  }
+  return 0;
 }
 
 // ------------------------------------------------------------- signals ---
@@ -339,7 +423,9 @@ gboolean GtkDialogHost::OnListPress(GtkWidget* view, GdkEventButton* event, gpoi
     gtk_tree_path_free(path);
   }
   c->host->Emit({Event::Kind::ListClick, c->tmpl->id, row});
-  return FALSE;
+  // A click is reported, never kept as a selection (the handler would clear
+  // it at once), so the next click on the same row is a click again.
+  return TRUE;
 }
 
 gboolean GtkDialogHost::OnDelete(GtkWidget*, GdkEvent*, gpointer host) {
@@ -368,6 +454,12 @@ gboolean GtkDialogHost::OnKey(GtkWidget* widget, GdkEventKey* event, gpointer da
     }
   }
   return FALSE;
+}
+
+gboolean GtkDialogHost::OnTimer(gpointer host) {
+  auto* me = static_cast<GtkDialogHost*>(host);
+  if (!me->tickQueued_.exchange(true)) me->events_.Push({Event::Kind::Timer, 0, 0});
+  return G_SOURCE_CONTINUE;
 }
 
 gboolean GtkDialogHost::OnMapped(GtkWidget*, GdkEvent* event, gpointer host) {
@@ -401,7 +493,8 @@ void GtkDialogHost::SetItemText(int id, const char* text) {
         gtk_frame_set_label(GTK_FRAME(c->inner), utf8.c_str());
         break;
       case ControlKind::Static:
-        gtk_label_set_text(GTK_LABEL(c->inner), utf8.c_str());
+        c->fullText = text != nullptr ? text : "";
+        ShowStaticText(*c, utf8);
         break;
       case ControlKind::Edit:
         gtk_entry_set_text(GTK_ENTRY(c->inner), utf8.c_str());
@@ -444,7 +537,8 @@ Text GtkDialogHost::GetItemText(int id) {
         out = Cp932(gtk_frame_get_label(GTK_FRAME(c->inner)));
         break;
       case ControlKind::Static:
-        out = Cp932(gtk_label_get_text(GTK_LABEL(c->inner)));
+        out = (c->tmpl->style & kPathEllipsis) != 0 ? Text::Cut(c->fullText)
+                                                     : Cp932(gtk_label_get_text(GTK_LABEL(c->inner)));
         break;
       case ControlKind::Edit:
         out = Cp932(gtk_entry_get_text(GTK_ENTRY(c->inner)));
@@ -533,6 +627,77 @@ void GtkDialogHost::ListDeleteRow(int id, int row) {
   });
 }
 
+void GtkDialogHost::ListSetCell(int id, int row, int column, const char* text) {
+  const std::string utf8 = Utf8(text);
+  Quietly([&] {
+    Control* c = Find(id);
+    GtkTreeIter iter;
+    if (c == nullptr || c->rows == nullptr || row < 0 || column < 0 || column > 1 ||
+        !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c->rows), &iter, nullptr, row)) {
+      return;
+    }
+    gtk_list_store_set(c->rows, &iter, column, utf8.c_str(), -1);
+  });
+}
+
+Text GtkDialogHost::ListCell(int id, int row, int column) {
+  Text out;
+  Quietly([&] {
+    Control* c = Find(id);
+    GtkTreeIter iter;
+    if (c == nullptr || c->rows == nullptr || row < 0 || column < 0 || column > 1 ||
+        !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(c->rows), &iter, nullptr, row)) {
+      return;
+    }
+    gchar* cell = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(c->rows), &iter, column, &cell, -1);
+    out = Cp932(cell);
+    g_free(cell);
+  });
+  return out;
+}
+
+void GtkDialogHost::ListSetColumn(int id, int column, const char* title, int widthPixels) {
+  const std::string utf8 = Utf8(title);
+  Quietly([&] {
+    Control* c = Find(id);
+    if (c == nullptr || c->rows == nullptr || column < 0 || column > 1) return;
+    GtkTreeViewColumn* col = c->columns[static_cast<std::size_t>(column)];
+    gtk_tree_view_column_set_title(col, utf8.c_str());
+    gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
+    gtk_tree_view_column_set_fixed_width(col, widthPixels);
+    gtk_tree_view_column_set_expand(col, FALSE);
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(c->inner), TRUE);
+  });
+}
+
+int GtkDialogHost::ListRowsPerPage(int id) {
+  int rows = 0;
+  Quietly([&] {
+    Control* c = Find(id);
+    if (c == nullptr || c->rows == nullptr) return;
+    // Measured from the list's size in the template and the heights of its
+    // header and of a row in its font, so that it holds before the dialog
+    // is on the screen.
+    GtkWidget* view = c->inner;
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c->columns[0]));
+    int rowHeight = 0;
+    if (cells != nullptr) {
+      gtk_cell_renderer_get_preferred_height(GTK_CELL_RENDERER(cells->data), view, nullptr, &rowHeight);
+      g_list_free(cells);
+    }
+    gint separator = 0;
+    gtk_widget_style_get(view, "vertical-separator", &separator, nullptr);
+    int header = 0;
+    if (gtk_tree_view_get_headers_visible(GTK_TREE_VIEW(view))) {
+      gtk_widget_get_preferred_height(gtk_tree_view_column_get_button(c->columns[0]), nullptr, &header);
+    }
+    const int frame = 2;
+    if (rowHeight + separator > 0) rows = std::max(0, (c->height - 2 * frame - header) / (rowHeight + separator));
+  });
+  return rows;
+}
+
 void GtkDialogHost::ComboClear(int id) {
   Quietly([&] {
     Control* c = Find(id);
@@ -561,6 +726,54 @@ Text GtkDialogHost::ComboSelection(int id) {
     if (c != nullptr && c->tmpl->kind == ControlKind::DropDownList) out = SelectedEntry(*c);
   });
   return out;
+}
+
+bool GtkDialogHost::PointerOver(int id) {
+  bool over = false;
+  Quietly([&] {
+    Control* c = Find(id);
+    if (c == nullptr || !gtk_widget_get_mapped(c->outer)) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window_)));
+    if (pointer == nullptr) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    const GdkRectangle r = ControlReport::ScreenRect(c->outer);
+    over = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+  });
+  return over;
+}
+
+void GtkDialogHost::CenterOver(int x, int y, int width, int height) {
+  Quietly([&] {
+    GtkRequisition natural{0, 0};
+    gtk_widget_get_preferred_size(window_, nullptr, &natural);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+    gtk_window_move(GTK_WINDOW(window_), x + (width - natural.width) / 2, y + (height - natural.height) / 2);
+  });
+}
+
+void GtkDialogHost::SetTimer(int periodMs) {
+  Quietly([&] {
+    if (timer_ != 0) g_source_remove(timer_);
+    timer_ = periodMs > 0 ? g_timeout_add(static_cast<guint>(periodMs), &GtkDialogHost::OnTimer, this) : 0;
+  });
+}
+
+void GtkDialogHost::ShowStaticText(Control& c, const std::string& utf8) {
+  GtkLabel* label = GTK_LABEL(c.inner);
+  if ((c.tmpl->style & kPathEllipsis) == 0) {
+    gtk_label_set_text(label, utf8.c_str());
+    return;
+  }
+  PangoLayout* layout = gtk_widget_create_pango_layout(c.inner, nullptr);
+  const auto width = [&](std::string_view s) {
+    pango_layout_set_text(layout, s.data(), static_cast<int>(s.size()));
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    return w;
+  };
+  gtk_label_set_text(label, ShortenPath(utf8, c.width, width).c_str());
+  g_object_unref(layout);
 }
 
 void GtkDialogHost::End(int result) {

@@ -19,6 +19,8 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,14 +62,21 @@ class GtkDialogHost final : public DialogView {
   void ListClear(int id) override;
   void ListSetRow(int id, int row, const char* col0, const char* col1) override;
   void ListDeleteRow(int id, int row) override;
+  void ListSetCell(int id, int row, int column, const char* text) override;
+  Text ListCell(int id, int row, int column) override;
+  void ListSetColumn(int id, int column, const char* title, int widthPixels) override;
+  int ListRowsPerPage(int id) override;
   void ComboClear(int id) override;
   void ComboAdd(int id, const char* entry) override;
   Text ComboSelection(int id) override;
+  bool PointerOver(int id) override;
+  void CenterOver(int x, int y, int width, int height) override;
+  void SetTimer(int periodMs) override;
   void End(int result) override;
 
  private:
   struct Event {
-    enum class Kind { Command, ListClick, Close } kind;
+    enum class Kind { Command, ListClick, Close, Timer } kind;
     int id = 0;
     int row = 0;
   };
@@ -78,7 +87,10 @@ class GtkDialogHost final : public DialogView {
     GtkWidget* inner = nullptr;  // the widget itself (a label in a frame, a list in a scroller)
     GtkWidget* noCheck = nullptr;  // radio buttons: the group's hidden member checked when none is
     GtkListStore* rows = nullptr;  // list views
+    std::array<GtkTreeViewColumn*, 2> columns{};  // list views
     std::vector<std::string> entries;  // drop-down lists, CP932, in list order
+    std::string fullText;  // a path shortened for display: all of it, CP932
+    int width = 0, height = 0;  // pixels
   };
 
   // Main thread.
@@ -87,6 +99,10 @@ class GtkDialogHost final : public DialogView {
   void Place(Control& c, int baseX, int baseY, GtkWidget* fixed, GtkWidget*& lastRadio);
   void Emit(Event event);
   void Report(const char* what);
+  // The rows of a list view and the characters its font cannot show, for
+  // the control report (main thread).
+  void ReportRows(const Control& c);
+  int MissingGlyphs(const Control& c);
   Control* Find(int id);
   static Text SelectedEntry(const Control& c);
   // Carries a change out on the main thread without it coming back as an event.
@@ -98,6 +114,9 @@ class GtkDialogHost final : public DialogView {
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer host);
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer host);
   static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer host);
+  static gboolean OnTimer(gpointer host);
+  // A static's text as it fits: a path shortened in its middle.
+  void ShowStaticText(Control& c, const std::string& utf8);
 
   MainThread& main_;
   ControlReport& report_;
@@ -107,7 +126,12 @@ class GtkDialogHost final : public DialogView {
   GtkWidget* window_ = nullptr;    // main thread
   GtkCssProvider* font_ = nullptr; // main thread
   int defaultId_ = 0;              // the default push button's id, 0: none
+  int baseX_ = 0, baseY_ = 0;      // main thread: the dialog font's base units
   int quiet_ = 0;                  // main thread: changes being made by the handler
+  guint timer_ = 0;                // main thread: the handler's timer source, 0: none
+  // A timer event is waiting for the handler: ticks that come while it is
+  // busy (in a nested box, say) are not queued up behind it.
+  std::atomic<bool> tickQueued_{false};
   Mailbox<Event> events_;
   // The calling thread's.
   bool ended_ = false;

@@ -170,6 +170,7 @@ bool AutomationRunner::Execute(const Command& c) {
     }
     case CommandKind::Set:
     case CommandKind::Click:
+    case CommandKind::Hover:
     case CommandKind::Row:
     case CommandKind::Pick:
       lock.unlock();
@@ -261,6 +262,13 @@ bool AutomationRunner::ExecuteDialog(const Command& c) {
       action->kind = DialogAction::Kind::Click;
       controlId = control->tmpl->id;
       break;
+    }
+    case CommandKind::Hover: {
+      // The pointer moves at once: nothing for the dialog's thread to do.
+      const int id = static_cast<int>(c.number);
+      if (id != -1 && dialog->Find(id) == nullptr) return fail(dialogName_ + " has no control " + std::to_string(id));
+      dialog->Hover(id);
+      return true;
     }
     case CommandKind::Row: {
       const HeadlessDialog::Control* list = dialog->FirstOfKind(ControlKind::ListView);

@@ -184,6 +184,18 @@ bool ParseCommand(const std::vector<Token>& t, Command& c, std::string& error) {
     c.number = *id;
     return true;
   }
+  if (verb == "hover") {
+    c.kind = CommandKind::Hover;
+    if (!want(1, "hover ID|none")) return false;
+    if (!t[1].quoted && t[1].text == "none") {
+      c.number = -1;
+      return true;
+    }
+    const auto id = Integer(t[1], 0, 65535);
+    if (!id) return bad("a control id is a number from 0 to 65535, or none");
+    c.number = *id;
+    return true;
+  }
   if (verb == "row") {
     c.kind = CommandKind::Row;
     if (!want(1, "row N")) return false;

@@ -26,6 +26,7 @@ enum class CommandKind {
   Dialog,   // dialog NAME
   Set,      // set ID "TEXT"
   Click,    // click ID | click close
+  Hover,    // hover ID | hover none
   Row,      // row N
   Pick,     // pick "TEXT"
   Browse,   // browse "PATH" | browse cancel
@@ -38,7 +39,7 @@ enum class CommandKind {
 struct Command {
   CommandKind kind = CommandKind::End;
   int line = 0;               // 1-based line of the script
-  std::int64_t number = 0;    // wait, timeout, set and click id, row
+  std::int64_t number = 0;    // wait, timeout, set, click and hover id (-1: none), row
   int x = 0, y = 0;           // move
   std::string text;           // UTF-8: the string argument, or the dialog's name
   BoxAnswer answer = BoxAnswer::Ok;

@@ -53,6 +53,14 @@ std::string ToCp932(std::string_view utf8) {
   return out;
 }
 
+// The rows a list view shows at once, as Windows shows them with the
+// 9-point Japanese dialog font at 96 dpi: 12 pixels a line (8 dialog units),
+// rows of 14 pixels below an 18-pixel header, inside a 2-pixel sunken edge.
+int RowsPerPage(const ControlTemplate& list) {
+  const int pixels = (list.height * 12 + 4) / 8;
+  return std::max(0, (pixels - 4 - 18) / 14);
+}
+
 }  // namespace
 
 const char* AnswerName(BoxAnswer answer) {
@@ -193,6 +201,43 @@ void HeadlessDialog::ListDeleteRow(int id, int row) {
   Event("rowdel " + std::to_string(row));
 }
 
+void HeadlessDialog::ListSetCell(int id, int row, int column, const char* text) {
+  std::string col0, col1;
+  {
+    std::lock_guard<std::mutex> lock(stage_.mutex);
+    Control* c = Find(id);
+    if (c == nullptr || c->tmpl->kind != ControlKind::ListView || column < 0 || column > 1) return;
+    if (row < 0 || static_cast<std::size_t>(row) >= c->rows.size()) return;
+    auto& cells = c->rows[static_cast<std::size_t>(row)];
+    (column == 0 ? cells.first : cells.second) = text ? text : "";
+    col0 = cells.first;
+    col1 = cells.second;
+    stage_.changed.notify_all();
+  }
+  Event("row " + std::to_string(row) + " " + QuoteCp932(col0) + " " + QuoteCp932(col1));
+}
+
+Text HeadlessDialog::ListCell(int id, int row, int column) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  const Control* c = Find(id);
+  if (c == nullptr || row < 0 || static_cast<std::size_t>(row) >= c->rows.size()) return Text();
+  const auto& cells = c->rows[static_cast<std::size_t>(row)];
+  return Text::Cut(column == 0 ? cells.first : column == 1 ? cells.second : std::string());
+}
+
+void HeadlessDialog::ListSetColumn(int id, int column, const char* title, int widthPixels) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  Control* c = Find(id);
+  if (c == nullptr || column < 0 || column > 1) return;
+  c->columns[static_cast<std::size_t>(column)] = {title ? title : "", widthPixels};
+}
+
+int HeadlessDialog::ListRowsPerPage(int id) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  const Control* c = Find(id);
+  return c != nullptr && c->tmpl->kind == ControlKind::ListView ? RowsPerPage(*c->tmpl) : 0;
+}
+
 void HeadlessDialog::ComboClear(int id) {
   std::lock_guard<std::mutex> lock(stage_.mutex);
   Control* c = Find(id);
@@ -220,6 +265,27 @@ Text HeadlessDialog::ComboSelection(int id) {
     return Text();
   }
   return Text::Cut(c->entries[static_cast<std::size_t>(c->selected)]);
+}
+
+bool HeadlessDialog::PointerOver(int id) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  const Control* c = Find(id);
+  return c != nullptr && c->shown && hovered_ == id;
+}
+
+// A headless dialog has no place on a screen.
+void HeadlessDialog::CenterOver(int, int, int, int) {}
+
+void HeadlessDialog::SetTimer(int periodMs) {
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  timerPeriodMs_ = std::max(periodMs, 0);
+  nextTick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timerPeriodMs_);
+  stage_.changed.notify_all();
+}
+
+void HeadlessDialog::Hover(int id) {
+  hovered_ = id;
+  stage_.changed.notify_all();
 }
 
 void HeadlessDialog::End(int result) {
@@ -314,7 +380,18 @@ int HeadlessDialog::Run(DialogHandler& handler) {
       lock.lock();
       continue;
     }
-    stage_.changed.wait(lock);
+    if (timerPeriodMs_ == 0) {
+      stage_.changed.wait(lock);
+      continue;
+    }
+    if (std::chrono::steady_clock::now() < nextTick_) {
+      stage_.changed.wait_until(lock, nextTick_);
+      continue;
+    }
+    nextTick_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timerPeriodMs_);
+    lock.unlock();
+    handler.OnTimer(*this);
+    lock.lock();
   }
   stage_.dialogs.erase(std::remove(stage_.dialogs.begin(), stage_.dialogs.end(), this), stage_.dialogs.end());
   for (auto& action : actions_) action->done = true;  // posted to a dialog that has gone

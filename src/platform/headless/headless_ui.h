@@ -10,6 +10,9 @@
 // thread, where the core's handler runs.
 #pragma once
 
+#include <array>
+#include <chrono>
+
 #include "platform/headless/stage.h"
 #include "resources/dialog_template.h"
 
@@ -26,6 +29,11 @@ class HeadlessDialog final : public DialogView {
     std::vector<std::pair<std::string, std::string>> rows;  // list views, CP932
     std::vector<std::string> entries;                       // drop-down lists, CP932
     int selected = -1;
+    struct Column {
+      std::string title;  // CP932
+      int width = 0;      // pixels
+    };
+    std::array<Column, 2> columns;  // list views
   };
 
   HeadlessDialog(Stage& stage, const DialogTemplate& dialog);
@@ -39,9 +47,16 @@ class HeadlessDialog final : public DialogView {
   void ListClear(int id) override;
   void ListSetRow(int id, int row, const char* col0, const char* col1) override;
   void ListDeleteRow(int id, int row) override;
+  void ListSetCell(int id, int row, int column, const char* text) override;
+  Text ListCell(int id, int row, int column) override;
+  void ListSetColumn(int id, int column, const char* title, int widthPixels) override;
+  int ListRowsPerPage(int id) override;
   void ComboClear(int id) override;
   void ComboAdd(int id, const char* entry) override;
   Text ComboSelection(int id) override;
+  bool PointerOver(int id) override;
+  void CenterOver(int x, int y, int width, int height) override;
+  void SetTimer(int periodMs) override;
   void End(int result) override;
 
   // Runs the dialog on the calling thread until its handler ends it.
@@ -56,6 +71,8 @@ class HeadlessDialog final : public DialogView {
   bool HasCloseBox() const { return dialog_.closeBox; }
   bool Ended() const { return ended_; }
   void Post(std::shared_ptr<DialogAction> action);
+  // The pointer goes over control id (-1: over none of them).
+  void Hover(int id);
 
  private:
   void Carry(DialogAction& action, DialogHandler& handler);
@@ -69,6 +86,10 @@ class HeadlessDialog final : public DialogView {
   std::deque<std::shared_ptr<DialogAction>> actions_;  // guarded by stage.mutex
   bool ended_ = false;                   // guarded by stage.mutex
   int result_ = 0;
+  int hovered_ = -1;                     // guarded by stage.mutex
+  // The handler's timer (guarded by stage.mutex); 0: none.
+  int timerPeriodMs_ = 0;
+  std::chrono::steady_clock::time_point nextTick_;
 };
 
 class HeadlessUi final : public Ui {

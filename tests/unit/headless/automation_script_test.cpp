@@ -46,6 +46,10 @@ TEST(AutomationScript, ReadsEveryCommand) {
   EXPECT_EQ(c.number, 1);
   EXPECT_FALSE(c.closeBox);
   EXPECT_TRUE(ParseOne("click close").closeBox);
+  c = ParseOne("hover 1002");
+  EXPECT_EQ(c.kind, CommandKind::Hover);
+  EXPECT_EQ(c.number, 1002);
+  EXPECT_EQ(ParseOne("hover none").number, -1);
   c = ParseOne("row 3");
   EXPECT_EQ(c.kind, CommandKind::Row);
   EXPECT_EQ(c.number, 3);

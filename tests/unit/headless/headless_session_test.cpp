@@ -384,6 +384,7 @@ TEST_F(HeadlessTest, ADialogCommandThatCannotBeCarriedOutFailsTheRun) {
   const Case cases[] = {
       {"set 1 \"x\"", "automation error at line 2: TEST_DLG has no edit control 1"},
       {"click 60", "automation error at line 2: TEST_DLG has no button 60"},
+      {"hover 99", "automation error at line 2: TEST_DLG has no control 99"},
       {"pick \"delta\"", "automation error at line 2: no drop-down list of TEST_DLG has the entry \"delta\""},
       {"timeout 0\nclick 70", "automation timeout at line 3"},  // hidden: nobody can click it
   };
@@ -570,12 +571,12 @@ TEST_F(HeadlessTest, TheWholeRunTimesOut) {
 }
 
 TEST_F(HeadlessTest, ABrokenScriptFailsWhenItWouldBePlayed) {
-  HeadlessSession& s = Make("wait 1\nhover 3 4\n");
+  HeadlessSession& s = Make("wait 1\ndrag 3 4\n");
   s.Started("normal", "");
   EXPECT_EQ(terminated_.load(), -1);  // not read until something may need it
   TestProcedure procedure(s.window());
   ASSERT_TRUE(s.window().Create(Spec(), procedure));
-  ASSERT_TRUE(WaitFor("automation error at line 2: unknown command \"hover\""));
+  ASSERT_TRUE(WaitFor("automation error at line 2: unknown command \"drag\""));
   EXPECT_EQ(terminated_.load(), 3);
   s.Finish(0);
 }

@@ -171,6 +171,13 @@ class FakeDialogView : public platform::DialogView {
   void ListClear(int) override {}
   void ListSetRow(int, int, const char*, const char*) override {}
   void ListDeleteRow(int, int) override {}
+  void ListSetCell(int, int, int, const char*) override {}
+  Text ListCell(int, int, int) override { return {}; }
+  void ListSetColumn(int, int, const char*, int) override {}
+  int ListRowsPerPage(int) override { return 0; }
+  bool PointerOver(int) override { return false; }
+  void CenterOver(int, int, int, int) override {}
+  void SetTimer(int) override {}
   void ComboClear(int) override {
     entries.clear();
     selection.Clear();

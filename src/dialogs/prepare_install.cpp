@@ -1,0 +1,116 @@
+#include "dialogs/prepare_install.h"
+
+#include "core/cp932.h"
+#include "core/warning_box.h"
+#include "dialogs/install_menu.h"
+#include "dialogs/item_selection.h"
+#include "dialogs/title_table.h"
+#include "engine/disc_check.h"
+#include "resources/dialog_template.h"
+#include "settings/reg_key.h"
+#include "settings/reg_layout.h"
+
+namespace ostrel::dialogs {
+namespace {
+
+// A box of this flow: ModalBoxUp is 1 while it is up.
+void Warn(AppState& app, platform::Ui& ui, std::string_view utf8) {
+  const std::uint8_t wasUp = app.ModalBoxUp.exchange(1);
+  ShowWarning(ui, Msg(utf8).c_str());
+  app.ModalBoxUp.store(wasUp);
+}
+
+// The additional install: what is not installed yet, into the folder of
+// the earlier install. Leaves InstallBusy 2 when confirmed with room.
+void AdditionalInstall(AppState& app, platform::Services& services, settings::Profile& profile) {
+  const char* ini = app.IniPath.c_str();
+  settings::RegKey reg(services.keys);
+  reg.Open(platform::KeyStore::kCurrentUser, settings::CompanyName(profile, ini).c_str());
+  const Text productKey = settings::ProductKey(profile, ini);
+  app.InstallFolder = reg.GetText(productKey.c_str(), settings::kPathValue, "");
+  app.FreeUnits.store(QueryFreeUnits(services.files, DriveRoot(app.InstallFolder.view()).c_str()));
+  RefreshTitleStatus(app, profile, reg);
+  ItemSelectionDialog selection(app, profile, services.ui);
+  if (services.ui.RunDialog(platform::AddSelectionTemplate(), selection) == 1 && CheckRoom(app, services.ui)) {
+    app.InstallBusy.store(2);
+  }
+  reg.Close();
+}
+
+}  // namespace
+
+bool OffersCustomInstall(const AppState& app, settings::Profile& profile) {
+  if (app.TitleCount == 1) {
+    const GameEntry& only = app.TitleTable[0];
+    if (only.voiceSize == 0 || only.bgmSize == 0) return false;
+  }
+  for (int i = 0; i < app.TitleCount; ++i) {
+    if (InstallOn(app, profile, app.TitleTable[static_cast<std::size_t>(i)]) != 2) return true;
+  }
+  return false;
+}
+
+bool CheckDestinationDrive(AppState& app, platform::Services& services) {
+  using platform::DriveType;
+  switch (services.files.DriveTypeOf(DriveRoot(app.InstallFolder.view()).c_str())) {
+    case DriveType::Fixed:
+      return true;
+    case DriveType::Remote:
+      Warn(app, services.ui, "インストール先がネットワークドライブです。");
+      return true;
+    case DriveType::NoRootDir:
+      Warn(app, services.ui, "インストール先のドライブが認識出来ませんでした。");
+      break;
+    case DriveType::Unknown:
+    case DriveType::Removable:
+    case DriveType::CdRom:
+    case DriveType::RamDisk:
+      Warn(app, services.ui, "インストール先がハードディスクではありません。");
+      break;
+  }
+  app.InstallBusy.store(0);
+  return false;
+}
+
+int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services) {
+  if (app.InstallBusy.load() == 1) return 0;
+  job.configured.store(0);
+  settings::Profile profile(services.files);
+  if (!LoadTitleTable(app, profile)) {
+    Warn(app, services.ui, kTooManyTitlesMessage);
+    return 0;
+  }
+  const bool custom = OffersCustomInstall(app, profile);
+
+  app.ModalBoxUp.store(1);
+  if (app.InstalledState.load() == 0) {
+    InstallMenuDialog menu(app, services);
+    services.ui.RunDialog(custom ? platform::InstMenuTemplate() : platform::InstMenu1Template(), menu);
+  } else {
+    AdditionalInstall(app, services, profile);
+  }
+  app.ModalBoxUp.store(0);
+
+  if (app.InstallBusy.load() != 2) return 0;
+  // The disc is asked for while the choice is still only confirmed (2):
+  // a user who leaves the installer here drops it, and the closing main
+  // window finds no install to stop.
+  engine::EnsureDiscPresent(app, services);
+  if (app.QuitRequested.load() != 0) {
+    app.InstallBusy.store(0);
+    return 0;
+  }
+  app.InstallBusy.store(1);
+  if (!CheckDestinationDrive(app, services)) return 0;
+
+  job.titleDoneUnits.store(0);
+  job.fileDoneBytes.store(0);
+  job.currentFile.Set("");
+  app.OverallDoneUnits.store(0);
+  app.SecondsLeft.store(0);
+  app.ElapsedSeconds.store(0);
+  job.configured.store(1);
+  return 1;
+}
+
+}  // namespace ostrel::dialogs

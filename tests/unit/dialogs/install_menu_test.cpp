@@ -1,0 +1,308 @@
+// The install menu: the typed folder's checks and completion, the kinds of
+// install with their confirming dialogs, the room check, cancel and close,
+// the folder browser and the hover help line.
+#include "dialogs/install_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "dialog_fakes.h"
+#include "dialogs/title_table.h"
+
+namespace ostrel::dialogs {
+namespace {
+
+using platform::kDialogCancel;
+using platform::kDialogOk;
+using platform::kInstMenuFolder;
+using testing::Cp;
+using testing::DialogWorld;
+using testing::FakeView;
+
+TEST(CompleteFolder, ChecksTheTypedFolderAndAppendsTheSubfolderOnce) {
+  testing::DialogFiles files;
+  files.drives['E'] = platform::DriveType::Remote;
+  struct Case {
+    std::string typed;  // UTF-8
+    std::string sub;
+    FolderProblem problem;
+    std::string out = "";
+  };
+  const std::string long256 = "C:\\" + std::string(252, 'a');  // 255 bytes
+  const Case cases[] = {
+      {"C:\\Program Files", "\\Game", FolderProblem::None, "C:\\Program Files\\Game"},
+      {"D:\\", "\\Game", FolderProblem::UnknownDrive},
+      {"C:\\", "\\Game", FolderProblem::None, "C:\\Game"},
+      {"c:\\Games", "", FolderProblem::None, "c:\\Games"},
+      {"E:\\share\\", "\\Game", FolderProblem::None, "E:\\share\\Game"},
+      // A trail byte 0x5C ends "ソ": no backslash there, nor a doubled one.
+      {"C:\\ソ", "\\Game", FolderProblem::None, "C:\\ソ\\Game"},
+      {"C:\\表|ソ", "", FolderProblem::BadCharacter},
+      {"C:\\能", "", FolderProblem::None, "C:\\能"},  // 0x94 0x5C
+      {"", "", FolderProblem::Empty},
+      {"\\\\server\\share", "", FolderProblem::NoDrive},
+      {"Games", "", FolderProblem::NoDrive},
+      {"C:", "", FolderProblem::Relative},
+      {"C:Games", "", FolderProblem::Relative},
+      {"C:\\a<b", "", FolderProblem::BadCharacter},
+      {"C:\\a\"b", "", FolderProblem::BadCharacter},
+      {"C:\\a?", "", FolderProblem::BadCharacter},
+      {"C:\\a*", "", FolderProblem::BadCharacter},
+      {"C:\\a>b", "", FolderProblem::BadCharacter},
+      {"C:\\a:b", "", FolderProblem::BadCharacter},
+      {"C:\\a\tb", "", FolderProblem::BadCharacter},
+      {"C:\\..", "", FolderProblem::ParentComponent},
+      {"C:\\a\\..\\b", "", FolderProblem::ParentComponent},
+      {"C:\\a..b\\.", "", FolderProblem::None, "C:\\a..b\\."},
+      {"Q:\\Games", "", FolderProblem::UnknownDrive},
+      {"1:\\Games", "", FolderProblem::UnknownDrive},
+      {long256, "\\abc", FolderProblem::None, long256 + "\\abc"},  // 259 bytes
+      {long256, "\\abcd", FolderProblem::TooLong},
+  };
+  for (const Case& c : cases) {
+    Path out = Path::Cut("unchanged");
+    EXPECT_EQ(CompleteFolder(Cp(c.typed), Cp(c.sub), files, out), c.problem) << c.typed;
+    if (c.problem == FolderProblem::None) {
+      EXPECT_EQ(testing::Utf8(out), c.out) << c.typed;
+    }
+  }
+}
+
+class InstallMenuTest : public ::testing::Test {
+ protected:
+  InstallMenuTest() {
+    Ini("[M_install]\nInstNo_COUNT=2\nInstNo_0=A\nInstNo_1=B\nINSTALL_PATH=\\Ostrel\\Game\n"
+        "[A]\nGAME_TITLE=A\nKOE_SIZE=500\nBGM_SIZE=300\n[B]\nGAME_TITLE=B\nINSTALL_ON=2\nBGM_SIZE=200\n");
+  }
+  // install.ini and the titles PrepareInstall loads from it before the menu.
+  void Ini(const std::string& text) {
+    world.Ini(text);
+    settings::Profile profile(world.files);
+    LoadTitleTable(world.app, profile);
+  }
+  // Opens the menu from template t and plays it; returns its view.
+  FakeView& Run(const platform::DialogTemplate& t, std::function<void(InstallMenuDialog&, FakeView&)> play) {
+    InstallMenuDialog menu(world.app, world.services);
+    world.ui.On(std::string(t.name), [&](platform::DialogHandler&, FakeView& v) { play(menu, v); });
+    world.ui.RunDialog(t, menu);
+    return world.ui.views.at(std::string(t.name));
+  }
+  FakeView& Run(std::function<void(InstallMenuDialog&, FakeView&)> play) {
+    return Run(platform::InstMenuTemplate(), std::move(play));
+  }
+  void Confirm(const std::string& name) {
+    world.ui.On(name, [](platform::DialogHandler& h, FakeView& v) { v.Click(h, kDialogOk); });
+  }
+  void Cancel(const std::string& name) {
+    world.ui.On(name, [](platform::DialogHandler& h, FakeView& v) { v.Click(h, kDialogCancel); });
+  }
+  AppState& app() { return world.app; }
+
+  DialogWorld world;
+};
+
+TEST_F(InstallMenuTest, OpensCentredOnTheDefaultFolderWithTheFullInstallChecked) {
+  FakeView& v = Run([](InstallMenuDialog&, FakeView& view) {
+    EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\Program Files");
+    EXPECT_FALSE(view.Checked(platform::kInstMenuNormal));
+    EXPECT_TRUE(view.Checked(platform::kInstMenuFull));
+    EXPECT_FALSE(view.Checked(platform::kInstMenuCustom));
+    EXPECT_EQ(view.timerMs, 100);
+  });
+  EXPECT_EQ(v.centredOver, (std::array<int, 4>{100, 50, 640, 480}));
+  EXPECT_EQ(app().WindowsDriveRoot, "C:\\");
+  EXPECT_EQ(app().InstallSubfolder, "\\Ostrel\\Game");
+  EXPECT_EQ(v.timerMs, 0);  // the close box stopped the help line
+  EXPECT_EQ(v.result, 0);
+}
+
+TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
+  Confirm("F_MSG");
+  app().InstallBusy = 7;
+  FakeView& v = Run([](InstallMenuDialog& menu, FakeView& view) { view.Click(menu, kDialogOk); });
+  EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "F_MSG"}));
+  EXPECT_EQ(app().InstallFolder, "C:\\Program Files\\Ostrel\\Game");
+  EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Program Files");  // the box keeps what was typed
+  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits + 1000);
+  EXPECT_EQ(app().FreeUnits.load(), 100000000u);
+  EXPECT_EQ(world.files.freeQueries.back(), "C:\\");
+  const GameEntry& a = app().TitleTable[0];
+  const GameEntry& b = app().TitleTable[1];
+  EXPECT_EQ((std::array<int, 6>{a.gameStatus, a.voiceStatus, a.bgmStatus, b.gameStatus, b.voiceStatus, b.bgmStatus}),
+            (std::array<int, 6>{1, 1, 1, 1, 0, 1}));
+  FakeView& summary = world.ui.views.at("F_MSG");
+  EXPECT_EQ(summary.Item(platform::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
+  EXPECT_EQ(summary.Item(platform::kSummaryNeeded), "  3.77 ＧＢ");
+  EXPECT_EQ(summary.Item(platform::kSummaryFree), "100.00 ＧＢ");
+  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(v.result, 0);
+}
+
+TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
+  Confirm("N_MSG");
+  Run([](InstallMenuDialog& menu, FakeView& view) {
+    view.Click(menu, platform::kInstMenuNormal);
+    view.Type(kInstMenuFolder, "C:\\");
+    view.Click(menu, kDialogOk);
+  });
+  EXPECT_EQ(app().InstallFolder, "C:\\Ostrel\\Game");
+  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits);
+  EXPECT_EQ(app().TitleTable[0].voiceStatus, 0);
+  EXPECT_EQ(app().InstallMode, 0);
+  EXPECT_EQ(app().InstallBusy.load(), 2);
+}
+
+TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
+  Cancel("F_MSG");
+  Confirm("F_MSG");
+  Run([&](InstallMenuDialog& menu, FakeView& view) {
+    view.Type(kInstMenuFolder, "D:\\Games");
+    world.files.drives['D'] = platform::DriveType::Fixed;
+    view.Click(menu, kDialogOk);
+    EXPECT_FALSE(view.result.has_value());
+    EXPECT_EQ(app().InstallBusy.load(), 0);
+    view.Click(menu, kDialogOk);
+  });
+  EXPECT_EQ(app().InstallFolder, "D:\\Games\\Ostrel\\Game");
+  EXPECT_EQ(app().InstallBusy.load(), 2);
+}
+
+TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
+  Confirm("F_MSG");
+  Confirm("F_MSG");
+  Run([&](InstallMenuDialog& menu, FakeView& view) {
+    world.files.freeBytes = (2ull * kGameUnits + 1000 - 1) * 1000 + 999;  // one unit short
+    view.Click(menu, kDialogOk);
+    EXPECT_FALSE(view.result.has_value());
+    EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{
+                                       "インストール先の空きディスク領域が足りません、3.77Ｇバイト以上の空き領域が必要です。"});
+    world.files.freeBytes = (2ull * kGameUnits + 1000) * 1000;  // just enough
+    view.Click(menu, kDialogOk);
+  });
+  EXPECT_EQ(app().InstallBusy.load(), 2);
+}
+
+TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
+  struct Case {
+    std::string typed;
+    std::string shownAfter;
+  };
+  const Case cases[] = {
+      {"", "C:\\Program Files"},
+      {"\\\\server\\share", "C:\\Program Files"},
+      {"C:games", "C:\\Program Files"},
+      {"C:\\a|b", "C:\\Program Files"},
+      {"C:\\a\\..\\b", "C:\\Program Files"},
+      {"Q:\\Games", "Q:\\Games"},  // well formed: the user corrects it
+      {"C:\\" + std::string(250, 'x'), "C:\\" + std::string(250, 'x')},
+  };
+  for (const Case& c : cases) {
+    world.ui.boxes.clear();
+    FakeView& v = Run([&](InstallMenuDialog& menu, FakeView& view) {
+      view.Type(kInstMenuFolder, c.typed);
+      view.Click(menu, kDialogOk);
+      EXPECT_FALSE(view.result.has_value()) << c.typed;
+      view.Click(menu, kDialogCancel);
+    });
+    EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"もう一度、入力を確認して下さい。"}) << c.typed;
+    EXPECT_EQ(world.ui.boxes[0].caption, "Ostrel_Install");
+    EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(v.Item(kInstMenuFolder), c.shownAfter) << c.typed;
+    EXPECT_EQ(world.ui.opened.back(), "INSTMENU") << "no summary for " << c.typed;
+  }
+  // Without a source folder even a good folder is refused, and stays typed.
+  app().SourceFolder.Clear();
+  FakeView& v = Run([&](InstallMenuDialog& menu, FakeView& view) {
+    view.Type(kInstMenuFolder, "C:\\Games");
+    view.Click(menu, kDialogOk);
+  });
+  EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Games");
+  EXPECT_EQ(world.ui.opened.back(), "INSTMENU");
+}
+
+TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
+  // Install_Mode 2 without the custom button: nothing checked, OK opens the
+  // custom selection; 3: nothing checked and OK does nothing until a pick.
+  Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=2\n[A]\nGAME_TITLE=A\n");
+  world.ui.On("C_MSG", [&](platform::DialogHandler& h, FakeView& v) {
+    EXPECT_EQ(v.RowTexts(platform::kSelectionList), std::vector<std::string>{"■ A"});
+    v.Click(h, kDialogCancel);
+  });
+  Run(platform::InstMenu1Template(), [](InstallMenuDialog& menu, FakeView& view) {
+    EXPECT_FALSE(view.Checked(platform::kInstMenuNormal));
+    EXPECT_FALSE(view.Checked(platform::kInstMenuFull));
+    view.Click(menu, kDialogOk);
+  });
+  EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU1", "C_MSG"}));
+  EXPECT_EQ(app().TitleTable[0].gameStatus, kNotInstalled);  // refreshed without the registry
+
+  world.ui.opened.clear();
+  Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=259\n[A]\nGAME_TITLE=A\n");  // low 8 bits: 3
+  Confirm("N_MSG");
+  Run([](InstallMenuDialog& menu, FakeView& view) {
+    for (int id : {platform::kInstMenuNormal, platform::kInstMenuFull, platform::kInstMenuCustom}) {
+      EXPECT_FALSE(view.Checked(id));
+    }
+    view.Click(menu, kDialogOk);
+    EXPECT_FALSE(view.result.has_value());
+    view.Click(menu, platform::kInstMenuNormal);
+    view.Click(menu, kDialogOk);
+  });
+  EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "N_MSG"}));
+}
+
+TEST_F(InstallMenuTest, CancelClearsTheConfirmationAndTheCloseBoxLeavesIt) {
+  app().InstallBusy = 2;
+  Run([](InstallMenuDialog&, FakeView&) {});  // closed with the close box
+  EXPECT_EQ(app().InstallBusy.load(), 2);
+  FakeView& v = Run([](InstallMenuDialog& menu, FakeView& view) { view.Click(menu, kDialogCancel); });
+  EXPECT_EQ(app().InstallBusy.load(), 0);
+  EXPECT_EQ(v.result, 0);
+  EXPECT_EQ(v.timerMs, 0);
+}
+
+TEST_F(InstallMenuTest, TheBrowserReplacesTheFolderOnlyWhenAFolderIsChosen) {
+  world.ui.browses = {std::string("E:\\ゲーム"), std::nullopt};
+  Run([](InstallMenuDialog& menu, FakeView& view) {
+    view.Click(menu, platform::kInstMenuBrowse);
+    EXPECT_EQ(view.Item(kInstMenuFolder), "E:\\ゲーム");
+    view.Type(kInstMenuFolder, "C:\\typed");
+    view.Click(menu, platform::kInstMenuBrowse);
+    EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\typed");
+  });
+  EXPECT_EQ(world.ui.browseTitles,
+            (std::vector<std::string>{"インストール先を選択して下さい。", "インストール先を選択して下さい。"}));
+}
+
+TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
+  const auto help = [](FakeView& v) { return v.Item(platform::kInstMenuHelp); };
+  for (const platform::DialogTemplate* t : {&platform::InstMenuTemplate(), &platform::InstMenu1Template()}) {
+    Run(*t, [&](InstallMenuDialog& menu, FakeView& view) {
+      const std::size_t before = view.items.size();
+      view.pointer = -1;
+      menu.OnTimer(view);
+      EXPECT_EQ(view.items.size(), before);  // empty already: nothing written
+      const std::pair<int, const char*> cases[] = {
+          {platform::kInstMenuBrowse, "インストールする場所を変更できます"},
+          {platform::kInstMenuNormal, "標準的な内容でゲームをインストールします"},
+          {platform::kInstMenuFull, "全てのゲームデータをインストールします"},
+          {kDialogOk, "インストールを開始します"},
+          {kDialogCancel, "インストールを中止します"},
+          {platform::kInstMenuFolder, ""},
+      };
+      for (const auto& [id, text] : cases) {
+        view.pointer = id;
+        menu.OnTimer(view);
+        EXPECT_EQ(help(view), text) << id;
+      }
+      view.pointer = platform::kInstMenuCustom;
+      menu.OnTimer(view);
+      EXPECT_EQ(help(view), t == &platform::InstMenuTemplate() ? "インストールするゲームの内容を選択できます" : "");
+      const std::size_t written = view.items.size();
+      menu.OnTimer(view);
+      EXPECT_EQ(view.items.size(), written);  // unchanged: not written again
+    });
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::dialogs
