@@ -4,7 +4,10 @@
 namespace ostrel::platform {
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
-  static const DialogTemplate* const kAll[] = {&CdMenuTemplate()};
+  static const DialogTemplate* const kAll[] = {
+      &CdMenuTemplate(),        &InstMenuTemplate(),        &InstMenu1Template(),     &NormalSummaryTemplate(),
+      &FullSummaryTemplate(),   &CustomSelectionTemplate(), &AddSelectionTemplate(),  &UninstallTemplate(),
+  };
   return kAll;
 }
 

@@ -43,6 +43,7 @@ TEST_P(EveryTemplate, TheBytesHoldTheTemplate) {
     EXPECT_EQ(got.height, want.height);
     EXPECT_EQ(got.text, Utf8ToUtf16(want.text));
     EXPECT_EQ(got.style, ControlStyle(want));
+    EXPECT_EQ(got.extendedStyle, ControlExtendedStyle(want));
     EXPECT_EQ((got.style & WS_VISIBLE) != 0, (want.style & kHidden) == 0);
     const std::uint16_t atoms[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x82, 0x81, 0x85, 0};
     EXPECT_EQ(got.classAtom, atoms[static_cast<int>(want.kind)]);

@@ -73,6 +73,13 @@ window_of() { xdotool search --name "$1" | head -1; }
 has_window() { [ -n "$(xdotool search --name "$1" 2>/dev/null)" ]; }
 no_window() { ! has_window "$1"; }
 geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Presses Return in window $1 (named $2) and says whether that answered it.
+# A window just mapped may not take the key yet: the caller tries again.
+answer_with_return() {
+  timeout 5 xdotool windowfocus --sync "$1" key Return 2>/dev/null || true
+  sleep 0.3
+  no_window "$2"
+}
 
 # ------------------------------------------------------------ 1. the menu ---
 lay_out "$build/cdrom"
@@ -104,8 +111,7 @@ shoot
 dark="$(ink "$WIDTH" $((HEIGHT / 2)) "$X" "$Y")"
 awk "BEGIN { exit !($dark > 0.005) }" || fail "the drive dialog shows no text (dark share $dark)"
 echo "gui_smoke: the drive dialog shows its text (dark share $dark)"
-xdotool windowfocus --sync "$wid" key Return
-wait_for "the dialog to be answered" no_window '^StudioOstrel_Install$'
+wait_for "the dialog to be answered" answer_with_return "$wid" '^StudioOstrel_Install$'
 wait "$program" || fail "the program answered by the dialog ended with $?"
 
 # ------------------------------------------------------------- 3. the box ---
@@ -118,7 +124,6 @@ geometry "$wid"
 shoot
 dark="$(ink "$WIDTH" "$HEIGHT" "$X" "$Y")"
 awk "BEGIN { exit !($dark > 0.005) }" || fail "the warning box shows no text (dark share $dark)"
-xdotool windowfocus --sync "$wid" key Return
-wait_for "the box to be answered" no_window '^Ostrel_Install$'
+wait_for "the box to be answered" answer_with_return "$wid" '^Ostrel_Install$'
 echo "gui_smoke: the warning box was answered with Return"
 echo "gui_smoke: passed"

@@ -302,6 +302,31 @@ TEST_F(Win32KeyStoreTest, KeysAreListedAndDeletedLeavesFirst) {
   EXPECT_EQ(store_->CreateKey(12345, "x"), KeyStore::kNone);  // no such handle
 }
 
+TEST_F(Win32KeyStoreTest, EmptyNamesInAPathAreSkippedAndTrailBytesAreNoSeparators) {
+  const KeyStore::Handle odd = store_->CreateKey(KeyStore::kCurrentUser, "\\A\\\\B\\");
+  ASSERT_NE(odd, KeyStore::kNone);
+  const std::uint32_t one = 1;
+  ASSERT_TRUE(store_->SetValue(odd, "v", KeyStore::ValueType::Dword, &one, 4));
+  store_->CloseKey(odd);
+  const KeyStore::Handle plain = store_->CreateKey(KeyStore::kCurrentUser, "A\\B");
+  std::uint32_t value = 0;
+  KeyStore::ValueType type{};
+  std::size_t size = 0;
+  EXPECT_TRUE(store_->QueryValue(plain, "v", type, &value, sizeof value, size));
+  EXPECT_EQ(value, 1u);
+  store_->CloseKey(plain);
+  // "ソ" ends in 0x5C: one key, not two.
+  const KeyStore::Handle soft = store_->CreateKey(KeyStore::kCurrentUser, Cp("ソ\\x").c_str());
+  ASSERT_NE(soft, KeyStore::kNone);
+  store_->CloseKey(soft);
+  const KeyStore::Handle root = store_->CreateKey(KeyStore::kCurrentUser, "");
+  std::vector<std::string> names;
+  char name[Text::kSize];
+  for (std::uint32_t i = 0; store_->EnumSubKey(root, i, name, sizeof name); ++i) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A", Cp("ソ")}));
+  store_->CloseKey(root);
+}
+
 // ------------------------------------------------------------ processes ---
 
 class Win32MutexTest : public ::testing::Test {

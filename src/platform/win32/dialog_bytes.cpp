@@ -125,6 +125,7 @@ std::uint32_t ControlStyle(const ControlTemplate& control) {
   if ((control.style & kHidden) == 0) style |= WS_VISIBLE;
   if ((control.style & kVScroll) != 0) style |= WS_VSCROLL;
   if ((control.style & kGroupStart) != 0) style |= WS_GROUP;
+  if ((control.style & kBorder) != 0) style |= WS_BORDER;
   switch (control.kind) {
     case ControlKind::PushButton:
       return style | BS_PUSHBUTTON | WS_TABSTOP;
@@ -143,10 +144,12 @@ std::uint32_t ControlStyle(const ControlTemplate& control) {
       style |= align;
       if ((control.style & kSunken) != 0) style |= SS_SUNKEN;
       if ((control.style & kPathEllipsis) != 0) style |= SS_PATHELLIPSIS;
+      if ((control.style & kVCenter) != 0) style |= SS_CENTERIMAGE;
       return style;
     }
     case ControlKind::Edit:
-      style |= ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP;
+      style |= WS_TABSTOP;
+      if ((control.style & kAutoHScroll) != 0) style |= ES_AUTOHSCROLL;
       if ((control.style & kReadOnly) != 0) style |= ES_READONLY;
       return style;
     case ControlKind::DropDownList:
@@ -154,10 +157,18 @@ std::uint32_t ControlStyle(const ControlTemplate& control) {
       if ((control.style & kSorted) != 0) style |= CBS_SORT;
       return style;
     case ControlKind::ListView:
-      return style | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | LVS_NOCOLUMNHEADER |
-             WS_BORDER | WS_TABSTOP;
+      return style | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP;
   }
   return style;
+}
+
+std::uint32_t ControlExtendedStyle(const ControlTemplate& control) {
+  std::uint32_t extended = 0;
+  // A sunken list is the client edge; a static's sunken frame is its own
+  // style.
+  if (control.kind == ControlKind::ListView && (control.style & kSunken) != 0) extended |= WS_EX_CLIENTEDGE;
+  if ((control.style & kStaticEdge) != 0) extended |= WS_EX_STATICEDGE;
+  return extended;
 }
 
 std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog) {
@@ -177,7 +188,7 @@ std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog) {
   for (const ControlTemplate& control : dialog.controls) {
     w.AlignDword();
     w.Dword(ControlStyle(control));
-    w.Dword(control.kind == ControlKind::ListView ? WS_EX_CLIENTEDGE : 0);
+    w.Dword(ControlExtendedStyle(control));
     w.Short(control.x);
     w.Short(control.y);
     w.Short(control.width);
@@ -213,7 +224,7 @@ bool ParseDialogBytes(const std::vector<std::uint32_t>& bytes, ParsedDialog& out
     r.AlignDword();
     ParsedControl c;
     std::uint16_t id = 0, first = 0, extra = 0;
-    if (!r.Dword(c.style) || !r.Dword(extended) || !r.Short(c.x) || !r.Short(c.y) || !r.Short(c.width) ||
+    if (!r.Dword(c.style) || !r.Dword(c.extendedStyle) || !r.Short(c.x) || !r.Short(c.y) || !r.Short(c.width) ||
         !r.Short(c.height) || !r.Word(id) || !r.Word(first)) {
       return false;
     }

@@ -18,9 +18,11 @@
 
 namespace ostrel::platform::win32 {
 
-// The window style of the dialog and of each control.
+// The window style of the dialog and the style and extended style of each
+// control.
 std::uint32_t DialogStyle(const DialogTemplate& dialog);
 std::uint32_t ControlStyle(const ControlTemplate& control);
+std::uint32_t ControlExtendedStyle(const ControlTemplate& control);
 
 // The bytes of the template, DWORD-aligned at their start (kept in a vector
 // of DWORDs for that).
@@ -30,6 +32,7 @@ std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog);
 // find in them.
 struct ParsedControl {
   std::uint32_t style = 0;
+  std::uint32_t extendedStyle = 0;
   int x = 0, y = 0, width = 0, height = 0;
   int id = 0;
   std::uint16_t classAtom = 0;  // 0 when the class is named

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string_view>
+
+#include "core/text.h"
 
 #include "platform/win32/win32_error.h"
 
@@ -10,6 +13,33 @@ namespace ostrel::platform {
 namespace {
 
 HKEY AsHkey(void* key) { return static_cast<HKEY>(key); }
+
+// The sub-path without empty names: "\X\\Y\" is "X\Y", as the other
+// builds' store takes it (the registry itself refuses a leading backslash).
+// A 0x5C trail byte of a double-byte character is no separator.
+std::string WithoutEmptyNames(const char* subPath) {
+  const std::string_view path = subPath;
+  std::string out;
+  std::string name;
+  auto flush = [&] {
+    if (name.empty()) return;
+    if (!out.empty()) out.push_back('\\');
+    out += name;
+    name.clear();
+  };
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsCp932Lead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      name.push_back(path[i]);
+      name.push_back(path[++i]);
+    } else if (path[i] == '\\') {
+      flush();
+    } else {
+      name.push_back(path[i]);
+    }
+  }
+  flush();
+  return out;
+}
 
 }  // namespace
 
@@ -42,7 +72,8 @@ KeyStore::Handle Win32KeyStore::CreateKey(Handle parent, const char* subPath) {
   const Key from = Find(parent);
   if (from == nullptr || subPath == nullptr) return kNone;
   HKEY key = nullptr;
-  if (RegCreateKeyExA(AsHkey(from), subPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+  const std::string path = WithoutEmptyNames(subPath);
+  if (RegCreateKeyExA(AsHkey(from), path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
       ERROR_SUCCESS) {
     return kNone;
   }
@@ -93,9 +124,10 @@ bool Win32KeyStore::DeleteKey(Handle parent, const char* subPath) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Key from = Find(parent);
   if (from == nullptr || subPath == nullptr) return false;
+  const std::string path = WithoutEmptyNames(subPath);
   // The root itself is never deleted.
-  if (*subPath == '\0' && parent == kCurrentUser) return false;
-  return RegDeleteKeyA(AsHkey(from), subPath) == ERROR_SUCCESS;
+  if (path.empty() && parent == kCurrentUser) return false;
+  return RegDeleteKeyA(AsHkey(from), path.c_str()) == ERROR_SUCCESS;
 }
 
 bool Win32KeyStore::EnumSubKey(Handle key, std::uint32_t index, char* name, std::size_t size) {

@@ -5,7 +5,9 @@
 // open HKEY; kCurrentUser is the root. The root can be a key below
 // HKEY_CURRENT_USER instead (OSTREL_REGISTRY_ROOT, for tests and automated
 // runs that must not touch the user's own keys): every path then lies below
-// it, as HKEY_CURRENT_USER's would.
+// it, as HKEY_CURRENT_USER's would. Empty names in a sub-path ("\X\\Y\")
+// are skipped, as the Linux build's store skips them, so one path names one
+// key in both builds.
 #pragma once
 
 #include <map>

@@ -52,6 +52,9 @@ BOOL CALLBACK EndModalWindow(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+// The timer of a dialog's handler (SetTimer).
+constexpr UINT_PTR kHandlerTimer = 1;
+
 class Win32DialogView final : public DialogView {
  public:
   explicit Win32DialogView(HWND dialog) : dialog_(dialog) {}
@@ -70,16 +73,44 @@ class Win32DialogView final : public DialogView {
   void EnableItem(int id, bool enabled) override { EnableWindow(GetDlgItem(dialog_, id), enabled ? TRUE : FALSE); }
   void ListClear(int id) override { SendDlgItemMessageA(dialog_, id, LVM_DELETEALLITEMS, 0, 0); }
   void ListSetRow(int id, int row, const char* col0, const char* col1) override {
-    LVITEMA item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    item.pszText = const_cast<char*>(col0 != nullptr ? col0 : "");
-    const auto at = static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (at < 0) return;
-    LVITEMA sub{};
-    sub.iSubItem = 1;
-    sub.pszText = const_cast<char*>(col1 != nullptr ? col1 : "");
-    SendDlgItemMessageA(dialog_, id, LVM_SETITEMTEXTA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
+    // A row that exists is replaced; any other goes at the end.
+    if (!HasRow(id, row)) {
+      LVITEMA item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = Rows(id);
+      item.pszText = const_cast<char*>("");
+      row = static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+      if (row < 0) return;
+    }
+    ListSetCell(id, row, 0, col0);
+    ListSetCell(id, row, 1, col1);
+  }
+  void ListSetCell(int id, int row, int column, const char* text) override {
+    if (!HasRow(id, row)) return;
+    LVITEMA cell{};
+    cell.iSubItem = column;
+    cell.pszText = const_cast<char*>(text != nullptr ? text : "");
+    SendDlgItemMessageA(dialog_, id, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+  }
+  Text ListCell(int id, int row, int column) override {
+    if (!HasRow(id, row)) return Text();
+    char text[Text::kSize] = {};
+    LVITEMA cell{};
+    cell.iSubItem = column;
+    cell.pszText = text;
+    cell.cchTextMax = sizeof text;
+    SendDlgItemMessageA(dialog_, id, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    return Text::Cut(text);
+  }
+  void ListSetColumn(int id, int column, const char* title, int widthPixels) override {
+    LVCOLUMNA c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH;
+    c.pszText = const_cast<char*>(title != nullptr ? title : "");
+    c.cx = widthPixels;
+    SendDlgItemMessageA(dialog_, id, LVM_SETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+  }
+  int ListRowsPerPage(int id) override {
+    return static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_GETCOUNTPERPAGE, 0, 0));
   }
   void ListDeleteRow(int id, int row) override {
     SendDlgItemMessageA(dialog_, id, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
@@ -97,9 +128,32 @@ class Win32DialogView final : public DialogView {
     SendDlgItemMessageA(dialog_, id, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
     return Text::Cut(text);
   }
+  bool PointerOver(int id) override {
+    const HWND control = GetDlgItem(dialog_, id);
+    POINT p{};
+    RECT r{};
+    return control != nullptr && IsWindowVisible(control) && GetCursorPos(&p) && GetWindowRect(control, &r) &&
+           PtInRect(&r, p);
+  }
+  void CenterOver(int x, int y, int width, int height) override {
+    RECT r{};
+    GetWindowRect(dialog_, &r);
+    SetWindowPos(dialog_, nullptr, x + (width - (r.right - r.left)) / 2, y + (height - (r.bottom - r.top)) / 2, 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void SetTimer(int periodMs) override {
+    if (periodMs > 0) {
+      ::SetTimer(dialog_, kHandlerTimer, static_cast<UINT>(periodMs), nullptr);
+    } else {
+      KillTimer(dialog_, kHandlerTimer);
+    }
+  }
   void End(int result) override { EndDialog(dialog_, result); }
 
  private:
+  int Rows(int id) { return static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_GETITEMCOUNT, 0, 0)); }
+  bool HasRow(int id, int row) { return row >= 0 && row < Rows(id); }
+
   const HWND dialog_;
 };
 
@@ -107,8 +161,20 @@ struct DialogRun {
   const DialogTemplate& dialog;
   DialogHandler& handler;
   std::unique_ptr<Win32DialogView> view;
+  // A handler call is under way (a box or dialog it opens runs a message
+  // loop of its own, in which the timer must not call the handler again).
+  bool inHandler = false;
+
+  template <class Call>
+  void Handle(Call call) {
+    const bool outer = !inHandler;
+    inHandler = true;
+    call(handler, *view);
+    if (outer) inHandler = false;
+  }
 };
 
+// The list's two columns, until the handler gives them titles and widths.
 void AddListColumns(HWND list) {
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   RECT client{};
@@ -140,7 +206,7 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     for (const ControlTemplate& control : run->dialog.controls) {
       if (control.kind == ControlKind::ListView) AddListColumns(GetDlgItem(hwnd, control.id));
     }
-    run->handler.OnInit(*run->view);
+    run->Handle([](DialogHandler& h, DialogView& v) { h.OnInit(v); });
     return TRUE;
   }
   auto* run = reinterpret_cast<DialogRun*>(GetWindowLongPtrA(hwnd, DWLP_USER));
@@ -151,7 +217,9 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       const int code = HIWORD(wParam);
       // Buttons report clicks, drop-down lists a new selection; Return and
       // Escape come as IDOK and IDCANCEL with code 0.
-      if (code == BN_CLICKED || code == CBN_SELCHANGE) run->handler.OnCommand(*run->view, id);
+      if (code == BN_CLICKED || code == CBN_SELCHANGE) {
+        run->Handle([id](DialogHandler& h, DialogView& v) { h.OnCommand(v, id); });
+      }
       return TRUE;
     }
     case WM_NOTIFY: {
@@ -163,12 +231,17 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         hit.pt = click->ptAction;
         const auto row = static_cast<int>(SendMessageA(header->hwndFrom, LVM_SUBITEMHITTEST, 0,
                                                         reinterpret_cast<LPARAM>(&hit)));
-        run->handler.OnListClick(*run->view, id, row);
+        run->Handle([id, row](DialogHandler& h, DialogView& v) { h.OnListClick(v, id, row); });
       }
       return TRUE;
     }
     case WM_CLOSE:
-      run->handler.OnClose(*run->view);
+      run->Handle([](DialogHandler& h, DialogView& v) { h.OnClose(v); });
+      return TRUE;
+    case WM_TIMER:
+      if (wParam == kHandlerTimer && !run->inHandler) {
+        run->Handle([](DialogHandler& h, DialogView& v) { h.OnTimer(v); });
+      }
       return TRUE;
     case kEndDialogMessage:
       EndDialog(hwnd, 0);
