@@ -23,18 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/byte_order.h"
-#include "demo_colours.h"
 #include "support/bmp_file.h"
+#include "support/run_checks.h"
 
 extern char** environ;
 
-namespace ostrel::demo {
-// How a colour shows in a failure message (found by GoogleTest beside the type).
-void PrintTo(const Bgr& c, std::ostream* os) {
-  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
-}
-}  // namespace ostrel::demo
 
 namespace {
 
@@ -43,46 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 using ostrel::demo::Bgr;
 using namespace ostrel::demo;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A frame the automation script wrote: a 24-bit bottom-up BMP.
-class Shot {
- public:
-  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
-    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
-    offset_ = U32(10);
-    width_ = static_cast<int>(U32(18));
-    height_ = static_cast<int>(U32(22));
-    stride_ = (3 * width_ + 3) & ~3;
-    valid_ = U16(28) == 24 && width_ > 0 && height_ > 0 &&
-             offset_ + static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_) <= bytes_.size();
-  }
-  bool valid() const { return valid_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Pixel (x, y), y counted from the top.
-  Bgr At(int x, int y) const {
-    const std::size_t at = offset_ + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
-    return {byte(at), byte(at + 1), byte(at + 2)};
-  }
-
- private:
-  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
-  std::uint32_t U32(std::size_t at) const { return ostrel::ReadLe32(Bytes(at)); }
-  std::uint16_t U16(std::size_t at) const { return ostrel::ReadLe16(Bytes(at)); }
-
-  std::string bytes_;
-  std::size_t offset_ = 0;
-  int width_ = 0, height_ = 0, stride_ = 0;
-  bool valid_ = false;
-};
+using namespace ostrel::test;
 
 class HeadlessRun : public ::testing::Test {
  protected:
@@ -166,14 +120,6 @@ class HeadlessRun : public ::testing::Test {
       if (Clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-  }
-  static int CountLines(const std::string& transcript, const std::string& text) {
-    int n = 0;
-    std::istringstream lines(transcript);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(text) != std::string::npos) ++n;
-    }
-    return n;
   }
   // The time stamp of the first line holding text, after the line holding
   // `after` (ms since that process started its transcript), or -1.
@@ -363,11 +309,6 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   EXPECT_EQ(frame.At(65, 208), kBackground);
 }
 
-struct MissingFile {
-  const char* name;     // below the disc folder
-  const char* message;  // the message box the run ends with
-};
-
 class MissingFileRun : public HeadlessRun, public ::testing::WithParamInterface<MissingFile> {};
 
 TEST_P(MissingFileRun, EndsWithItsMessage) {
@@ -382,17 +323,6 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Companions, MissingFileRun,
-    ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
-                      MissingFile{"install.dat", "インストーラ設定データが有りません"},
-                      MissingFile{"setup_res/back.bmp", "画像ファイルが存在しません。"}),
-    [](const ::testing::TestParamInfo<MissingFile>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name.push_back(*p);
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
 
 }  // namespace

@@ -20,66 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "demo_colours.h"
 #include "platform/win32/win32_key_store.h"
+#include "support/run_checks.h"
 #include "win32/helpers.h"
 
-namespace ostrel::demo {
-void PrintTo(const Bgr& c, std::ostream* os) {
-  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
-}
-}  // namespace ostrel::demo
 
 namespace ostrel::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace ostrel::demo;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A frame the automation script wrote: a 24-bit bottom-up BMP.
-class Shot {
- public:
-  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
-    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
-    width_ = static_cast<int>(U32(18));
-    height_ = static_cast<int>(U32(22));
-    stride_ = (3 * width_ + 3) & ~3;
-    valid_ = width_ > 0 && height_ > 0 && 54 + static_cast<std::size_t>(stride_ * height_) <= bytes_.size();
-  }
-  bool valid() const { return valid_; }
-  int width() const { return width_; }
-  Bgr At(int x, int y) const {
-    const std::size_t at = 54 + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
-    return {byte(at), byte(at + 1), byte(at + 2)};
-  }
-
- private:
-  std::uint32_t U32(std::size_t at) const {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes_[at + static_cast<std::size_t>(i)]);
-    return v;
-  }
-  std::string bytes_;
-  int width_ = 0, height_ = 0, stride_ = 0;
-  bool valid_ = false;
-};
-
-int CountLines(const std::string& transcript, const std::string& text) {
-  int n = 0;
-  std::istringstream lines(transcript);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(text) != std::string::npos) ++n;
-  }
-  return n;
-}
 
 void LayOutDisc(const fs::path& to) {
   fs::create_directories(to);
@@ -241,11 +191,6 @@ TEST_F(Win32Run, FromAFixedDriveTheDriveDialogPicksTheDisc) {
   EXPECT_EQ(CountLines(text, "process "), 0) << text;
 }
 
-struct MissingFile {
-  const char* name;
-  const char* message;
-};
-
 class MissingFileRun : public Win32Run, public ::testing::WithParamInterface<MissingFile> {};
 
 TEST_P(MissingFileRun, EndsWithItsMessage) {
@@ -258,18 +203,7 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Companions, MissingFileRun,
-    ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
-                      MissingFile{"install.dat", "インストーラ設定データが有りません"},
-                      MissingFile{"setup_res\\back.bmp", "画像ファイルが存在しません。"}),
-    [](const ::testing::TestParamInfo<MissingFile>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name.push_back(*p);
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
 
 }  // namespace
 
