@@ -6,21 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/fd_io.h"
+
 namespace ostrel::platform {
 namespace {
-
-// Writes all bytes, going on after short writes and interruptions.
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // A descriptor opened with O_APPEND: one write() lands whole at the end.
 class PosixAppendFile final : public AppendFile {
@@ -31,7 +20,7 @@ class PosixAppendFile final : public AppendFile {
   }
   PosixAppendFile(const PosixAppendFile&) = delete;
   PosixAppendFile& operator=(const PosixAppendFile&) = delete;
-  bool Append(const void* data, std::size_t size) override { return WriteAll(fd_, data, size); }
+  bool Append(const void* data, std::size_t size) override { return WriteFully(fd_, data, size); }
 
  private:
   const int fd_;
@@ -60,7 +49,7 @@ bool ReadHostFile(const std::string& path, std::string& out) {
 bool WriteHostFile(const std::string& path, const void* data, std::size_t size) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, data, size);
+  const bool written = WriteFully(fd, data, size);
   return close(fd) == 0 && written;
 }
 
