@@ -2,9 +2,9 @@
 # The Windows program's real window under Wine on an Xvfb of its own:
 #   gui_smoke.sh BUILD_DIR INSTALL_EXE HOST_DEMO_DISC
 # 1. From the CD-ROM drive D:, the menu's shaped window shows its first
-#    frame (checked by pixels: the mask's cut corner shows the desktop), and
-#    a click on the exit button ends it; the cleaner then removes the
-#    temporary copy.
+#    frame (checked by pixels: the mask's cut corner shows the desktop), a
+#    drag moves it, and a click on the exit button ends it; the cleaner then
+#    removes the temporary copy.
 # 2. From a hard disk, the drive dialog (Japanese text in the template's
 #    face) shows text and is answered with Return.
 # 3. A disc without its script: the warning box (Japanese text) shows and is
@@ -93,6 +93,14 @@ wait_for "the first frame" pixel_is $((X + 200)) $((Y + 10)) "24,48,96"
 # The mask cuts the corners off: the white desktop shows there.
 [ "$(pixel "$X" "$Y")" = "255,255,255" ] || fail "the window is not shaped: its corner is $(pixel "$X" "$Y")"
 echo "gui_smoke: first frame of the shaped window at $X,$Y (${WIDTH}x${HEIGHT})"
+# A press outside the buttons drags the window (MOVE_MODE=1) by the motion.
+moved_to() { geometry "$1" && [ "$X" = "$2" ] && [ "$Y" = "$3" ]; }
+x0=$X
+y0=$Y
+xdotool mousemove $((x0 + 200)) $((y0 + 100)) mousedown 1
+xdotool mousemove $((x0 + 220)) $((y0 + 110)) mousemove $((x0 + 240)) $((y0 + 130)) mouseup 1
+wait_for "the window to follow the drag" moved_to "$wid" $((x0 + 40)) $((y0 + 30))
+echo "gui_smoke: the window moved with the drag to $X,$Y"
 xdotool mousemove $((X + 290)) $((Y + 224))
 sleep 0.2  # the pointer thread sees the pointer over the button before the press
 xdotool click 1
