@@ -198,8 +198,9 @@ class Product {
   fs::path Transcript() const { return root_ / "transcript.txt"; }
 
   // Starts the program from the product's folder with an automation script
-  // and a fresh transcript; the process id, or -1.
-  pid_t Start(Medium medium, const std::string& automation) {
+  // and a fresh transcript; the process id, or -1. With a display (":N")
+  // it runs on the GTK backend there instead, and the script is not read.
+  pid_t Start(Medium medium, const std::string& automation, const std::string& display = "") {
     std::error_code ignored;
     fs::remove(Transcript(), ignored);
     const fs::path script = root_ / "automation.txt";
@@ -207,11 +208,19 @@ class Product {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
+      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
+          entry.rfind("DISPLAY=", 0) == 0) {
+        continue;
+      }
       env.push_back(entry);
     }
     const char* type = medium == Medium::CdRom ? ":cdrom" : ":fixed";
-    env.push_back("OSTREL_PLATFORM=headless");
+    if (display.empty()) {
+      env.push_back("OSTREL_PLATFORM=headless");
+    } else {
+      env.push_back("OSTREL_PLATFORM=gtk");
+      env.push_back("DISPLAY=" + display);
+    }
     env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + disc_.string() + type +
                   ";T:=" + (root_ / "tmp").string() + ":fixed");
     env.push_back("OSTREL_REGISTRY=" + (root_ / "registry.sqlite3").string());

@@ -30,6 +30,6 @@ bool EngineStarter::StartMainScriptThread() {
 App::App(platform::Services& services)
     : engine_(state_, services, layers_, job_),
       starter_(state_, services, engine_),
-      launcher_(state_, services, starter_, install_) {}
+      launcher_(state_, layers_, services, starter_, install_) {}
 
 }  // namespace ostrel::app

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/text.h"
+#include "core/wake_signal.h"
 
 namespace ostrel {
 
@@ -109,6 +110,12 @@ struct AppState {
   std::atomic<std::uint8_t> ButtonPressed{0};
   std::atomic<std::uint8_t> PointerMode{0};
   std::atomic<std::uint8_t> HotRegionCount{0};
+  // The pointer-tracking thread sleeps on this while nothing it looks at
+  // changes: notified after every write of the three above and of
+  // PointerThreadStop, whenever the pointer moves over the window or leaves
+  // it, and when a handler thread the tracker started begins its first step
+  // and when it ends.
+  WakeSignal PointerWake;
 
   // Launch and window shell. MoveMode is MOVE_MODE (not 0: a press on the
   // window drags it); WindowPos is the window's screen position, written by

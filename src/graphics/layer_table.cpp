@@ -79,31 +79,21 @@ void LayerTable::Reset() {
 
 void LayerTable::RequestRedraw() {
   RedrawRequested.store(1);
-  {
-    std::lock_guard<std::mutex> lock(wakeMutex_);
-    ++requests_;
-  }
-  wake_.notify_all();
+  wake_.Notify();
 }
 
-void LayerTable::WakeRenderer() {
-  {
-    std::lock_guard<std::mutex> lock(wakeMutex_);
-    woken_ = true;
-  }
-  wake_.notify_all();
+void LayerTable::WakeRenderer() { wake_.Notify(); }
+
+void LayerTable::WaitForRequest(std::uint64_t& seen) {
+  sleepingAt_.store(seen);
+  wake_.WaitPast(seen);
+  sleepingAt_.store(kAwake);
+  seen = wake_.Count();
 }
 
-void LayerTable::WaitForRequest(std::uint64_t& seen, std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(wakeMutex_);
-  wake_.wait_for(lock, timeout, [&] { return requests_ != seen || woken_; });
-  woken_ = false;
-  seen = requests_;
-}
-
-std::uint64_t LayerTable::RequestCount() {
-  std::lock_guard<std::mutex> lock(wakeMutex_);
-  return requests_;
+bool LayerTable::RendererIdle() const {
+  const std::uint64_t at = sleepingAt_.load();
+  return at != kAwake && at == wake_.Count();
 }
 
 }  // namespace ostrel::graphics

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/wake_signal.h"
 #include "graphics/image_buffer.h"
 
 namespace ostrel::graphics {
@@ -164,13 +165,21 @@ class LayerTable {
   void RequestRedraw();
   // Wakes the renderer without a request (to see CloseRequested).
   void WakeRenderer();
-  // The renderer's idle wait: returns once a request newer than `seen` was
-  // made, WakeRenderer was called, or the timeout passed. `seen` is updated.
-  void WaitForRequest(std::uint64_t& seen, std::chrono::milliseconds timeout);
-  std::uint64_t RequestCount();
+  // The renderer's idle wait: returns once a request or a WakeRenderer came
+  // after `seen` (a RequestCount), which is then brought up to date.
+  void WaitForRequest(std::uint64_t& seen);
+  // The requests and wake-ups so far.
+  std::uint64_t RequestCount() const { return wake_.Count(); }
+  // Whether the renderer sleeps in WaitForRequest and nothing has woken it
+  // since it began to: every frame asked for has been presented.
+  bool RendererIdle() const;
 
   std::recursive_mutex LayerLock;
   std::atomic<std::uint8_t> RedrawRequested{0};
+  // The renderer's: while no transition has made them differ, the still
+  // composition is the back buffer itself, StillBuffer is left as it is,
+  // and it takes the back buffer's pixels when a transition needs it.
+  bool StillMatchesBack = true;
   // Transition threads created but not yet running; the renderer does not
   // begin a frame while this is above 0.
   std::atomic<std::int32_t> PendingAnimationStarts{0};
@@ -188,10 +197,10 @@ class LayerTable {
   std::array<ImageBuffer, kLayerCount> work_{};
   std::array<LayerAnimationTarget, kLayerCount> targets_{};
 
-  std::mutex wakeMutex_;
-  std::condition_variable wake_;
-  std::uint64_t requests_ = 0;  // under wakeMutex_
-  bool woken_ = false;          // under wakeMutex_
+  WakeSignal wake_;
+  // The request count the renderer went to sleep at; kAwake while it works.
+  static constexpr std::uint64_t kAwake = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> sleepingAt_{kAwake};
 };
 
 }  // namespace ostrel::graphics

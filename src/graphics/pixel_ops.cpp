@@ -152,6 +152,20 @@ void Blit(ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageB
   detail::BlitWith(detail::SelectKernels(), destination, x, y, source, sourceRect, keyMode, keyColour);
 }
 
+bool BlitCovers(const ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageBuffer& source,
+                const Rect& sourceRect, const Rect& area) {
+  const Bounds d = BoundsOf(destination);
+  const std::int64_t left = std::max<std::int64_t>(area.left, 0);
+  const std::int64_t top = std::max<std::int64_t>(area.top, 0);
+  const std::int64_t right = std::min<std::int64_t>(area.right, d.width);
+  const std::int64_t bottom = std::min<std::int64_t>(area.bottom, d.height);
+  if (right <= left || bottom <= top) return true;
+  Area a;
+  if (!ClipArea(d, x, y, sourceRect, BoundsOf(source), a)) return false;
+  return a.dx <= left && a.dy <= top && std::int64_t{a.dx} + a.w >= right &&
+         std::int64_t{a.dy} + a.h >= bottom;
+}
+
 void BlendLevel(ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageBuffer& source,
                 const Rect& sourceRect, std::int32_t level, std::uint8_t blendMode) {
   detail::BlendLevelWith(detail::SelectKernels(), destination, x, y, source, sourceRect, level, blendMode);

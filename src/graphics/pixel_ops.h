@@ -39,6 +39,12 @@ void FillImageRect(ImageBuffer& image, std::uint32_t fillColour, const Rect& rec
 void Blit(ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageBuffer& source,
           const Rect& sourceRect, std::int32_t keyMode, std::uint32_t keyColour);
 
+// Whether a Blit of sourceRect of source to (x, y) writes every pixel of
+// area that lies inside destination (so that what area held before does not
+// matter).
+bool BlitCovers(const ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageBuffer& source,
+                const Rect& sourceRect, const Rect& area);
+
 // D = D + ((S - D) * weight >> 8) per channel, with the weight from level:
 // mode 0 the level, mode 1 (level - brightness(S) + 255) / 2, mode 2
 // (brightness(S) + level) / 2, clamped to 0..255. Other modes draw nothing.

@@ -12,13 +12,6 @@
 namespace ostrel::graphics {
 namespace {
 
-// How long the idle wait lasts before it looks at CloseRequested on its own:
-// the engine wakes the thread when it stops it, and every request wakes it
-// too (it then sees the close before it composes), so this only bounds how
-// late a close set elsewhere is seen by a renderer with nothing to draw.
-// Each look is a wake-up of an idle menu, so it is not made often.
-constexpr std::chrono::milliseconds kIdleCheck{200};
-
 bool SameSize(const ImageBuffer& a, const ImageBuffer& b) {
   return a.header() != nullptr && b.header() != nullptr && ImageWidth(a) == ImageWidth(b) &&
          ImageHeight(a) == ImageHeight(b);
@@ -32,10 +25,18 @@ ImageBuffer CreateZeroedImage(std::int32_t width, std::int32_t height) {
 
 // The window area a half covers: its source rectangle moved to (x, y); an
 // empty rectangle still covers the one pixel at (x, y).
-Rect PlacedRect(const LayerState& half) {
-  const Rect& s = half.sourceRect;
-  if (s.right <= s.left || s.bottom <= s.top) return {half.x, half.y, half.x + 1, half.y + 1};
-  return {half.x, half.y, half.x + (s.right - s.left), half.y + (s.bottom - s.top)};
+Rect PlacedRect(std::int32_t x, std::int32_t y, const Rect& s) {
+  if (s.right <= s.left || s.bottom <= s.top) return {x, y, x + 1, y + 1};
+  return {x, y, x + (s.right - s.left), y + (s.bottom - s.top)};
+}
+
+Rect PlacedRect(const LayerState& half) { return PlacedRect(half.x, half.y, half.sourceRect); }
+
+Rect WholeOf(const ImageBuffer& image) { return {0, 0, ImageWidth(image), ImageHeight(image)}; }
+
+bool Holds(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
 }
 
 Rect Union(const Rect& a, const Rect& b) {
@@ -68,8 +69,52 @@ ImageBuffer& WorkBufferFor(LayerTable& layers, int t) {
   return work;
 }
 
-// Composes layer t into the back buffer. False when its front has no picture.
-bool ComposeLayer(LayerTable& layers, int t) {
+// The first layer of the frame whose transition starts from the still
+// composition over the whole window and reads nothing of the frame before
+// that, when every layer below it is drawn plainly: everything those draw
+// into the back buffer is overwritten there, so they draw only into the
+// still buffer; and when the layer's own picture covers the whole window
+// opaquely, that overwrites the still buffer too, and they draw nothing.
+// It looks at the halves as ComposeLayer's set-up will leave them.
+struct WholeRestore {
+  int layer = -1;  // -1: none
+  bool hidesBelow = false;
+};
+
+WholeRestore FindWholeRestore(LayerTable& layers) {
+  const Rect whole = WholeOf(layers.BackBuffer);
+  for (int t = 0; t < kLayerCount; ++t) {
+    const Layer& layer = layers.At(t);
+    const LayerState& front = layer.front;
+    if (front.visible == 0 && front.transitionActive == TransitionKind::None) continue;
+    if (!front.HasPicture()) return {};  // the frame stops there, as it is
+    const bool setUp = front.transitionActive != TransitionKind::None && !layer.back.HasPicture();
+    if (!setUp && !layer.back.HasPicture()) continue;  // drawn plainly
+    // A change without a transition, or a fade-out (whose work buffer is
+    // taken from the frame), does not qualify.
+    if (front.transitionActive == TransitionKind::None || (setUp && front.visible == 0) || t == 0) return {};
+    const LayerState& in = setUp ? front : layer.back;
+    if (in.pictureMask != nullptr) return {};  // blends over the frame
+    const Rect area = setUp ? PlacedRect(front.x, front.y, Rect{}) : PlacedRect(front);
+    const Rect incoming = PlacedRect(in);
+    const bool restoresWhole = Holds(area, whole) || (!(area == incoming) && Holds(incoming, whole));
+    const bool readsNothing =
+        BlitCovers(layers.BackBuffer, in.x, in.y, in.picture, in.sourceRect, Union(area, incoming));
+    if (!restoresWhole || !readsNothing) return {};
+    // After the set-up of a fade-in the front shows nothing.
+    const bool hidesBelow =
+        !setUp && front.pictureMask == nullptr &&
+        BlitCovers(layers.BackBuffer, front.x, front.y, front.picture, front.sourceRect, whole);
+    return {t, hidesBelow};
+  }
+  return {};
+}
+
+// Composes layer t into the back buffer (unless intoBack is false) and the
+// still buffer (unless intoStill is false or it stands for the back
+// buffer). False when its front has no picture. transitionFrame tells
+// whether the layer had an incoming picture.
+bool ComposeLayer(LayerTable& layers, int t, bool intoBack, bool intoStill, bool& transitionFrame) {
   Layer& layer = layers.At(t);
   LayerState& front = layer.front;
   LayerState& back = layer.back;
@@ -100,22 +145,34 @@ bool ComposeLayer(LayerTable& layers, int t) {
   // In a frame with an incoming picture the work buffer must hold the
   // layers below over the area this frame reads from it. It is read nowhere
   // else and in no other frame, so only that area is brought up to date.
-  const bool transitionFrame = back.HasPicture();
+  transitionFrame = back.HasPicture();
   Rect area = PlacedRect(front);
   const Rect incoming = PlacedRect(back);
   ImageBuffer* work = nullptr;
   if (transitionFrame) {
+    if (layers.StillMatchesBack) {
+      // From this layer on the frame is more than the still composition.
+      CopyArea(layers.StillBuffer, layers.BackBuffer, WholeOf(layers.BackBuffer));
+      layers.StillMatchesBack = false;
+    }
     work = &WorkBufferFor(layers, t);
-    if (t != 0) CopyArea(*work, layers.BackBuffer, Union(area, incoming));
+    // An opaque incoming picture that covers the whole area replaces what
+    // the work buffer would have taken from the frame.
+    const Rect read = Union(area, incoming);
+    const bool covered =
+        back.pictureMask == nullptr && BlitCovers(*work, back.x, back.y, back.picture, back.sourceRect, read);
+    if (t != 0 && !covered) CopyArea(*work, layers.BackBuffer, read);
   }
 
-  DrawHalf(layers.BackBuffer, front);
-  DrawHalf(layers.StillBuffer, front);
+  // A running transition starts from the plain composition; a picture with
+  // an opacity plane blends over what the frame holds already. Starting from
+  // the plain composition overwrites all the front draws into the frame.
+  const bool restore =
+      transitionFrame && front.transitionActive != TransitionKind::None && back.pictureMask == nullptr;
+  if (!restore && intoBack) DrawHalf(layers.BackBuffer, front);
+  if (!layers.StillMatchesBack && intoStill) DrawHalf(layers.StillBuffer, front);
 
   if (transitionFrame) {
-    // A running transition starts from the plain composition; a picture
-    // with an opacity plane blends over what the frame holds already.
-    const bool restore = front.transitionActive != TransitionKind::None && back.pictureMask == nullptr;
     if (restore) CopyArea(layers.BackBuffer, layers.StillBuffer, area);
     if (!(area == incoming)) {
       if (restore) CopyArea(layers.BackBuffer, layers.StillBuffer, incoming);
@@ -166,6 +223,7 @@ void CreateCompositionBuffers(LayerTable& layers, std::int32_t width, std::int32
   layers.BackBuffer = CreateZeroedImage(width, height);
   layers.StillBuffer = CreateZeroedImage(width, height);
   layers.UnderBuffer = CreateZeroedImage(width, height);
+  layers.StillMatchesBack = true;
 }
 
 void FreeCompositionBuffers(LayerTable& layers) {
@@ -178,12 +236,33 @@ int ComposeFrame(LayerTable& layers, bool& drawn) {
   drawn = false;
   // A window size no picture can have leaves nothing to compose into.
   if (layers.RedrawRequested.load() != 1 || layers.BackBuffer.header() == nullptr) return -1;
+  bool transitions = false;
+  // Whether the first layer drawn covers the whole frame opaquely: then no
+  // pixel of either buffer keeps anything of an earlier frame.
+  bool groundCovers = false;
+  const WholeRestore wholeRestore = FindWholeRestore(layers);
+  if (wholeRestore.layer >= 0 && layers.StillMatchesBack) {
+    // The layers below draw into the still buffer alone, which must then
+    // hold what it stands for (unless it is all drawn over).
+    if (!wholeRestore.hidesBelow) CopyArea(layers.StillBuffer, layers.BackBuffer, WholeOf(layers.BackBuffer));
+    layers.StillMatchesBack = false;
+  }
   for (int t = 0; t < kLayerCount; ++t) {
     const LayerState& front = layers.At(t).front;
     if (front.visible == 0 && front.transitionActive == TransitionKind::None) continue;
-    if (!ComposeLayer(layers, t)) return t;
+    if (!drawn) {
+      groundCovers = front.HasPicture() && front.pictureMask == nullptr &&
+                     BlitCovers(layers.BackBuffer, front.x, front.y, front.picture, front.sourceRect,
+                                WholeOf(layers.BackBuffer));
+    }
+    bool transitionFrame = false;
+    const bool below = t < wholeRestore.layer;
+    if (!ComposeLayer(layers, t, !below, !(below && wholeRestore.hidesBelow), transitionFrame)) return t;
+    transitions = transitions || transitionFrame;
     drawn = true;
   }
+  // Both buffers were drawn alike from a covering ground up: they are equal.
+  if (drawn && !transitions && groundCovers) layers.StillMatchesBack = true;
   if (drawn) layers.RedrawRequested.store(0);
   return -1;
 }
@@ -233,6 +312,7 @@ RendererResult Renderer::Body() {
     }
     if (missing >= 0) {
       app_.AppRunning.store(0);
+      services_.window.WakeLoop();
       return RendererResult::Failed;
     }
     if (drawn) {
@@ -241,7 +321,9 @@ RendererResult Renderer::Body() {
     }
     if (app_.CloseRequested.load() == 1) break;
     if (app_.ModalBoxUp.load() == 1) services_.clock.SleepMs(5);
-    layers_.WaitForRequest(seen, kIdleCheck);
+    // Every request wakes the renderer, and so does whoever sets
+    // CloseRequested (the engine's stop, the main window's close).
+    layers_.WaitForRequest(seen);
   }
   return RendererResult::Ended;
 }

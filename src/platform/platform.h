@@ -160,6 +160,9 @@ class WindowEvents {
   virtual ~WindowEvents() = default;
   // A left-button press on the window (WM_LBUTTONDOWN).
   virtual void OnPress() = 0;
+  // The pointer moved over the window or left it (WM_MOUSEMOVE,
+  // WM_MOUSELEAVE): CursorClientPos may tell something new.
+  virtual void OnPointerMove() = 0;
   // The window moved to a new screen position (WM_MOVE).
   virtual void OnMove(int x, int y) = 0;
   // A close request (WM_CLOSE): true lets the backend destroy the window.
@@ -175,8 +178,11 @@ class Window {
   virtual bool Create(const WindowSpec& spec, WindowEvents& events) = 0;
   virtual void ScreenSize(int& width, int& height) = 0;
   // Runs the message loop until PostQuit (its code is returned) or until
-  // appRunning turns 0 (0 is returned); it notices that within a few ms.
+  // appRunning turns 0 (0 is returned). The loop sleeps while nothing comes
+  // in: whoever clears appRunning calls WakeLoop afterwards.
   virtual int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) = 0;
+  // Makes the message loop look at appRunning now; from any thread.
+  virtual void WakeLoop() = 0;
   virtual void PostQuit(int exitCode) = 0;
   // A close request to the main window (WM_CLOSE): SendClose returns after the
   // window procedure has handled it, PostClose queues it.
@@ -189,7 +195,8 @@ class Window {
   // The backend repaints from the last frame it was given.
   virtual void Present(const FrameView& frame) = 0;
   // The pointer in client coordinates of the main window, readable from any
-  // thread at any moment; false when the window cannot tell.
+  // thread at any moment; false when the window cannot tell. Every change
+  // is reported to the window procedure (OnPointerMove).
   virtual bool CursorClientPos(int& x, int& y) = 0;
   // Lets the system drag the window with the pointer until the button is
   // released (WM_NCLBUTTONDOWN on the caption).

@@ -135,6 +135,14 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   context.pcOwner = pc;
   record.running.fetch_add(1);
   if (fromSpawn) app.SpawnBusy.store(0);  // the parameters are taken
+  // The pointer tracker waits for its handlers to begin and to end.
+  bool begun = false;
+  const auto markBegun = [&] {
+    if (begun) return;
+    begun = true;
+    record.begun.store(1);
+    if (!fromSpawn) app.PointerWake.Notify();
+  };
 
   std::atomic<std::int32_t>& ownDirty = dirty[context.Slot()];
   auto isDirty = [&] { return ownDirty.load() == 1; };
@@ -142,13 +150,17 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   if (app.ScriptRunning.load() == 1) {
     for (;;) {
       if (record.finish.load() == 1 && !isDirty()) break;
+      // Past this check the step is taken, whatever is asked of the thread.
+      markBegun();
       if (StepScript(pc.get(), context) == 0) break;
       services.clock.SleepMs(1);
       if (app.ScriptRunning.load() == 0) break;
     }
   }
+  markBegun();
   services.clock.SleepMs(10);
   record.running.fetch_sub(1);
+  if (!fromSpawn) app.PointerWake.Notify();
   // Uncommitted layer changes stay in the table for the next commit.
   if (isDirty()) ownDirty.store(0);
   context.waitTimer.Stop();

@@ -79,6 +79,9 @@ struct SpawnRecord {
   std::atomic<std::int32_t> id{0};
   std::atomic<std::uint8_t> finish{0};
   std::atomic<std::int32_t> running{0};
+  // 1 once the thread started last from this record has begun its first
+  // step (which it then takes, whatever follows), or has ended without one.
+  std::atomic<std::uint8_t> begun{0};
 };
 
 // Index 0 is the main script thread, 1 a leave handler, 2 an enter handler,

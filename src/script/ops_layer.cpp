@@ -48,6 +48,7 @@ int MissingPicture(ScriptEngine& engine) {
   const Text text = Msg("画像ファイルが存在しません。");
   ShowWarning(engine.services.ui, text.c_str());
   engine.app.AppRunning.store(0);
+  engine.services.window.WakeLoop();
   return 0;
 }
 

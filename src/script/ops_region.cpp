@@ -9,12 +9,14 @@
 namespace ostrel::script {
 namespace {
 
-// Long enough for the tracking thread, which polls every millisecond, to have
-// acted on the new mode before the script goes on.
+// Long enough for the tracking thread, which the change wakes, to have acted
+// on the new mode before the script goes on.
 constexpr std::uint32_t kModeSettleMs = 100;
 
 void SetPointerMode(Step& step, PointerMode mode) {
-  step.engine.app.PointerMode.store(static_cast<std::uint8_t>(mode));
+  AppState& app = step.engine.app;
+  app.PointerMode.store(static_cast<std::uint8_t>(mode));
+  app.PointerWake.Notify();
   step.engine.services.clock.SleepMs(kModeSettleMs);
 }
 

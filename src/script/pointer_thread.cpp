@@ -34,27 +34,47 @@ bool PointerThread::Start() {
 
 void PointerThread::Stop() {
   if (!thread_.joinable()) return;
-  // Every wait of the thread looks at the flag, so it ends within a poll.
+  // Every wait of the thread looks at the flag, and the signal wakes it.
   engine_.app.PointerThreadStop.store(1);
+  engine_.app.PointerWake.Notify();
   thread_.join();
 }
 
 bool PointerThread::Stopping() const { return engine_.app.PointerThreadStop.load() != 0; }
 
+bool PointerThread::Idle() const {
+  const std::uint64_t at = sleepingAt_.load();
+  return at != kAwake && at == engine_.app.PointerWake.Count();
+}
+
 void PointerThread::Body() {
-  engine_.app.PointerThreadReady.store(1);
+  AppState& app = engine_.app;
+  app.PointerThreadReady.store(1);
   if (Stopping()) return;
   current_ = -1;
   next_ = 0;
   ForgetHandlers();
   while (!Stopping()) {
-    Poll();
-    engine_.services.clock.SleepMs(1);
+    // Taken before the poll reads anything: a change that comes while it
+    // reads keeps the wait below from sleeping.
+    const std::uint64_t seen = app.PointerWake.Count();
+    polls_.fetch_add(1);
+    if (Poll()) {
+      engine_.services.clock.SleepMs(1);
+      continue;
+    }
+    sleepingAt_.store(seen);
+    app.PointerWake.WaitPast(seen);
+    sleepingAt_.store(kAwake);
   }
 }
 
-void PointerThread::Poll() {
+bool PointerThread::Poll() {
   AppState& app = engine_.app;
+  const int currentBefore = current_;
+  const std::uint32_t nextBefore = next_;
+  const bool enterBefore = enterRemembered_;
+  const bool leaveBefore = leaveRemembered_;
   int px = 0;
   int py = 0;
   // A cursor the window cannot place lies outside every region.
@@ -63,6 +83,7 @@ void PointerThread::Poll() {
   // poll that finds nothing writes nothing shared.
   std::uint8_t pressed = 1;
   bool click = app.ButtonPressed.load() == 1 && app.ButtonPressed.compare_exchange_strong(pressed, 0);
+  changed_ = click;
 
   std::uint32_t examined = 0;
   for (std::uint32_t pass = 0; pass < kMaxExaminationsPerPoll; ++pass) {
@@ -72,6 +93,8 @@ void PointerThread::Poll() {
     const bool started = Examine(next_, click, pointerKnown, px, py);
     examined = started ? 0 : examined + 1;
   }
+  return changed_ || current_ != currentBefore || next_ != nextBefore || enterRemembered_ != enterBefore ||
+         leaveRemembered_ != leaveBefore;
 }
 
 bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std::int32_t px,
@@ -104,6 +127,7 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
 
   if (inside && (current_ == -1 || current_ == index) && mode == PointerMode::Tracking) {
     if (enter != kNoHandler && q.hovered.load() == 0) {
+      changed_ = true;
       if (leaveRemembered_) {
         StopHandler();
         leaveRemembered_ = false;
@@ -117,6 +141,7 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
     current_ = index;
     const std::int32_t target = q.click.load(std::memory_order_relaxed);
     if (click && target != kNoHandler) {
+      changed_ = true;
       // The press may have begun a window drag; a click on a button is not one.
       engine_.services.window.EndDrag();
       // The owner may have ended since it registered the region: then there
@@ -131,6 +156,7 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
   } else {
     if ((leave != kNoHandler && q.hovered.load() != 0) ||
         (mode == PointerMode::SuspendRequested && current_ == index)) {
+      changed_ = true;
       if (enterRemembered_) {
         StopHandler();
         enterRemembered_ = false;
@@ -146,8 +172,8 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
       // Only a request still standing is granted: a ResumePointer that came
       // in meanwhile wins.
       std::uint8_t requested = static_cast<std::uint8_t>(PointerMode::SuspendRequested);
-      app.PointerMode.compare_exchange_strong(requested,
-                                              static_cast<std::uint8_t>(PointerMode::Suspended));
+      const auto suspended = static_cast<std::uint8_t>(PointerMode::Suspended);
+      if (app.PointerMode.compare_exchange_strong(requested, suspended)) changed_ = true;
     }
   }
   advance();
@@ -159,17 +185,14 @@ bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
   record_.id.store(id);
   record_.running.store(0);
   record_.finish.store(0);
+  record_.begun.store(0);
   if (!engine_.StartSubThread(record_)) return false;
-  // The handler counts itself in `running` once it has taken the record. The
-  // first look comes after a sleep, as every later one: that gives the new
-  // thread time for its first step, which in a handler is usually a layer
-  // change that protects it from a stop until its commit. A thread that
-  // never counts itself is given up after a while, and tracking goes on.
-  platform::Clock& clock = engine_.services.clock;
-  const std::uint64_t deadline = clock.NowMs() + kStartTimeoutMs;
-  do {
-    clock.SleepMs(1);
-  } while (record_.running.load() == 0 && !Stopping() && clock.NowMs() < deadline);
+  // Tracking goes on once the handler has begun its first step, which in a
+  // handler is usually a layer change that protects it from a stop until its
+  // commit: a handler is never stopped before its first step, however busy
+  // the machine. A thread that never begins is given up after a while, and
+  // tracking goes on.
+  engine_.app.PointerWake.WaitFor([&] { return record_.begun.load() != 0 || Stopping(); }, kStartTimeout);
   return true;
 }
 
@@ -178,13 +201,9 @@ void PointerThread::StopHandler() {
   record_.finish.store(1);
   if (r == 0) return;
   // A handler with uncommitted layer changes runs on to its Commit, so that
-  // an interrupted enter handler never leaves the screen half drawn.
-  platform::Clock& clock = engine_.services.clock;
-  while (!Stopping()) {
-    const std::int32_t now = record_.running.load();
-    if (now != r || now == 0) break;
-    clock.SleepMs(1);
-  }
+  // an interrupted enter handler never leaves the screen half drawn. Its end
+  // wakes this thread.
+  engine_.app.PointerWake.Wait([&] { return record_.running.load() != r || Stopping(); });
 }
 
 void PointerThread::ForgetHandlers() {

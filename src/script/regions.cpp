@@ -28,10 +28,14 @@ bool HotRegionTable::Add(AppState& app, const RegionSpec& spec, std::weak_ptr<Pr
   // Sequentially consistent: the tracking thread that sees the new count
   // sees the whole region.
   app.HotRegionCount.store(static_cast<std::uint8_t>(k + 1));
+  app.PointerWake.Notify();
   return true;
 }
 
-void HotRegionTable::Clear(AppState& app) { app.HotRegionCount.store(0); }
+void HotRegionTable::Clear(AppState& app) {
+  app.HotRegionCount.store(0);
+  app.PointerWake.Notify();
+}
 
 std::shared_ptr<ProgramCounter> HotRegionTable::LockOwner(std::size_t k) const {
   assert(k < kCapacity && "region index beyond the table");

@@ -3,9 +3,10 @@
 // thread to when the user clicks inside it.
 //
 // The table belongs to the engine. Script threads fill it (AddRegion,
-// ClearRegions) while the pointer-tracking thread reads it every millisecond,
-// so every field the tracking thread polls is an atomic written whole, and a
-// region is written completely before HotRegionCount grows to include it.
+// ClearRegions) while the pointer-tracking thread reads it, so every field
+// the tracking thread reads is an atomic written whole, and a region is
+// written completely before HotRegionCount grows to include it; every change
+// of the count wakes the tracker (PointerWake).
 // The owner is held weakly: a sub-script thread may register regions and end
 // while they are still in the table, and a click on such a region must find
 // that the thread is gone rather than write to its program counter.

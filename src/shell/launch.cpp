@@ -39,12 +39,12 @@ int WindowSide(std::int32_t value, int fallback) {
 
 }  // namespace
 
-Launcher::Launcher(AppState& app, platform::Services& services, MenuStarter& menu,
+Launcher::Launcher(AppState& app, graphics::LayerTable& layers, platform::Services& services, MenuStarter& menu,
                    InstallControl& install)
     : app_(app),
       services_(services),
       menu_(menu),
-      procedure_(app, services.window, services.ui, services.processes, services.clock, install,
+      procedure_(app, layers, services.window, services.ui, services.processes, services.clock, install,
                  instanceMutex_) {}
 
 void Launcher::Fatal(const char* utf8Message) {

@@ -72,7 +72,8 @@ inline constexpr int kMaxWindowSide = 16384;
 
 class Launcher {
  public:
-  Launcher(AppState& app, platform::Services& services, MenuStarter& menu, InstallControl& install);
+  Launcher(AppState& app, graphics::LayerTable& layers, platform::Services& services, MenuStarter& menu,
+           InstallControl& install);
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 

@@ -3,7 +3,8 @@
 // The window has no controls (the menu's buttons are regions the pointer
 // thread tracks); its own behaviour is small: a press records a possible
 // click and, with MOVE_MODE set, drags the window; a move clears that press
-// and remembers the position; a close request is refused while an uninstall
+// and remembers the position; a press, a move and every motion of the
+// pointer wake the pointer thread; a close request is refused while an uninstall
 // runs, becomes the stop prompt while an install runs, and otherwise ends
 // the script in an orderly way first: the first request stops the renderer
 // and the main script thread, which posts the close again once it has left
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "graphics/layer_table.h"
 #include "platform/platform.h"
 
 namespace ostrel::shell {
@@ -41,11 +43,13 @@ inline constexpr const char* kUninstallCloseRefusal = "アンインストール�
 class MainWindowProcedure final : public platform::WindowEvents {
  public:
   // instanceMutex is the launch sequence's hold on the instance mutex; it
-  // is released when the window is destroyed.
-  MainWindowProcedure(AppState& app, platform::Window& window, platform::Ui& ui,
+  // is released when the window is destroyed. The layer table is the
+  // renderer's, woken by a close.
+  MainWindowProcedure(AppState& app, graphics::LayerTable& layers, platform::Window& window, platform::Ui& ui,
                       platform::Processes& processes, platform::Clock& clock,
                       InstallControl& install, std::unique_ptr<platform::NamedMutex>& instanceMutex)
       : app_(app),
+        layers_(layers),
         window_(window),
         ui_(ui),
         processes_(processes),
@@ -54,12 +58,14 @@ class MainWindowProcedure final : public platform::WindowEvents {
         instanceMutex_(instanceMutex) {}
 
   void OnPress() override;
+  void OnPointerMove() override;
   void OnMove(int x, int y) override;
   bool OnClose() override;
   void OnDestroy() override;
 
  private:
   AppState& app_;
+  graphics::LayerTable& layers_;
   platform::Window& window_;
   platform::Ui& ui_;
   platform::Processes& processes_;

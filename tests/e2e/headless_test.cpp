@@ -157,8 +157,10 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
       "press\n"              // the main script thread goes to the click address
       "expect \"frame 3\"\n"
       "shot \"" + panel.string() + "\"\n"
-      "move 290 224\n"       // onto the exit button: info goes out, exit lights
-      "wait 500\n"
+      "move 200 224\n"       // between the buttons: info goes out
+      "expect \"frame 4\"\n"
+      "move 290 224\n"       // onto the exit button: it lights
+      "expect \"frame 5\"\n"
       "shot \"" + exitLit.string() + "\"\n"
       "press\n"              // EndScript: the window closes
       "end\n");

@@ -30,6 +30,7 @@ using namespace ostrel::platform;
 class Events final : public WindowEvents {
  public:
   void OnPress() override {}
+  void OnPointerMove() override {}
   void OnMove(int, int) override {}
   bool OnClose() override { return false; }
   void OnDestroy() override {}

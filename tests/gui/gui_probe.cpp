@@ -24,6 +24,7 @@ using namespace ostrel::platform;
 class Events final : public WindowEvents {
  public:
   void OnPress() override {}
+  void OnPointerMove() override {}
   void OnMove(int, int) override {}
   bool OnClose() override { return false; }
   void OnDestroy() override {}
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
         {text.c_str(), "Probe", BoxIcon::Warning, BoxButtons::YesNo, true});
     out.Line(std::string("answer ") + (answer == BoxAnswer::Yes ? "yes" : answer == BoxAnswer::No ? "no" : "other"));
     running.store(0);
+    services.window.WakeLoop();
   });
   services.window.RunMessageLoop(running);
   backend->LoopEnded();

@@ -477,7 +477,7 @@ TEST_P(DriveDialogTest, ADriveThatIsNotOpticalIsRefusedAndAnOpticalOneStartsTheM
   EXPECT_EQ(ListText(), 0);
   Choose(0);  // [-c-]: a hard disk
   // The list is filled again without a choice.
-  EXPECT_TRUE(WaitFor([&] { return Reports("dialog CD_MENU") && ListText() == 0; }, std::chrono::seconds(3)));
+  EXPECT_TRUE(WaitFor([&] { return Reports("dialog CD_MENU") && ListText() == 0; }));
   EXPECT_EQ(ListText(), 0);
   Choose(1);  // [-d-]: the CD-ROM drive
   EXPECT_TRUE(WaitFor([&] { return ListText() > 0; }));

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cp932.h"
@@ -75,10 +76,12 @@ class FakeWindow : public platform::Window {
     height = 768;
   }
   int RunMessageLoop(const std::atomic<std::uint8_t>&) override { return 0; }
+  void WakeLoop() override { ++loopWakes; }
   void PostQuit(int) override {}
   void BeginDrag() override { ++beginDrags; }
   std::optional<platform::WindowSpec> created;
   std::atomic<int> beginDrags{0};
+  std::atomic<int> loopWakes{0};
 
   void SendClose() override {
     ++sentCloses;
@@ -100,7 +103,19 @@ class FakeWindow : public platform::Window {
   bool CursorClientPos(int& x, int& y) override {
     x = cursorX.load();
     y = cursorY.load();
+    std::function<void()> after;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      after.swap(afterCursorRead_);
+    }
+    if (after) after();
     return true;
+  }
+  // Runs once, right after the next read of the cursor: a motion that comes
+  // while the reader is busy with what it read.
+  void AfterNextCursorRead(std::function<void()> action) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    afterCursorRead_ = std::move(action);
   }
   void EndDrag() override { ++endDrags; }
   void NoteLayerText(int layer, const char* text) override {
@@ -149,6 +164,54 @@ class FakeWindow : public platform::Window {
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
   std::vector<std::string> notes_;
+  std::function<void()> afterCursorRead_;
+};
+
+// A clock whose sleeps take no time (they only move its reading on) and
+// whose periodic timers tick only when the test says so. A thread that
+// sleeps on it in a loop spins, so tests give such threads something to
+// wait for that is not time.
+class FakeClock : public platform::Clock {
+ public:
+  void SleepMs(std::uint32_t ms) override {
+    now_.fetch_add(ms);
+    std::this_thread::yield();
+  }
+  std::uint64_t NowMs() override { return now_.load(); }
+  std::uint32_t MinPeriodMs() override { return 1; }
+  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timers_[nextId_] = {periodMs, std::move(onTick)};
+    return nextId_++;
+  }
+  void StopPeriodic(TimerId id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timers_.erase(id);
+  }
+
+  // The periods of the timers that run now.
+  std::vector<std::uint32_t> Periods() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::uint32_t> periods;
+    for (const auto& [id, timer] : timers_) periods.push_back(timer.period);
+    return periods;
+  }
+  // One period of every running timer passes. Callbacks run under the lock,
+  // so that a timer stopped meanwhile never ticks again.
+  void Tick() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [id, timer] : timers_) timer.onTick();
+  }
+
+ private:
+  struct Timer {
+    std::uint32_t period;
+    std::function<void()> onTick;
+  };
+  std::atomic<std::uint64_t> now_{0};
+  std::mutex mutex_;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextId_ = 1;
 };
 
 // Answers every message box with its default and remembers the texts (as UTF-8).

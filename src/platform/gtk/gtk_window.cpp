@@ -8,10 +8,6 @@
 namespace ostrel::platform::gtk {
 namespace {
 
-// How often the message loop looks at AppRunning, which another thread may
-// clear without a word; the loop sleeps in between.
-constexpr guint kRunCheckMs = 5;
-
 GdkPixbuf* LoadPixbuf(Files& files, const Path& file) {
   if (file.empty()) return nullptr;
   const std::optional<std::string> host = files.HostPath(file.c_str());
@@ -119,18 +115,16 @@ void GtkMainWindow::ScreenSize(int& width, int& height) {
   });
 }
 
-gboolean GtkMainWindow::OnLoopTick(gpointer) {
-  // Nothing to do here: the wake-up itself lets the loop look at its flags.
-  return G_SOURCE_CONTINUE;
-}
-
 int GtkMainWindow::RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) {
   if (!main_.IsCurrent()) return 0;
-  const guint tick = g_timeout_add(kRunCheckMs, &GtkMainWindow::OnLoopTick, nullptr);
+  // The loop sleeps in the main context until an event or a wake-up comes;
+  // a wake-up that comes while it looks at the flags makes the next
+  // iteration return at once.
   while (!quit_.load() && appRunning.load() != 0) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
   return quit_.load() ? exitCode_.load() : 0;
 }
+
+void GtkMainWindow::WakeLoop() { g_main_context_wakeup(nullptr); }
 
 void GtkMainWindow::PostQuit(int exitCode) {
   exitCode_.store(exitCode);
@@ -226,7 +220,12 @@ GtkWindow* GtkMainWindow::Owner() const { return window_ != nullptr ? GTK_WINDOW
 bool GtkMainWindow::OwnerShown() const { return window_ != nullptr && gtk_widget_get_visible(window_); }
 
 void GtkMainWindow::PointerAt(double x, double y) {
-  pointer_.store(Pack(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))));
+  PointerTo(Pack(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))));
+}
+
+void GtkMainWindow::PointerTo(std::uint64_t packed) {
+  // Motion events come far more often than the pixel changes.
+  if (pointer_.exchange(packed) != packed && events_ != nullptr) events_->OnPointerMove();
 }
 
 void GtkMainWindow::Forget() {
@@ -304,7 +303,7 @@ gboolean GtkMainWindow::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer
   // A leave into a child window is still over the window; a leave for a
   // grab (the drag) keeps reporting through the grab's motion events.
   if (event->type == GDK_LEAVE_NOTIFY && event->detail != GDK_NOTIFY_INFERIOR && event->mode == GDK_CROSSING_NORMAL) {
-    me->pointer_.store(kNoPointer);
+    me->PointerTo(kNoPointer);
   } else if (event->type == GDK_ENTER_NOTIFY) {
     me->PointerAt(event->x, event->y);
   }

@@ -6,7 +6,8 @@
 // small lock and schedules at most one repaint; the main thread swaps it out
 // again and paints it in GTK's double-buffered draw, so a frame is never
 // shown half-written. The pointer position is kept in an atomic by the
-// motion and crossing events, so the pointer thread reads it without GTK.
+// motion and crossing events, so the pointer thread reads it without GTK;
+// each change is reported to the window procedure, which wakes that thread.
 //
 // The window procedure (WindowEvents) is called on the main thread: a
 // left-button press, a change of the window's screen position, a close
@@ -44,6 +45,7 @@ class GtkMainWindow final : public Window {
   bool Create(const WindowSpec& spec, WindowEvents& events) override;
   void ScreenSize(int& width, int& height) override;
   int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) override;
+  void WakeLoop() override;
   void PostQuit(int exitCode) override;
   void SendClose() override;
   void PostClose() override;
@@ -73,6 +75,8 @@ class GtkMainWindow final : public Window {
   void TakeFrame();
   void Forget();
   void PointerAt(double x, double y);
+  // Stores the packed pointer and tells the window procedure when it moved.
+  void PointerTo(std::uint64_t packed);
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -82,7 +86,6 @@ class GtkMainWindow final : public Window {
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
   static void OnDestroy(GtkWidget*, gpointer self);
-  static gboolean OnLoopTick(gpointer);
 
   MainThread& main_;
   Files& files_;

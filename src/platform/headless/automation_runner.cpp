@@ -14,8 +14,8 @@ namespace ostrel::platform::headless {
 namespace {
 
 // A press is held this long before the button goes up, as a user's click
-// is, so that the pointer thread, which polls every millisecond, finds the
-// press at the pointer before a following `move` takes the pointer away.
+// is, so that the pointer thread, which the press wakes, finds the press at
+// the pointer before a following `move` takes the pointer away.
 constexpr std::chrono::milliseconds kPressHold{20};
 
 // How often a wait looks again without being woken (lines that other
@@ -117,6 +117,8 @@ bool AutomationRunner::Execute(const Command& c) {
     case CommandKind::Move:
       stage_.pointerX.store(c.x);
       stage_.pointerY.store(c.y);
+      // The window procedure hears of it as of a real window's motion.
+      if (stage_.created && !stage_.destroyed) window_.Queue(WindowEvent::Kind::PointerMove);
       return true;
     case CommandKind::Press: {
       if (!WaitUntil(lock, c, [&] { return stage_.shown || stage_.destroyed; })) return false;

@@ -1,6 +1,5 @@
 #include "platform/headless/headless_window.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace ostrel::platform::headless {
@@ -54,6 +53,9 @@ void HeadlessWindow::Dispatch(const WindowEvent& event) {
       case WindowEvent::Kind::Press:
         events->OnPress();
         break;
+      case WindowEvent::Kind::PointerMove:
+        events->OnPointerMove();
+        break;
       case WindowEvent::Kind::Close:
         if (events->OnClose()) {
           {
@@ -73,20 +75,14 @@ void HeadlessWindow::Dispatch(const WindowEvent& event) {
 }
 
 int HeadlessWindow::RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) {
-  // Every queued event wakes the loop at once, so the limit only bounds how
-  // late it notices appRunning going to 0, which nobody announces. An idle
-  // menu pays one wake-up per limit, and on a virtual machine a wake-up
-  // costs tens of microseconds: a 1 ms limit alone took about 3 % of a core.
-  constexpr std::chrono::milliseconds kRunningCheck{5};
+  // Every queued event wakes the loop, and so does WakeLoop after appRunning
+  // went to 0: an idle menu costs the loop nothing.
   while (appRunning.load() == 1) {
     WindowEvent event;
     {
       std::unique_lock<std::mutex> lock(stage_.mutex);
       if (stage_.windowQueue.empty()) {
-        // Other changes of the stage notify too; they do not restart the
-        // limit, so appRunning is looked at at least every kRunningCheck.
-        stage_.changed.wait_for(lock, kRunningCheck,
-                                [&] { return !stage_.windowQueue.empty() || appRunning.load() != 1; });
+        stage_.changed.wait(lock, [&] { return !stage_.windowQueue.empty() || appRunning.load() != 1; });
         continue;
       }
       event = stage_.windowQueue.front();
@@ -99,6 +95,13 @@ int HeadlessWindow::RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) 
     Dispatch(event);
   }
   return 0;
+}
+
+void HeadlessWindow::WakeLoop() {
+  // Under the lock: the loop is either before its look at appRunning or
+  // already asleep, never in between.
+  std::lock_guard<std::mutex> lock(stage_.mutex);
+  stage_.changed.notify_all();
 }
 
 void HeadlessWindow::PostQuit(int exitCode) {

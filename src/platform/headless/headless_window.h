@@ -20,6 +20,7 @@ class HeadlessWindow final : public Window {
   bool Create(const WindowSpec& spec, WindowEvents& events) override;
   void ScreenSize(int& width, int& height) override;
   int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) override;
+  void WakeLoop() override;
   void PostQuit(int exitCode) override;
   void SendClose() override;
   void PostClose() override;
@@ -33,9 +34,9 @@ class HeadlessWindow final : public Window {
   void NoteLayerText(int layer, const char* text) override;
   void NoteLayerNumber(int layer, std::uint32_t value) override;
 
-  // For the automation runner: queues a press or a close request and returns
-  // its ticket (the event is handled once stage.handledTicket reaches it).
-  // (stage.mutex held)
+  // For the automation runner: queues a press, a pointer motion or a close
+  // request and returns its ticket (the event is handled once
+  // stage.handledTicket reaches it). (stage.mutex held)
   std::uint64_t Queue(WindowEvent::Kind kind, int exitCode = 0);
 
  private:

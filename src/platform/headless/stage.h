@@ -57,7 +57,7 @@ struct DialogAction {
 
 // An event queued for the main window's message loop.
 struct WindowEvent {
-  enum class Kind { Press, Close, Quit };
+  enum class Kind { Press, PointerMove, Close, Quit };
   Kind kind = Kind::Press;
   int exitCode = 0;
   std::uint64_t ticket = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "graphics/layer_table.h"
 #include "graphics/renderer.h"
@@ -126,6 +127,55 @@ TEST(LayersCompose, CrossFadeShowsTheNewPictureInFullAndInstallsIt) {
   EXPECT_EQ(ImageWidth(layer.front.picture), 1);
   EXPECT_FALSE(layer.back.HasPicture());
   EXPECT_EQ(layer.front.transitionDone, 0);
+}
+
+// The reference frame of the benchmark, small: a stack under a fade to a
+// whole-window picture. A cross-fade from another whole-window picture hides
+// the stack until the layer is hidden; a fade-in blends from the stack.
+TEST(LayersCompose, AWholeWindowFadeStartsFromWhatItCovers) {
+  struct Case {
+    bool crossFade;
+    Colour atLevel128[3];  // at the red layer, where it was, beside the ground
+  };
+  for (const Case& c :
+       {Case{true, {0x7F7F7F, 0x7F7F7F, 0x7F7F7F}}, Case{false, {0xFF7F7F, 0x9F9F9F, 0x7F7F7F}}}) {
+    SCOPED_TRACE(c.crossFade ? "cross-fade" : "fade-in");
+    Stack s;
+    s.Put(0, false, 6, 3, 0x404040);  // a ground that leaves a column and a row as they were
+    s.Show(0);
+    s.Put(1, false, 2, 2, 0xFF0000, 1, 1);
+    s.Show(1);
+    ASSERT_EQ(s.Compose(), -1);
+    EXPECT_EQ(s.Frame(1, 1), 0xFF0000u);
+    if (c.crossFade) {
+      s.Put(2, false, kW, kH, 0x000000);
+      s.Put(2, true, kW, kH, 0xFFFFFF);
+    } else {
+      s.Put(2, false, kW, kH, 0xFFFFFF);
+    }
+    s.Show(2);
+    LayerState& front = s.layers.At(2).front;
+    front.transitionActive = front.transitionKind = TransitionKind::Fade;
+    front.transitionLevel = 128;
+    s.layers.At(1).front.x = 3;  // the stack changes with the frame the fade starts in
+    ASSERT_EQ(s.Compose(), -1);
+    const std::pair<int, int> points[] = {{3, 1}, {1, 1}, {7, 3}};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.Frame(points[i].first, points[i].second), c.atLevel128[i]) << "point " << i;
+    }
+    front.transitionActive = TransitionKind::None;
+    front.transitionDone = 1;
+    ASSERT_EQ(s.Compose(), -1);
+    EXPECT_EQ(s.Frame(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(s.Frame(7, 3), 0xFFFFFFu);
+    // Hidden, it leaves the stack as it was drawn; beside the ground the
+    // frame keeps what the last one held.
+    s.layers.At(2).front.visible = 0;
+    ASSERT_EQ(s.Compose(), -1);
+    EXPECT_EQ(s.Frame(3, 1), 0xFF0000u);
+    EXPECT_EQ(s.Frame(1, 1), 0x404040u);
+    EXPECT_EQ(s.Frame(7, 3), 0xFFFFFFu);
+  }
 }
 
 TEST(LayersCompose, FadeOutBlendsTowardWhatLiesUnderTheLayer) {

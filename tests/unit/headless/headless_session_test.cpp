@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "core/byte_order.h"
@@ -34,6 +36,7 @@ class TestProcedure : public WindowEvents {
     lastY = y;
     ++presses;
   }
+  void OnPointerMove() override { ++pointerMoves; }
   void OnMove(int, int) override {}
   bool OnClose() override {
     ++closes;
@@ -43,7 +46,7 @@ class TestProcedure : public WindowEvents {
     ++destroys;
     window_.PostQuit(0);
   }
-  std::atomic<int> presses{0}, closes{0}, destroys{0}, refuseCloses{0};
+  std::atomic<int> presses{0}, pointerMoves{0}, closes{0}, destroys{0}, refuseCloses{0};
   std::atomic<int> lastX{0}, lastY{0};
 
  private:
@@ -99,12 +102,19 @@ class HeadlessTest : public ::testing::Test {
   }
 
   bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    return WaitUntil([&] { return session_->transcript().Contains(text); });
+  }
+  // The failure writes its lines first and then ends the process.
+  bool Terminated() {
+    return WaitUntil([&] { return terminated_.load() == 3; });
+  }
+  static bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (session_->transcript().Contains(text)) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    return done();
   }
 
   WindowSpec Spec(int width = 64, int height = 48) {
@@ -182,6 +192,7 @@ TEST_F(HeadlessTest, AScriptedRunWritesItsTranscriptLineByLine) {
 
   EXPECT_EQ(answer, BoxAnswer::Yes);
   EXPECT_EQ(procedure.presses.load(), 1);
+  EXPECT_EQ(procedure.pointerMoves.load(), 1);
   EXPECT_EQ(procedure.lastX.load(), 5);
   EXPECT_EQ(procedure.lastY.load(), 6);
   EXPECT_EQ(procedure.destroys.load(), 1);
@@ -394,7 +405,7 @@ TEST_F(HeadlessTest, ADialogCommandThatCannotBeCarriedOutFailsTheRun) {
     TestHandler handler;
     std::thread dialog([&] { s.ui().RunDialog(kTestDialog, handler); });
     ASSERT_TRUE(WaitFor(c.message)) << c.command;
-    EXPECT_EQ(terminated_.load(), 3);
+    EXPECT_TRUE(Terminated());
     s.Finish(0);
     dialog.join();
     // The run ends there: one exit line, with code 3. (Lines after it come
@@ -450,20 +461,23 @@ TEST_F(HeadlessTest, PressesLandOnlyOnTheWindowAndItsRegion) {
   EXPECT_LT(x, 0);
   s.window().Show();
   std::atomic<std::uint8_t> running{1};
-  std::thread loop([&] { s.window().RunMessageLoop(running); });
+  auto loop = std::async(std::launch::async, [&] { return s.window().RunMessageLoop(running); });
   ASSERT_TRUE(WaitFor("window show"));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (procedure.closes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(WaitUntil([&] { return procedure.closes.load() > 0; }));
   // A close from another thread returns once the procedure has handled it.
   s.window().SendClose();
   EXPECT_EQ(procedure.closes.load(), 2);
+  // The loop sleeps; clearing the flag and waking it ends it.
   running = 0;
-  loop.join();
+  s.window().WakeLoop();
+  const bool ended = loop.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!ended) s.window().PostQuit(1);  // so that the test can end
+  EXPECT_TRUE(ended) << "the loop did not notice the flag";
+  EXPECT_EQ(loop.get(), 0);
   s.Finish(0);
   EXPECT_EQ(procedure.presses.load(), 1);
   EXPECT_EQ(procedure.lastX.load(), 30);
+  EXPECT_EQ(procedure.pointerMoves.load(), 3) << "every move after the window's creation is reported";
   EXPECT_EQ(procedure.destroys.load(), 0);
   EXPECT_EQ(Events()[0], "window create 64x48 at 10,20 title=\"テスト\" shape=mask");
 }
@@ -483,11 +497,8 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
   s.window().Present({wide.data(), 3, 2, 16});
   s.window().Present({nullptr, 3, 2, 16});  // not a frame
   ASSERT_TRUE(WaitFor("frame 2"));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(file); }));
+  // The shot has begun; the end of the session waits for it.
   s.Finish(0);
   EXPECT_FALSE(s.transcript().Contains("frame 3"));
 
@@ -552,7 +563,7 @@ TEST_F(HeadlessTest, AWaitThatTimesOutEndsTheRunWithCode3) {
   r.text = "start the script";
   std::thread box([&] { s.ui().ShowMessageBox(r); });
   ASSERT_TRUE(WaitFor("automation timeout at line 4"));
-  EXPECT_EQ(terminated_.load(), 3);
+  EXPECT_TRUE(Terminated());
   box.join();
   EXPECT_EQ(s.Finish(0), 3);
   const auto events = Events();
@@ -577,7 +588,7 @@ TEST_F(HeadlessTest, ABrokenScriptFailsWhenItWouldBePlayed) {
   TestProcedure procedure(s.window());
   ASSERT_TRUE(s.window().Create(Spec(), procedure));
   ASSERT_TRUE(WaitFor("automation error at line 2: unknown command \"drag\""));
-  EXPECT_EQ(terminated_.load(), 3);
+  EXPECT_TRUE(Terminated());
   s.Finish(0);
 }
 

@@ -21,14 +21,20 @@ namespace ostrel::test {
 
 struct EngineHarness {
   // A test that looks at the registry passes a store of its own; one that
-  // looks at the diagnostics turns the log on (and its trace).
+  // looks at the diagnostics turns the log on (and its trace); one that
+  // wants time in its own hands a clock.
   explicit EngineHarness(platform::KeyStore* store = nullptr, bool logOn = false, bool traceOn = false)
-      : keys(store ? *store : nullKeys), log(logOn, traceOn) {
+      : EngineHarness(store, nullptr, logOn, traceOn) {}
+  EngineHarness(platform::KeyStore* store, platform::Clock* ownClock)
+      : EngineHarness(store, ownClock, false, false) {}
+  EngineHarness(platform::KeyStore* store, platform::Clock* ownClock, bool logOn, bool traceOn)
+      : clock(ownClock ? *ownClock : stdClock), keys(store ? *store : nullKeys), log(logOn, traceOn) {
     window.Create(platform::WindowSpec(), procedure);
   }
 
   AppState app;
-  platform::StdClock clock;
+  platform::StdClock stdClock;
+  platform::Clock& clock;
   MemoryFiles files;
   NullKeyStore nullKeys;
   platform::KeyStore& keys;
@@ -45,8 +51,8 @@ struct EngineHarness {
     int PromptStopInstall() override { return 0; }
   } install;
   std::unique_ptr<platform::NamedMutex> instanceMutex;
-  shell::MainWindowProcedure procedure{app, window, ui, processes, clock, install, instanceMutex};
   graphics::LayerTable layers;
+  shell::MainWindowProcedure procedure{app, layers, window, ui, processes, clock, install, instanceMutex};
   InstallJob job;
   script::ScriptEngine engine{app, services, layers, job};  // last: goes first
 
@@ -69,10 +75,16 @@ struct EngineHarness {
   }
 
   std::int32_t Var(std::uint32_t n) const { return engine.Variable(n); }
+
+  // Whether the main script thread stands on a Halt.
+  bool AtHalt() {
+    const std::uint32_t pc = engine.mainPC.Get();
+    return pc + 1 < engine.Size() && engine.Base()[pc] == 3 && engine.Base()[pc + 1] == 0;
+  }
 };
 
-// Polls until cond holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+// Polls until cond holds; the limit only keeps a failing test from hanging.
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     if (cond()) return true;

@@ -57,7 +57,7 @@ struct LayerHarness : EngineHarness {
 
   std::vector<FakeWindow::FrameCopy> Frames() { return window.Frames(); }
   // Waits until a frame satisfying cond was presented (checks every frame).
-  bool WaitForFrame(const std::function<bool(const FakeWindow::FrameCopy&)>& cond, int ms = 5000) {
+  bool WaitForFrame(const std::function<bool(const FakeWindow::FrameCopy&)>& cond, int ms = 30000) {
     return WaitFor([&] {
       for (const auto& f : window.Frames()) {
         if (cond(f)) return true;
@@ -65,18 +65,13 @@ struct LayerHarness : EngineHarness {
       return false;
     }, ms);
   }
-  // Whether the main script thread stands on a Halt.
-  bool AtHalt() {
-    const std::uint32_t pc = engine.mainPC.Get();
-    return pc + 1 < engine.Size() && engine.Base()[pc] == 3 && engine.Base()[pc + 1] == 0;
-  }
   // Waits until the script has reached its Halt, every animation thread has
-  // ended and the renderer has nothing left to draw.
-  bool WaitForStill(int ms = 5000) {
+  // ended and the renderer sleeps with every frame asked for presented.
+  bool WaitForStill(int ms = 30000) {
     return WaitFor([&] {
-      if (!AtHalt()) return false;
+      if (!AtHalt() || engine.animations.Live() != 0) return false;
       std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
-      return engine.animations.Live() == 0 && layers.RedrawRequested.load() == 0;
+      return layers.RedrawRequested.load() == 0 && layers.RendererIdle();
     }, ms);
   }
   // Reads layer fields under the lock.

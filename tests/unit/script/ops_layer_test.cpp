@@ -183,6 +183,7 @@ TEST(LayerOps, APictureThatCannotBeLoadedEndsTheProgram) {
     EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
     EXPECT_EQ(h.app.AppRunning.load(), 0);
     EXPECT_EQ(h.log.Lines(), std::vector<std::string>{c.logged});
+    EXPECT_EQ(h.window.loopWakes.load(), 1) << "the message loop sleeps through the end";
     ASSERT_EQ(h.ui.Texts().size(), 1u);
     EXPECT_EQ(h.ui.Texts()[0], "画像ファイルが存在しません。");
     EXPECT_EQ(h.ui.Captions()[0], "Ostrel_Install");
@@ -218,17 +219,17 @@ TEST(Commit, TheLastThreadWithChangesPublishesBoth) {
     JumpIfEq $2, 0, wait_main
     Wait 60
     Commit
-    SetVar $3, 1
     Commit                       ; nothing pending: no frame
+    SetVar $3, 1
     Halt
   )");
   ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A publication would have woken the renderer before $2 was set.
+  ASSERT_TRUE(WaitFor([&] { return h.layers.RendererIdle(); }));
   EXPECT_TRUE(h.Frames().empty()) << "the first commit published nothing";
   EXPECT_EQ(h.window.shows.load(), 0) << "the window waits for its first frame";
   ASSERT_TRUE(WaitFor([&] { return h.Var(3) == 1; }));
-  ASSERT_TRUE(h.WaitForFrame([](const auto&) { return true; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(WaitFor([&] { return h.layers.RendererIdle(); }));
   const auto frames = h.Frames();
   ASSERT_EQ(frames.size(), 1u) << "one frame for both threads' changes";
   EXPECT_EQ(FramePixel(frames[0], 0, 0), kRed);
@@ -262,8 +263,7 @@ TEST(Commit, HidingTakesEffectAtThePublication) {
   )");
   ASSERT_TRUE(h.WaitForFrame([](const auto& f) { return FramePixel(f, 0, 0) == kWhite; }));
   h.engine.SetVariable(1, 1);
-  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2 && h.layers.RendererIdle(); }));
   EXPECT_EQ(h.Frames().size(), 1u) << "hidden only after the next publication";
   EXPECT_EQ(h.WithLayer(1, [](const Layer& l) { return l.front.visible; }), 1);
   h.engine.SetVariable(1, 3);
@@ -281,7 +281,8 @@ TEST(Renderer, ShowingALayerWithoutAPictureIsFatalAndNamesTheLayer) {
     Commit
     Halt
   )");
-  ASSERT_TRUE(WaitFor([&] { return h.app.AppRunning.load() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return h.window.loopWakes.load() == 1; })) << "the message loop sleeps through the end";
+  EXPECT_EQ(h.app.AppRunning.load(), 0);
   ASSERT_EQ(h.ui.Texts().size(), 1u);
   EXPECT_EQ(h.ui.Texts()[0], "レイヤー 17：画像が読み込まれていないレイヤーを表示しました");
   EXPECT_EQ(h.ui.Captions()[0], "Ostrel_Install");

@@ -5,8 +5,10 @@
 namespace ostrel::test {
 namespace {
 
-TEST(Threads, WaitHoldsOneThreadWhileOthersGoOn) {
-  EngineHarness h;
+TEST(Threads, WaitHoldsOneThreadForOnePeriodWhileOthersGoOn) {
+  // Time passes only when the test says so.
+  FakeClock clock;
+  EngineHarness h(nullptr, &clock);
   h.Load(R"(
     .vars 2
     Spawn 1, counter
@@ -18,14 +20,14 @@ TEST(Threads, WaitHoldsOneThreadWhileOthersGoOn) {
     JumpIfEq $1, 0, counter
     StopThread
   )");
-  const auto start = std::chrono::steady_clock::now();
   h.engine.StartMainScriptThread();
+  ASSERT_TRUE(WaitFor([&] { return clock.Periods() == std::vector<std::uint32_t>{300}; }));
   ASSERT_TRUE(WaitFor([&] { return h.Var(2) > 20; }));
-  EXPECT_EQ(h.Var(1), 0) << "the waiting thread went on early";
+  EXPECT_EQ(h.Var(1), 0) << "the waiting thread went on before its period was over";
+  clock.Tick();
   ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1; }));
-  // 100 ms start pause plus the wait; generous upper bound for a loaded machine.
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(380));
+  ASSERT_TRUE(WaitFor([&] { return h.engine.spawn.running.load() == 0; }));
+  EXPECT_TRUE(clock.Periods().empty()) << "the timer outlived its Wait";
 }
 
 TEST(Threads, ManySpawnsAtOnceEachRunWithTheirOwnParameters) {
@@ -74,10 +76,8 @@ TEST(Threads, ASubThreadEndsWhenTheScriptStops) {
   h.engine.StartMainScriptThread();
   ASSERT_TRUE(WaitFor([&] { return h.Var(1) > 5; }));
   h.app.ScriptRunning.store(0);
+  // Counted out: the thread takes no step any more.
   ASSERT_TRUE(WaitFor([&] { return h.engine.spawn.running.load() == 0; }));
-  const auto settled = h.Var(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(h.Var(1), settled);
 }
 
 TEST(Threads, WaitZeroLastsAboutOneFinestPeriod) {

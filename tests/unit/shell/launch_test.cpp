@@ -55,7 +55,8 @@ class LaunchTest : public ::testing::Test {
   test::MemoryLog log;
   test::FakeFonts fonts;
   platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
-  Launcher launcher{app, services, menu, install};
+  graphics::LayerTable layers;
+  Launcher launcher{app, layers, services, menu, install};
 };
 
 TEST_F(LaunchTest, TheCleanerDeletesTheTemporaryFilesAndNothingElse) {

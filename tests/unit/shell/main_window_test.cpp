@@ -18,7 +18,8 @@ class MainWindowTest : public ::testing::Test {
   testing::CountingClock clock;
   testing::FakeInstall install;
   std::unique_ptr<platform::NamedMutex> mutex;
-  MainWindowProcedure procedure{app, window, ui, processes, clock, install, mutex};
+  graphics::LayerTable layers;
+  MainWindowProcedure procedure{app, layers, window, ui, processes, clock, install, mutex};
 };
 
 TEST_F(MainWindowTest, APressIsAPossibleClickAndDragsOnlyWithMoveMode) {
@@ -36,6 +37,25 @@ TEST_F(MainWindowTest, APressIsAPossibleClickAndDragsOnlyWithMoveMode) {
   procedure.OnPress();
   EXPECT_EQ(app.ButtonPressed.load(), 1);
   EXPECT_EQ(window.beginDrags.load(), 1);
+}
+
+// The pointer thread and the renderer sleep until told: each event that
+// changes what they look at wakes them.
+TEST_F(MainWindowTest, PointerEventsWakeThePointerThreadAndACloseTheRenderer) {
+  struct Case {
+    const char* event;
+    void (*send)(MainWindowProcedure&);
+  };
+  for (const Case& c : {Case{"press", [](MainWindowProcedure& p) { p.OnPress(); }},
+                        Case{"pointer motion", [](MainWindowProcedure& p) { p.OnPointerMove(); }},
+                        Case{"window move", [](MainWindowProcedure& p) { p.OnMove(1, 2); }}}) {
+    const std::uint64_t before = app.PointerWake.Count();
+    c.send(procedure);
+    EXPECT_GT(app.PointerWake.Count(), before) << c.event;
+  }
+  const std::uint64_t requests = layers.RequestCount();
+  EXPECT_FALSE(procedure.OnClose());
+  EXPECT_GT(layers.RequestCount(), requests) << "the renderer sleeps through the close";
 }
 
 TEST_F(MainWindowTest, TheWindowGoesOnlyAfterTheScriptHasLeftItsLoop) {
