@@ -97,8 +97,13 @@ echo "gui_smoke: first frame of the shaped window at $X,$Y (${WIDTH}x${HEIGHT})"
 moved_to() { geometry "$1" && [ "$X" = "$2" ] && [ "$Y" = "$3" ]; }
 x0=$X
 y0=$Y
-xdotool mousemove $((x0 + 200)) $((y0 + 100)) mousedown 1
-xdotool mousemove $((x0 + 220)) $((y0 + 110)) mousemove $((x0 + 240)) $((y0 + 130)) mouseup 1
+# A press, a move in steps a hand would make, a release (as the GTK tests
+# drag): the press must reach the window before the pointer goes on.
+xdotool mousemove $((x0 + 200)) $((y0 + 100)) sleep 0.1 mousedown 1 sleep 0.2
+for step in 1 2 3 4 5; do
+  xdotool mousemove $((x0 + 200 + 8 * step)) $((y0 + 100 + 6 * step)) sleep 0.05
+done
+xdotool sleep 0.1 mouseup 1
 wait_for "the window to follow the drag" moved_to "$wid" $((x0 + 40)) $((y0 + 30))
 echo "gui_smoke: the window moved with the drag to $X,$Y"
 xdotool mousemove $((X + 290)) $((Y + 224))

@@ -14,8 +14,6 @@ constexpr UINT kShowMessage = WM_APP + 1;
 constexpr UINT kRestoreMessage = WM_APP + 2;
 constexpr UINT kQuitMessage = WM_APP + 3;
 
-// How long the loop waits for a message before it looks at appRunning.
-constexpr DWORD kLoopLookMs = 5;
 
 }  // namespace
 
@@ -48,7 +46,8 @@ HRGN MakeRegion(const WindowRegion& region) {
   return ExtCreateRegion(nullptr, static_cast<DWORD>(buffer.size()), data);
 }
 
-Win32Window::Win32Window(HINSTANCE instance) : instance_(instance), mainThread_(GetCurrentThreadId()) {
+Win32Window::Win32Window(HINSTANCE instance)
+    : instance_(instance), mainThread_(GetCurrentThreadId()), wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
   // The message queue of the main thread exists from here on, so messages
   // posted to it before the window is made are kept.
   MSG msg;
@@ -60,6 +59,7 @@ Win32Window::~Win32Window() {
   if (hwnd != nullptr) DestroyWindow(hwnd);
   if (cursorOwned_) DestroyCursor(cursor_);
   if (iconOwned_) DestroyIcon(icon_);
+  if (wake_ != nullptr) CloseHandle(wake_);
 }
 
 bool Win32Window::Create(const WindowSpec& spec, WindowEvents& events) {
@@ -106,15 +106,23 @@ void Win32Window::ScreenSize(int& width, int& height) {
 int Win32Window::RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) {
   MSG msg;
   while (appRunning.load() != 0) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kLoopLookMs, QS_ALLINPUT);
+    // Asleep until a message or WakeLoop; messages already queued are taken
+    // first, as the wait only sees those that come after the last look.
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
       if (msg.hwnd == nullptr && msg.message == kQuitMessage) return static_cast<int>(msg.wParam);
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
+      if (appRunning.load() == 0) return 0;
     }
+    if (appRunning.load() == 0) break;
+    MsgWaitForMultipleObjectsEx(wake_ != nullptr ? 1 : 0, &wake_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
   return 0;
+}
+
+void Win32Window::WakeLoop() {
+  if (wake_ != nullptr) SetEvent(wake_);
 }
 
 void Win32Window::PostQuit(int exitCode) {
@@ -166,8 +174,12 @@ bool Win32Window::CursorClientPos(int& x, int& y) {
 void Win32Window::BeginDrag() {
   const HWND hwnd = hwnd_.load();
   if (hwnd == nullptr) return;
+  // The press as the caption's, at the pointer's screen position, where
+  // the system's move loop starts from.
+  POINT p{};
+  GetCursorPos(&p);
   ReleaseCapture();
-  SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+  SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
 }
 
 void Win32Window::Paint(HWND hwnd) {
@@ -209,6 +221,17 @@ LRESULT Win32Window::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       return 1;  // the frame covers the whole window
     case WM_LBUTTONDOWN:
       if (events_ != nullptr) events_->OnPress();
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!trackingLeave_) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+        trackingLeave_ = TrackMouseEvent(&track) != 0;
+      }
+      if (events_ != nullptr) events_->OnPointerMove();
+      return 0;
+    case WM_MOUSELEAVE:
+      trackingLeave_ = false;
+      if (events_ != nullptr) events_->OnPointerMove();
       return 0;
     case WM_MOVE:
       if (events_ != nullptr) {

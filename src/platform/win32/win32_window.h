@@ -3,11 +3,14 @@
 // with SetDIBitsToDevice from the last frame presented.
 //
 // Threads: the window is created and its messages are handled on the main
-// thread, which runs the message loop. Present (the renderer) copies the
+// thread, which runs the message loop; it sleeps until a message or
+// WakeLoop comes. Present (the renderer) copies the
 // frame under a small lock and invalidates the window, so WM_PAINT paints a
 // whole frame. Show, Restore and PostQuit are posted to the main thread;
 // SendClose sends WM_CLOSE and returns once it is handled. The pointer is
-// read with GetCursorPos and ScreenToClient, from any thread.
+// read with GetCursorPos and ScreenToClient, from any thread; its moves over
+// the window and its leaving it (WM_MOUSEMOVE, WM_MOUSELEAVE) are reported
+// to the window procedure.
 //
 // A press with MOVE_MODE set drags the window: BeginDrag hands the press to
 // the system as a press on the caption (ReleaseCapture, WM_NCLBUTTONDOWN
@@ -37,6 +40,7 @@ class Win32Window final : public Window {
   bool Create(const WindowSpec& spec, WindowEvents& events) override;
   void ScreenSize(int& width, int& height) override;
   int RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) override;
+  void WakeLoop() override;
   void PostQuit(int exitCode) override;
   void SendClose() override;
   void PostClose() override;
@@ -60,6 +64,8 @@ class Win32Window final : public Window {
 
   const HINSTANCE instance_;
   const DWORD mainThread_;
+  const HANDLE wake_;  // an auto-reset event the loop waits on beside its messages
+  bool trackingLeave_ = false;  // main thread: a WM_MOUSELEAVE is asked for
   std::atomic<HWND> hwnd_{nullptr};
   WindowEvents* events_ = nullptr;  // main thread
   HCURSOR cursor_ = nullptr;
