@@ -90,6 +90,11 @@ bool Win32Window::Create(const WindowSpec& spec, WindowEvents& events) {
   const HWND hwnd = CreateWindowExA(0, kClassName, spec.title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
                                     spec.x, spec.y, spec.width, spec.height, nullptr, nullptr, instance_, this);
   if (hwnd == nullptr) return false;
+  // The class is registered once a process: the cursor and the icon are
+  // this window's own.
+  SetClassLongPtrA(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor_));
+  SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   if (spec.region) {
     // The window owns the region from here on.
     if (const HRGN region = MakeRegion(*spec.region); region != nullptr) SetWindowRgn(hwnd, region, FALSE);
