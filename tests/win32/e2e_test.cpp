@@ -48,6 +48,8 @@ class Win32Run : public ::testing::Test {
     char temp[MAX_PATH] = {};
     GetTempPathA(sizeof temp, temp);
     root_ = fs::path(temp) / UniqueName("ostrel-e2e");
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
     for (const char* folder : {"tmp", "fixed"}) fs::create_directories(root_ / folder);
     LayOutDisc("D:\\");
     LayOutDisc(disc_);

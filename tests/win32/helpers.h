@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,6 +14,16 @@ namespace ostrel::test {
 
 // Runs the helper argv[1] names; its exit code.
 int RunHelper(int argc, char** argv);
+
+// Ends a test program with its result, without the libraries' detach code,
+// in which Wine's display driver now and then faults after a program that
+// drew or made windows, while other programs of the prefix run.
+inline int EndTestProgram(int result) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+  return result;
+}
 
 // Waits until ready() holds, looking every few milliseconds; false after a
 // generous limit (a loaded machine, not a goal).
@@ -33,11 +44,13 @@ inline std::string ThisProgram() {
   return path;
 }
 
-// A name of this process's own ("<prefix>-<pid>-<n>"), for folders, keys and
-// mutexes that no other test run shares.
+// A name of this process's own ("<prefix>-<pid>-<n>-<ticks>"), for folders,
+// keys and mutexes that no other test run shares (Wine gives process ids
+// out again soon, so the time is part of it).
 inline std::string UniqueName(const char* prefix) {
   static int counter = 0;
-  return std::string(prefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+  return std::string(prefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(GetTickCount64());
 }
 
 }  // namespace ostrel::test

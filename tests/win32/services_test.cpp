@@ -5,13 +5,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cp932.h"
+#include "platform/shared/host_io.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_key_store.h"
@@ -22,6 +26,25 @@
 namespace ostrel::test {
 
 int RunHelper(int argc, char** argv) {
+  // --helper=append FILE TAG COUNT: says it is ready with FILE.TAG, waits
+  // for FILE.go, then appends COUNT lines "TAG n ..." to FILE.
+  if (std::strcmp(argv[1], "--helper=append") == 0 && argc >= 5) {
+    std::string error;
+    auto file = platform::AppendFile::Open(argv[2], error);
+    if (!file) return 3;
+    const std::string ready = std::string(argv[2]) + "." + argv[3];
+    CloseHandle(CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    WaitUntil([&] { return FileExists(std::string(argv[2]) + ".go"); });
+    const int count = std::atoi(argv[4]);
+    for (int i = 0; i < count; ++i) {
+      const std::string line = std::string(argv[3]) + " " + std::to_string(i) + " of a line of some length\n";
+      if (!file->Append(line.data(), line.size())) return 4;
+      // Turns in time, as the processes of a run write: each line of one
+      // comes after lines of the other.
+      if (i % 10 == 9) Sleep(1);
+    }
+    return 0;
+  }
   // --helper=hold-mutex NAME FOLDER: takes the mutex, says "held" or
   // "refused" with a file in FOLDER, and ends once FOLDER\release exists,
   // taking its file away as it goes.
@@ -395,6 +418,40 @@ TEST_F(Win32MutexTest, WithoutAHandOverTheNewProcessIsRefused) {
   ASSERT_TRUE(WaitUntil([&] { return FileExists(In("held")) || FileExists(In("refused")); }));
   EXPECT_TRUE(FileExists(In("refused")));
   Release();
+}
+
+// The transcript of a run is one file that every process of it appends to.
+TEST(Win32HostFiles, AppendsOfTwoProcessesLandWholeOneAfterTheOther) {
+  platform::Win32Files files;
+  Text path;
+  ASSERT_TRUE(path.Join(files.TempFolder().view(), UniqueName("ostrel-append") + ".txt"));
+  platform::Win32Processes processes;
+  constexpr int kLines = 1000;
+  const std::string base = path.c_str();
+  for (const char* tag : {"A", "B"}) {
+    const std::string line =
+        "\"" + ThisProgram() + "\" --helper=append \"" + base + "\" " + tag + " " + std::to_string(kLines);
+    ASSERT_TRUE(processes.Start(line.c_str(), "", nullptr));
+  }
+  // Both write at once.
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(base + ".A") && FileExists(base + ".B"); }));
+  CloseHandle(CreateFileA((base + ".go").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  std::string text;
+  auto lines = [&] {
+    return platform::ReadHostFile(path.c_str(), text) ? std::count(text.begin(), text.end(), '\n') : 0;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return lines() >= 2 * kLines; })) << lines();
+  std::istringstream in(text);
+  int a = 0, b = 0;
+  for (std::string line; std::getline(in, line);) {
+    const bool whole = line.size() > 2 && (line[0] == 'A' || line[0] == 'B') && line[1] == ' ' &&
+                       line.ends_with(" of a line of some length");
+    EXPECT_TRUE(whole) << '"' << line << '"';
+    (line[0] == 'A' ? a : b)++;
+  }
+  EXPECT_EQ(a, kLines);
+  EXPECT_EQ(b, kLines);
+  for (const char* end : {"", ".A", ".B", ".go"}) files.RemoveFile((base + end).c_str());
 }
 
 TEST(Win32Processes, AProgramThatIsNotThereDoesNotStart) {

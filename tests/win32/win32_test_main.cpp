@@ -10,5 +10,5 @@
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strncmp(argv[1], "--helper=", 9) == 0) return ostrel::test::RunHelper(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return ostrel::test::EndTestProgram(RUN_ALL_TESTS());
 }

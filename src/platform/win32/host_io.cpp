@@ -1,6 +1,9 @@
-// Host files of the Windows build: ANSI paths, and appends through
-// FILE_APPEND_DATA, with which every WriteFile lands whole at the end of the
-// file even while other processes append too.
+// Host files of the Windows build: ANSI paths, and appends that land whole
+// at the end of the file even while other processes append too: each goes
+// to the end under an exclusive lock of a byte far beyond any content, which
+// every appender takes (an append-only handle alone is not enough: Wine
+// finds the end and writes in two steps, and two processes' lines can land
+// on the same offset).
 #include "platform/shared/host_io.h"
 
 #include <windows.h>
@@ -22,8 +25,14 @@ bool WriteAll(HANDLE file, const void* data, std::size_t size) {
   return true;
 }
 
+// The byte the appenders lock: the last of the 63-bit offsets.
+constexpr DWORD kLockLow = 0xFFFFFFFE;
+constexpr DWORD kLockHigh = 0x7FFFFFFF;
+
 class Win32AppendFile final : public AppendFile {
  public:
+  // owned: a file of ours, appended to under the lock; otherwise a handle of
+  // the process (standard error), written as it is.
   Win32AppendFile(HANDLE file, bool owned) : file_(file), owned_(owned) {}
   ~Win32AppendFile() override {
     if (owned_) CloseHandle(file_);
@@ -31,7 +40,16 @@ class Win32AppendFile final : public AppendFile {
   Win32AppendFile(const Win32AppendFile&) = delete;
   Win32AppendFile& operator=(const Win32AppendFile&) = delete;
   bool Append(const void* data, std::size_t size) override {
-    return file_ != INVALID_HANDLE_VALUE && file_ != nullptr && WriteAll(file_, data, size);
+    if (file_ == INVALID_HANDLE_VALUE || file_ == nullptr) return false;
+    if (!owned_) return WriteAll(file_, data, size);
+    OVERLAPPED at{};
+    at.Offset = kLockLow;
+    at.OffsetHigh = kLockHigh;
+    if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return false;
+    LARGE_INTEGER none{};
+    const bool ok = SetFilePointerEx(file_, none, nullptr, FILE_END) && WriteAll(file_, data, size);
+    UnlockFileEx(file_, 0, 1, 0, &at);
+    return ok;
   }
 
  private:
@@ -67,7 +85,7 @@ bool WriteHostFile(const std::string& path, const void* data, std::size_t size) 
 }
 
 std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path, std::string& error) {
-  const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = LastErrorText();
