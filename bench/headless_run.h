@@ -11,15 +11,12 @@
 // scratch folder, so nothing of the machine it runs on is touched.
 #pragma once
 
-#include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +30,7 @@
 #include "graphics/bitmap_file.h"
 #include "platform/platform.h"
 #include "tools/assembler.h"
+#include "tools/reaper.h"
 
 extern char** environ;
 
@@ -105,43 +103,10 @@ inline int RunRegistered(int& argc, char** argv) {
   return 0;
 }
 
-// Orphans of this process become its children: the disc instance of a CD
-// start ends at once, and the menu and the cleaner it leaves behind are then
-// ours to wait for, so that no run outlives its benchmark.
-inline void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
-// Waits until this process has no child left. What is still running after
-// `limit` is killed; returns how many were.
-inline int ReapAll(std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t pid = waitpid(-1, &status, WNOHANG);
-    if (pid > 0) continue;
-    if (pid < 0 && errno == ECHILD) return 0;
-    if (Clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  int killed = 0;
-  const std::string self = std::to_string(getpid());
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    // The parent is the fourth field, after the name in parentheses.
-    const std::string stat = ReadWholeFile(entry.path() / "stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state, parent;
-    fields >> state >> parent;
-    if (parent != self) continue;
-    if (kill(static_cast<pid_t>(std::stol(name)), SIGKILL) == 0) ++killed;
-  }
-  int status = 0;
-  while (waitpid(-1, &status, 0) > 0) {
-  }
-  return killed;
-}
+// The menu and the cleaner a CD start leaves behind are the benchmark's to
+// wait for, so that no run outlives its benchmark.
+using tools::AdoptOrphans;
+using tools::ReapAll;
 
 // The drive type the product's folder is mapped as.
 enum class Medium { Fixed, CdRom };

@@ -144,10 +144,12 @@ void Emitter::EmitWord(const Operand& op) {
   Put(static_cast<std::uint64_t>(op.number), 2);
 }
 
-void Emitter::Instruction(const script::OpcodeInfo& info, const std::vector<Operand>& ops) {
+void Emitter::Instruction(const script::OpcodeInfo& info, const std::vector<Operand>& ops,
+                          const Location& at) {
   assert(ops.size() == info.OperandCount() && "the parser checks the operand count");
   Put(info.number, 2);
   const std::size_t start = image_.size() - 2;
+  lines_.push_back({static_cast<std::uint32_t>(start), at.file, at.line});
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const OperandKind kind = info.Kind(i);
     switch (kind) {
@@ -220,7 +222,9 @@ void Emitter::Var(const std::vector<Operand>& ops) {
   if (number > highestVar_) highestVar_ = number;
 }
 
-void Emitter::Data(Directive which, const std::vector<Operand>& ops) {
+void Emitter::Data(Directive which, const std::vector<Operand>& ops, const Location& at) {
+  EnsureHeader();
+  lines_.push_back({static_cast<std::uint32_t>(image_.size()), at.file, at.line});
   OperandRange range{0, 0};
   std::size_t size = 0;
   switch (which) {

@@ -16,6 +16,7 @@
 
 #include "script/opcodes.h"
 #include "tools/asm_syntax.h"
+#include "tools/assembler.h"
 
 namespace ostrel::tools {
 
@@ -25,13 +26,16 @@ class Emitter {
 
   // A label for the address of what comes next.
   void Label(const std::string& name, const Location& at);
-  // An instruction whose operand count matches its row.
-  void Instruction(const script::OpcodeInfo& info, const std::vector<Operand>& ops);
+  // An instruction whose operand count matches its row, written at `at`.
+  void Instruction(const script::OpcodeInfo& info, const std::vector<Operand>& ops, const Location& at);
   // `.vars` with its one operand, `.var` with one or two.
   void Vars(const Operand& op, const Location& nameAt);
   void Var(const std::vector<Operand>& ops);
   // `.u16`, `.u32` or `.bytes` with one or more values.
-  void Data(Directive which, const std::vector<Operand>& ops);
+  void Data(Directive which, const std::vector<Operand>& ops, const Location& at);
+
+  // Where each instruction and raw directive was written, by address.
+  const std::vector<SourceLine>& Lines() const { return lines_; }
 
   // Fills in the references and the variable count. True with the image in
   // `out` when nothing was wrong in the whole run; `out` is empty otherwise.
@@ -72,6 +76,7 @@ class Emitter {
   std::optional<std::uint16_t> varCount_;
   bool varsGiven_ = false;
   std::vector<Fixup> fixups_;
+  std::vector<SourceLine> lines_;
 };
 
 }  // namespace ostrel::tools

@@ -122,7 +122,7 @@ void Parser::Line(std::string_view line, const Location& lineAt, int depth) {
                                    std::to_string(ops.size()));
     return;
   }
-  emitter_.Instruction(*info, ops);
+  emitter_.Instruction(*info, ops, nameAt);
 }
 
 void Parser::DirectiveLine(Directive which, const std::vector<Operand>& ops, const Location& nameAt,
@@ -148,7 +148,7 @@ void Parser::DirectiveLine(Directive which, const std::vector<Operand>& ops, con
     }
     case Directive::U16:
     case Directive::U32:
-    case Directive::Bytes: emitter_.Data(which, ops); return;
+    case Directive::Bytes: emitter_.Data(which, ops, nameAt); return;
   }
 }
 

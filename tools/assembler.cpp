@@ -12,6 +12,12 @@ namespace ostrel::tools {
 
 bool Assemble(const std::string& source, const std::string& fileName, std::vector<std::uint8_t>& out,
               std::string& errors) {
+  std::vector<SourceLine> lines;
+  return Assemble(source, fileName, out, errors, lines);
+}
+
+bool Assemble(const std::string& source, const std::string& fileName, std::vector<std::uint8_t>& out,
+              std::string& errors, std::vector<SourceLine>& lines) {
   Diagnostics diagnostics;
   Emitter emitter(diagnostics);
   Parser parser(emitter, diagnostics);
@@ -20,6 +26,7 @@ bool Assemble(const std::string& source, const std::string& fileName, std::vecto
   parser.File(source, fileName, ec ? fileName : canonical.string(), 0);
   const bool ok = emitter.Finish(out);
   errors = diagnostics.Text();
+  lines = emitter.Lines();
   return ok;
 }
 

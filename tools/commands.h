@@ -6,6 +6,13 @@ namespace ostrel::tools {
 
 int AsmCommand(int argc, char** argv);  // ostrel asm SRC -o install.dat
 int DisCommand(int argc, char** argv);  // ostrel dis install.dat
+// ostrel lint DISC [--disc DISC2 ...] [--source MENU.asm]: the messages and a summary on
+// standard output; 1 when there is an error.
+int LintCommand(int argc, char** argv);
+// ostrel preview DISC [-o FILE.png] [--automation FILE] [--screen WxH]: the
+// menu run headless, its first frame (or a frame per shot and a contact
+// sheet) as PNG; 1 when the run fails.
+int PreviewCommand(int argc, char** argv);
 int RegCommand(int argc, char** argv);  // ostrel reg export | import FILE
 
 }  // namespace ostrel::tools

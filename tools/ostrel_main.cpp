@@ -10,6 +10,10 @@ void Usage() {
   std::fputs(
       "usage: ostrel asm SRC [-o OUT]   assemble a menu script (default OUT: install.dat)\n"
       "       ostrel dis FILE           print a compiled menu script as source\n"
+      "       ostrel lint DISC [--disc DISC2 ...] [--source MENU.asm]\n"
+      "                                 check a product's discs before they are pressed\n"
+      "       ostrel preview DISC [-o FILE.png] [--automation FILE] [--screen WxH]\n"
+      "                                 run the menu headless and write its frames as PNG\n"
       "       ostrel reg export         print the key store (OSTREL_REGISTRY) as text\n"
       "       ostrel reg import FILE    load keys and values printed by export\n",
       stderr);
@@ -25,6 +29,8 @@ int main(int argc, char** argv) {
   const char* cmd = argv[1];
   if (std::strcmp(cmd, "asm") == 0) return ostrel::tools::AsmCommand(argc - 2, argv + 2);
   if (std::strcmp(cmd, "dis") == 0) return ostrel::tools::DisCommand(argc - 2, argv + 2);
+  if (std::strcmp(cmd, "lint") == 0) return ostrel::tools::LintCommand(argc - 2, argv + 2);
+  if (std::strcmp(cmd, "preview") == 0) return ostrel::tools::PreviewCommand(argc - 2, argv + 2);
   if (std::strcmp(cmd, "reg") == 0) return ostrel::tools::RegCommand(argc - 2, argv + 2);
   Usage();
   return 2;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/installed_state.h"
+#include "engine/uninstall.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 
@@ -27,9 +28,12 @@ bool EngineStarter::StartMainScriptThread() {
   }
 }
 
+int EngineInstallControl::PromptStopInstall() { return engine::PromptStopInstall(app_, services_, job_); }
+
 App::App(platform::Services& services)
     : engine_(state_, services, layers_, job_),
       starter_(state_, services, engine_),
+      install_(state_, services, job_),
       launcher_(state_, layers_, services, starter_, install_) {}
 
 }  // namespace ostrel::app

@@ -33,13 +33,20 @@ class EngineStarter final : public shell::MenuStarter {
   script::ScriptEngine& engine_;
 };
 
-// The install engine's answers to the main window's close handshake. No
-// install or uninstall can run yet, so a close is never refused and there is
-// nothing to stop; the install engine takes this place when it comes.
-class IdleInstallControl final : public shell::InstallControl {
+// The install engine's answers to the main window's close handshake: a
+// close is refused while an uninstall or rollback is pending or runs, and
+// during an install it becomes the stop prompt.
+class EngineInstallControl final : public shell::InstallControl {
  public:
-  bool Uninstalling() override { return false; }
-  int PromptStopInstall() override { return 0; }
+  EngineInstallControl(AppState& app, platform::Services& services, InstallJob& job)
+      : app_(app), services_(services), job_(job) {}
+  bool Uninstalling() override { return job_.uninstalling.load() == 1; }
+  int PromptStopInstall() override;
+
+ private:
+  AppState& app_;
+  platform::Services& services_;
+  InstallJob& job_;
 };
 
 class App {
@@ -59,7 +66,7 @@ class App {
   InstallJob job_;
   script::ScriptEngine engine_;
   EngineStarter starter_;
-  IdleInstallControl install_;
+  EngineInstallControl install_;
   shell::Launcher launcher_;
 };
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -39,6 +40,40 @@ class SharedText {
   mutable std::mutex mutex_;
   Text text_;
   std::atomic<std::uint64_t> version_{0};
+};
+
+// Where the stop prompt pauses the copy worker. The worker is never frozen
+// from outside (a frozen thread may hold a lock the prompt needs): it looks
+// at the gate at each of its yields and after each chunk, and waits there
+// while a pause is asked for. Pauses nest; each Resume takes one back.
+class WorkerGate {
+ public:
+  void Pause() { pauses_.fetch_add(1); }
+  void Resume() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      int n = pauses_.load();
+      while (n > 0 && !pauses_.compare_exchange_weak(n, n - 1)) {
+      }
+    }
+    resumed_.notify_all();
+  }
+  // The worker's side: returns at once unless a pause is asked for.
+  void Checkpoint() {
+    if (pauses_.load() == 0) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    resumed_.wait(lock, [this] { return pauses_.load() == 0; });
+  }
+  bool Paused() const { return pauses_.load() != 0; }
+
+  // 1 from just before a worker thread starts until the end of its body:
+  // the stop waits for this to fall to 0.
+  std::atomic<std::uint8_t> running{0};
+
+ private:
+  std::atomic<int> pauses_{0};
+  std::mutex mutex_;
+  std::condition_variable resumed_;
 };
 
 // The copy worker's state. The numbers are the system's own.
@@ -78,6 +113,7 @@ struct InstallJob {
   std::atomic<std::uint32_t> titleNeededUnits{0};
   std::atomic<CopyState> copyState{CopyState::Running};
   std::atomic<std::uint8_t> titleIndex{0};
+  WorkerGate worker;
 
   // Uninstall progress (log entries) and its pending flag.
   std::atomic<std::uint32_t> uninstallTotal{0};

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace ostrel {
@@ -31,6 +32,23 @@ bool JoinPath(char* dst, std::size_t size, std::string_view parent, std::string_
 constexpr bool IsCp932Lead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
+
+// The position of the last backslash that separates path components (a 0x5C
+// trail byte of a double-byte character does not), or npos.
+std::size_t LastSeparator(std::string_view path);
+
+// The folder part of a path: the text before its last separator, or empty
+// when it has none.
+std::string_view FolderOf(std::string_view path);
+
+// The file-name part of a path: the text after its last separator.
+std::string_view NameOf(std::string_view path);
+
+// One argument quoted by the rules a Windows command line is split with:
+// enclosed in double quotes, a quote inside written \", and backslashes that
+// come before a quote (or before the closing quote) doubled. Every path the
+// program puts into a command line goes through this.
+std::string QuoteArgument(std::string_view argument);
 
 // A 260-byte zero-terminated text buffer. Always terminated; never overrun.
 class Text {

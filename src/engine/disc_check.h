@@ -1,12 +1,14 @@
-// The check that the installer's own disc is in its drive.
+// The installer's own disc, checked for before an operation that needs it,
+// and the product's document.
 //
-// Before an operation that reads from the disc (an install, an uninstall,
-// starting a title, the document), the disc-mark file (DISK_MARK, relative
-// to the installer's folder) must open; any disc of the set that carries
-// the mark will do. While it does not, the user is asked to put the disc in
-// (CDChkMsg) and may instead leave the installer: then QuitRequested is set
-// for good, a dialog's confirmed install is forgotten (InstallBusy 2 becomes
-// 0) and the main window is asked to close.
+// EnsureDiscPresent only needs the disc-mark file to open (any disc of the
+// set that carries it will do, unlike the copy's disc prompt, which reads
+// the mark); while it does not, it asks for the disc and lets the user leave
+// the installer instead. Once the user has chosen to leave, QuitRequested
+// stays set and every later check returns at once.
+//
+// OpenDocument shows DOCUMENT of setup_res in the platform's own viewer
+// when it has one, else in Notepad.
 #pragma once
 
 #include "core/app_state.h"
@@ -14,8 +16,17 @@
 
 namespace ostrel::engine {
 
-// Returns when the disc-mark file opens or the user chose to leave (at once
-// when that has happened before).
+// Returns when SourceFolder\DISK_MARK opens or the user has chosen to leave
+// (then the main window has been asked to close).
 void EnsureDiscPresent(AppState& app, platform::Services& services);
+
+// ResourceFolder\DOCUMENT in a read-only viewer. A document that is not
+// there gets a message instead, as Notepad would say.
+void OpenDocument(AppState& app, platform::Services& services);
+
+// Starts a program the user asked for (a title, the DirectX setup, the
+// document viewer) from its command line; a program that cannot be started
+// gets a message naming it, and false.
+bool StartProgram(AppState& app, platform::Services& services, const char* commandLine, const char* program);
 
 }  // namespace ostrel::engine

@@ -29,7 +29,10 @@ enum class OpenMode {
   Read,          // existing file, shared reading
   CreateAlways,  // create or truncate, for writing
   Append,        // open or create, writes go to the end
+  ReadWrite,     // open or create, for reading and writing from the start
 };
+
+enum class SeekOrigin { Start, End };
 
 // One open file; closed when destroyed.
 class File {
@@ -39,6 +42,9 @@ class File {
   virtual std::int64_t Read(void* buffer, std::size_t size) = 0;
   virtual std::int64_t Write(const void* buffer, std::size_t size) = 0;
   virtual std::int64_t Size() = 0;
+  // Moves the position offset bytes from the start or the end; false on an
+  // error (an Append file always writes at its end).
+  virtual bool Seek(std::int64_t offset, SeekOrigin origin) = 0;
 };
 
 struct FileAttributes {
@@ -66,6 +72,14 @@ class Files {
   virtual bool RemoveFile(const char* path) = 0;
   virtual bool RemoveFolder(const char* path) = 0;
   virtual bool Copy(const char* from, const char* to, bool failIfExists) = 0;
+  // Sets a file's attributes to normal: it is no longer read-only.
+  virtual bool ClearReadOnly(const char* path) = 0;
+  // Gives file `to` the permissions of `from`, as Copy would give them (a
+  // program copied chunk by chunk stays a program where that is a permission).
+  virtual bool CopyPermissions(const char* from, const char* to) = 0;
+  // Gives file `from` the name `to`, replacing a file of that name in one
+  // step: a reader finds the old file or the new one, never none.
+  virtual bool Rename(const char* from, const char* to) = 0;
   // root is a drive such as "D:" or "D:\".
   virtual DriveType DriveTypeOf(const char* root) = 0;
   virtual std::optional<std::uint64_t> FreeBytes(const char* path) = 0;

@@ -111,6 +111,19 @@ struct ScriptContext {
 
 class PointerThread;
 
+// One flag per operation: while it runs, the same opcode on another script
+// thread (two quick clicks handled by two threads) does nothing. StartTitle's
+// stays set once the title has been started.
+struct InstallOpFlags {
+  std::atomic<std::uint8_t> installMenu{0};
+  std::atomic<std::uint8_t> installRun{0};
+  std::atomic<std::uint8_t> startTitle{0};
+  std::atomic<std::uint8_t> document{0};
+  std::atomic<std::uint8_t> uninstallMenu{0};
+  std::atomic<std::uint8_t> uninstallRun{0};
+  std::atomic<std::uint8_t> rollbackRun{0};
+};
+
 class ScriptEngine {
  public:
   ScriptEngine(AppState& app, platform::Services& services, graphics::LayerTable& layers, InstallJob& job);
@@ -175,6 +188,9 @@ class ScriptEngine {
   AnimationThreads animations;
   // Overlay pictures, font slots and what the text opcodes drew last.
   TextTables textTables;
+  // The busy flags of the install, uninstall, document and start-title
+  // opcodes (ops_install.cpp).
+  InstallOpFlags installOps;
 
  private:
   void MainThreadBody();

@@ -34,15 +34,15 @@ constexpr OpcodeInfo kOpcodes[] = {
     {108, "ResumePointer", "", &OpResumePointer},
 
     // Install, uninstall, discs, document, starting a title.
-    {200, "InstallMenu", "v", &OpNothing},
-    {201, "InstallRun", "v", &OpNothing},
-    {202, "StartTitle", "b", &OpNothing},
-    {203, "ShowDocument", "", &OpNothing},
-    {204, "UninstallMenu", "v", &OpNothing},
-    {205, "UninstallRun", "", &OpNothing},
-    {206, "RollbackRun", "", &OpNothing},
-    {207, "StopPrompt", "v", &OpNothing},
-    {208, "AskTitleDisc", "b", &OpNothing},
+    {200, "InstallMenu", "v", &OpInstallMenu},
+    {201, "InstallRun", "v", &OpInstallRun},
+    {202, "StartTitle", "b", &OpStartTitle},
+    {203, "ShowDocument", "", &OpShowDocument},
+    {204, "UninstallMenu", "v", &OpUninstallMenu},
+    {205, "UninstallRun", "", &OpUninstallRun},
+    {206, "RollbackRun", "", &OpRollbackRun},
+    {207, "StopPrompt", "v", &OpStopPrompt},
+    {208, "AskTitleDisc", "b", &OpAskTitleDisc},
 
     // Commit.
     {300, "Commit", "", &OpCommit},
@@ -90,19 +90,19 @@ constexpr OpcodeInfo kOpcodes[] = {
     {518, "JumpIfGe", "lla", &OpJumpIfGe, Flow::Branch},
 
     // Game disc and queries.
-    {600, "AskGameDisc", "", &OpNothing},
-    {601, "GetInstalledState", "v", &OpNothing},
-    {602, "GetInstallBusy", "v", &OpNothing},
-    {603, "GetUninstalling", "v", &OpNothing},
-    {604, "GetOverallPercent", "v", &OpNothing},
-    {605, "GetTitlePercent", "v", &OpNothing},
-    {606, "GetFilePercent", "v", &OpNothing},
-    {607, "GetUninstallPercent", "v", &OpNothing},
-    {608, "GetOverallScaled", "vl", &OpNothing},
-    {609, "GetTitleScaled", "vl", &OpNothing},
-    {610, "GetFileScaled", "vl", &OpNothing},
-    {611, "GetUninstallScaled", "vl", &OpNothing},
-    {612, "GetTitleIndex", "v", &OpNothing},
+    {600, "AskGameDisc", "", &OpAskGameDisc},
+    {601, "GetInstalledState", "v", &OpGetInstalledState},
+    {602, "GetInstallBusy", "v", &OpGetInstallBusy},
+    {603, "GetUninstalling", "v", &OpGetUninstalling},
+    {604, "GetOverallPercent", "v", &OpGetOverallPercent},
+    {605, "GetTitlePercent", "v", &OpGetTitlePercent},
+    {606, "GetFilePercent", "v", &OpGetFilePercent},
+    {607, "GetUninstallPercent", "v", &OpGetUninstallPercent},
+    {608, "GetOverallScaled", "vl", &OpGetOverallScaled},
+    {609, "GetTitleScaled", "vl", &OpGetTitleScaled},
+    {610, "GetFileScaled", "vl", &OpGetFileScaled},
+    {611, "GetUninstallScaled", "vl", &OpGetUninstallScaled},
+    {612, "GetTitleIndex", "v", &OpGetTitleIndex},
 
     // Time left, numbers, overlay pictures, fonts, text.
     {613, "ShowTimeLeft", "bbssbbbbb", &OpShowTimeLeft},
@@ -157,7 +157,5 @@ const OpcodeInfo* FindOpcode(std::string_view name) {
   }
   return nullptr;
 }
-
-bool DoesNothingYet(const OpcodeInfo& op) { return op.handler == &OpNothing; }
 
 }  // namespace ostrel::script

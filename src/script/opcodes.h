@@ -3,8 +3,7 @@
 // A row per opcode: number, name, operand kinds, handler and how control
 // goes on after it. The interpreter decodes operands from it, and the
 // assembler, the disassembler, the linter and the trace read the same rows,
-// so an opcode is described in exactly one place. Opcodes whose subsystem is
-// not built yet decode their operands and do nothing (OpNothing).
+// so an opcode is described in exactly one place.
 #pragma once
 
 #include <cstddef>
@@ -162,7 +161,5 @@ std::span<const OpcodeInfo> OpcodeTable();
 const OpcodeInfo* FindOpcode(std::uint16_t number);
 // The row of a mnemonic (exact, case-sensitive), or null.
 const OpcodeInfo* FindOpcode(std::string_view name);
-// Whether the row's opcode does nothing yet: its subsystem is not built.
-bool DoesNothingYet(const OpcodeInfo& op);
 
 }  // namespace ostrel::script

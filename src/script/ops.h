@@ -6,9 +6,6 @@
 
 namespace ostrel::script {
 
-// Opcodes whose operands are decoded but that have nothing to do (yet).
-int OpNothing(Step& step, const Operands& ops);
-
 // ops_control.cpp: variables and control flow (0..10).
 int OpSetVar(Step& step, const Operands& ops);
 int OpFillVars(Step& step, const Operands& ops);
@@ -74,5 +71,30 @@ int OpJumpIfLt(Step& step, const Operands& ops);
 int OpJumpIfLe(Step& step, const Operands& ops);
 int OpJumpIfGt(Step& step, const Operands& ops);
 int OpJumpIfGe(Step& step, const Operands& ops);
+
+// ops_install.cpp: install, uninstall, discs, document, starting a title
+// (200..208) and the engine's state for the script (600..612).
+int OpInstallMenu(Step& step, const Operands& ops);
+int OpInstallRun(Step& step, const Operands& ops);
+int OpStartTitle(Step& step, const Operands& ops);
+int OpShowDocument(Step& step, const Operands& ops);
+int OpUninstallMenu(Step& step, const Operands& ops);
+int OpUninstallRun(Step& step, const Operands& ops);
+int OpRollbackRun(Step& step, const Operands& ops);
+int OpStopPrompt(Step& step, const Operands& ops);
+int OpAskTitleDisc(Step& step, const Operands& ops);
+int OpAskGameDisc(Step& step, const Operands& ops);
+int OpGetInstalledState(Step& step, const Operands& ops);
+int OpGetInstallBusy(Step& step, const Operands& ops);
+int OpGetUninstalling(Step& step, const Operands& ops);
+int OpGetOverallPercent(Step& step, const Operands& ops);
+int OpGetTitlePercent(Step& step, const Operands& ops);
+int OpGetFilePercent(Step& step, const Operands& ops);
+int OpGetUninstallPercent(Step& step, const Operands& ops);
+int OpGetOverallScaled(Step& step, const Operands& ops);
+int OpGetTitleScaled(Step& step, const Operands& ops);
+int OpGetFileScaled(Step& step, const Operands& ops);
+int OpGetUninstallScaled(Step& step, const Operands& ops);
+int OpGetTitleIndex(Step& step, const Operands& ops);
 
 }  // namespace ostrel::script

@@ -15,8 +15,6 @@ constexpr std::chrono::milliseconds kHaltWaitLimit{50};
 
 }  // namespace
 
-int OpNothing(Step&, const Operands&) { return 1; }
-
 int OpSetVar(Step& step, const Operands& ops) {
   step.engine.SetVariable(static_cast<std::uint32_t>(ops.value[0]), ops.value[1]);
   return 1;

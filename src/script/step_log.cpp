@@ -33,13 +33,7 @@ void StepLog::Executed(const RawInstruction& ins, std::int32_t slot) {
                   static_cast<unsigned>(ins.opcode), static_cast<unsigned>(ins.start),
                   static_cast<int>(slot));
     log_.Write(line);
-    return;
   }
-  if (!DoesNothingYet(*op) || !FirstTime(op->number)) return;
-  std::snprintf(line, sizeof line, "script: %.*s (%u) at 0x%06x (slot %d) does nothing yet; reported once",
-                static_cast<int>(op->name.size()), op->name.data(), static_cast<unsigned>(op->number),
-                static_cast<unsigned>(ins.start), static_cast<int>(slot));
-  log_.Write(line);
 }
 
 void StepLog::CutOff(std::uint32_t at, std::uint32_t size, std::int32_t slot) {

@@ -2,8 +2,7 @@
 //
 // With tracing on, every executed instruction gives a line with the thread's
 // slot, its address and the opcode's table name. With the log on, an opcode
-// number no table lists and a row that does nothing yet are each reported
-// the first time they run, so a script looping over one does not flood the
+// number no table lists is reported the first time it runs, so a script looping over one does not flood the
 // log; so is an instruction cut off by the end of the image. The log's
 // switches are read once, when the engine is made: they hold for the run,
 // and a step with both off costs one predictable branch.

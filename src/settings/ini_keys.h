@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/text.h"
 
@@ -39,7 +40,19 @@ struct ByteKey {
   std::uint8_t def;
 };
 
+// The numbered keys: the name before the number, and the number's digits
+// (1: "%d", 2: "%02d").
+struct NumberedKey {
+  const char* prefix;
+  int digits;
+};
+inline constexpr NumberedKey kInstNoKey{"InstNo_", 1};
+inline constexpr NumberedKey kDiskNameKey{"DISK_NAME", 1};
+inline constexpr NumberedKey kFileNameKey{"FILE_NAME", 2};
+inline constexpr NumberedKey kFolderNameKey{"FOLDER_NAME", 2};
+
 // "InstNo_%d", "DISK_NAME%d", "FILE_NAME%02d", "FOLDER_NAME%02d".
+Text NumberedKeyName(const NumberedKey& key, int n);
 Text InstNoKeyName(int n);
 Text DiskNameKeyName(int n);
 Text FileNameKeyName(int n);
@@ -113,4 +126,18 @@ inline constexpr StringKey CD_PATH{kDebugSection, "CD_PATH", "", 260};
 inline constexpr IntKey DiskStart{kDebugSection, "DiskStart", 0};
 
 }  // namespace ini
+
+// Every key of the table, for a tool that checks a whole file: its section
+// (null for a title section), its name (the prefix for a numbered key), how
+// it is read and, for a string, its buffer size.
+struct KeyDescription {
+  enum class Type { String, Int, Byte };
+  const char* section;
+  const char* key;
+  Type type;
+  std::size_t size;                  // strings only
+  const NumberedKey* numbered;       // null for a key with a name of its own
+};
+std::span<const KeyDescription> AllKeys();
+
 }  // namespace ostrel::settings

@@ -19,22 +19,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Names compare as Windows compares them for the ASCII range. Both sides are
-// walked character by character, so the second byte of a double-byte
-// character is compared exactly even when it happens to be a letter.
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsCp932Lead(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view Unquote(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     return v.substr(1, v.size() - 2);
@@ -46,32 +30,16 @@ std::string_view Unquote(std::string_view v) {
 // missing. The view points into text.
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
                                           std::string_view key) {
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-
+  ProfileScanner scanner(text);
   bool inSection = false;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    // A zero byte ends the line's content, as it would end a C string.
-    line = Trim(line.substr(0, line.find('\0')));
-    if (line.empty() || line.front() == ';') continue;
-
-    if (line.front() == '[') {
-      const std::size_t close = line.rfind(']');
-      if (close == std::string_view::npos) continue;  // not a header: skipped
+  for (ProfileLine line; scanner.Next(line);) {
+    if (line.kind == ProfileLine::Kind::Section) {
       // Only the first matching section counts: leaving it ends the search.
       if (inSection) return std::nullopt;
-      inSection = EqualNoCase(Trim(line.substr(1, close - 1)), section);
+      inSection = ProfileNamesEqual(line.name, section);
       continue;
     }
-    if (!inSection) continue;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string_view name = Trim(line.substr(0, eq));
-    if (name.empty() || !EqualNoCase(name, key)) continue;
-    return Unquote(Trim(line.substr(eq + 1)));
+    if (inSection && ProfileNamesEqual(line.name, key)) return line.value;
   }
   return std::nullopt;
 }
@@ -87,7 +55,56 @@ std::optional<std::string_view> Lookup(platform::Files& files, std::vector<std::
   return FindValue(text, section, key);
 }
 
-std::int32_t ParseLeadingDecimal(std::string_view v) {
+}  // namespace
+
+// Names compare as Windows compares them for the ASCII range. Both sides are
+// walked character by character, so the second byte of a double-byte
+// character is compared exactly even when it happens to be a letter.
+bool ProfileNamesEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsCp932Lead(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+ProfileScanner::ProfileScanner(std::string_view text) : rest_(text) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (rest_.substr(0, kBom.size()) == kBom) rest_.remove_prefix(kBom.size());
+}
+
+bool ProfileScanner::Next(ProfileLine& out) {
+  while (!rest_.empty()) {
+    const std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    ++number_;
+    // A zero byte ends the line's content, as it would end a C string.
+    line = Trim(line.substr(0, line.find('\0')));
+    if (line.empty() || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      const std::size_t close = line.rfind(']');
+      if (close == std::string_view::npos) continue;  // not a header: skipped
+      out = {ProfileLine::Kind::Section, Trim(line.substr(1, close - 1)), {}, number_};
+      return true;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = Trim(line.substr(0, eq));
+    if (name.empty()) continue;
+    out = {ProfileLine::Kind::Key, name, Unquote(Trim(line.substr(eq + 1))), number_};
+    return true;
+  }
+  return false;
+}
+
+std::int32_t ParseProfileInt(std::string_view v) {
   bool negative = false;
   if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
     negative = v.front() == '-';
@@ -103,8 +120,6 @@ std::int32_t ParseLeadingDecimal(std::string_view v) {
   if (negative) n = 0u - n;
   return static_cast<std::int32_t>(n);
 }
-
-}  // namespace
 
 std::size_t Profile::GetString(const char* section, const char* key, const char* def, char* buf,
                                std::size_t size, const char* path) {
@@ -128,7 +143,7 @@ std::int32_t Profile::GetInt(const char* section, const char* key, std::int32_t 
                              const char* path) {
   std::vector<std::uint8_t> data;
   const auto value = Lookup(files_, data, section, key, path);
-  return value ? ParseLeadingDecimal(*value) : def;
+  return value ? ParseProfileInt(*value) : def;
 }
 
 std::uint8_t Profile::GetCount8(const char* section, const char* key, std::uint8_t def,

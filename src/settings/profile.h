@@ -30,12 +30,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/text.h"
 #include "platform/platform.h"
 #include "settings/ini_keys.h"
 
 namespace ostrel::settings {
+
+// Whether two section or key names are the same by the rules above.
+bool ProfileNamesEqual(std::string_view a, std::string_view b);
+
+// An integer value as GetPrivateProfileIntA reads it: the decimal number,
+// with its sign, at the start; 0 when there are no digits.
+std::int32_t ParseProfileInt(std::string_view value);
+
+// One line of a profile that the rules above take: a section header or a
+// key with its value (blanks and a pair of quotes dropped). Views point into
+// the text given to the scanner.
+struct ProfileLine {
+  enum class Kind { Section, Key };
+  Kind kind = Kind::Key;
+  std::string_view name;   // the section's name, or the key
+  std::string_view value;  // a key's value
+  int number = 0;          // line number in the file, from 1
+};
+
+// The lines of a profile's text in order; the reader looks values up
+// through it, and a tool that checks a file walks it to name the line of a
+// key. Comments, blank lines and lines that are neither are stepped over.
+class ProfileScanner {
+ public:
+  explicit ProfileScanner(std::string_view text);
+  bool Next(ProfileLine& out);
+
+ private:
+  std::string_view rest_;
+  int number_ = 0;
+};
 
 class Profile {
  public:

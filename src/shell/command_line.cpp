@@ -42,38 +42,6 @@ const char* RoleName(LaunchRole role) {
   return "normal";
 }
 
-std::string QuoteArgument(std::string_view argument) {
-  std::string out = "\"";
-  std::size_t backslashes = 0;
-  for (std::size_t i = 0; i < argument.size(); ++i) {
-    const char c = argument[i];
-    // A double-byte character goes through whole: its trail byte may be
-    // 0x5C without being a backslash.
-    if (IsCp932Lead(static_cast<unsigned char>(c)) && i + 1 < argument.size()) {
-      out.append(backslashes, '\\');
-      backslashes = 0;
-      out.push_back(c);
-      out.push_back(argument[++i]);
-      continue;
-    }
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      out.append(backslashes * 2 + 1, '\\');
-    } else {
-      out.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    out.push_back(c);
-  }
-  // Backslashes before the closing quote would escape it: double them.
-  out.append(backslashes * 2, '\\');
-  out.push_back('"');
-  return out;
-}
-
 bool TempCopyCommandLine(std::string_view tempExecutable, std::string_view programFolder, Text& out) {
   std::string argument(kTempCopyPrefix);
   argument.append(programFolder);
@@ -82,28 +50,6 @@ bool TempCopyCommandLine(std::string_view tempExecutable, std::string_view progr
 
 bool CleanerCommandLine(std::string_view discExecutable, Text& out) {
   return out.Assign(QuoteArgument(discExecutable) + " " + std::string(kCleanerArgument));
-}
-
-std::size_t LastSeparator(std::string_view path) {
-  std::size_t last = std::string_view::npos;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsCp932Lead(static_cast<unsigned char>(path[i]))) {
-      ++i;  // the trail byte may be 0x5C without being a separator
-      continue;
-    }
-    if (path[i] == '\\') last = i;
-  }
-  return last;
-}
-
-std::string_view FolderOf(std::string_view path) {
-  const std::size_t at = LastSeparator(path);
-  return at == std::string_view::npos ? std::string_view() : path.substr(0, at);
-}
-
-std::string_view NameOf(std::string_view path) {
-  const std::size_t at = LastSeparator(path);
-  return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
 }  // namespace ostrel::shell

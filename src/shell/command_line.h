@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text.h"
+#include "core/text.h"  // QuoteArgument, FolderOf, NameOf
 
 namespace ostrel::shell {
 
@@ -33,11 +33,6 @@ LaunchCommand ParseCommandLine(std::string_view commandLine);
 // "normal", "temp" or "cleaner", as the transcript names the roles.
 const char* RoleName(LaunchRole role);
 
-// One argument quoted by the rules a Windows command line is split with:
-// enclosed in double quotes, a quote inside written \", and backslashes that
-// come before a quote (or before the closing quote) doubled.
-std::string QuoteArgument(std::string_view argument);
-
 // The temporary copy's command line: the quoted copy of the executable,
 // then the quoted "path/" + folder. Refused (false, out untouched) when it
 // does not fit a path buffer.
@@ -45,16 +40,5 @@ bool TempCopyCommandLine(std::string_view tempExecutable, std::string_view progr
 
 // The cleaner's command line: the quoted executable on the disc, then "del".
 bool CleanerCommandLine(std::string_view discExecutable, Text& out);
-
-// The position of the last backslash that separates path components (a 0x5C
-// trail byte of a double-byte character does not), or npos.
-std::size_t LastSeparator(std::string_view path);
-
-// The folder part of a path: the text before its last separator, or empty
-// when it has none.
-std::string_view FolderOf(std::string_view path);
-
-// The file-name part of a path: the text after its last separator.
-std::string_view NameOf(std::string_view path);
 
 }  // namespace ostrel::shell

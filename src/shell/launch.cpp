@@ -202,7 +202,7 @@ int Launcher::CommonSteps() {
   app_.MoveMode = static_cast<std::uint8_t>(profile.Get(ini::MOVE_MODE, iniPath));
 
   settings::RegKey reg(services_.keys);
-  RepairInterruptedInstalls(profile, reg, iniPath);
+  RepairInterruptedInstalls(services_.files, profile, reg, iniPath);
   menu_.ScanInstalledState();
 
   int screenWidth = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/uninstall.h"
 #include "settings/ini_keys.h"
 #include "settings/reg_layout.h"
 
@@ -12,12 +13,13 @@ constexpr std::uint32_t kInstalling = static_cast<std::uint32_t>(settings::Insta
 constexpr std::uint32_t kNotInstalled = static_cast<std::uint32_t>(settings::InstallMark::NotInstalled);
 }  // namespace
 
-void RepairInterruptedInstalls(settings::Profile& profile, settings::RegKey& reg,
+void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
                                const char* iniPath) {
   namespace ini = settings::ini;
   const Text company = settings::CompanyName(profile, iniPath);
   const Text menuKey = settings::MenuKey(profile, iniPath);
   reg.Open(platform::KeyStore::kCurrentUser, company.c_str());
+  engine::RemoveInterruptedParts(files, profile, reg, iniPath);
 
   const std::int32_t count = profile.Get(ini::InstNo_COUNT, iniPath);
   for (std::int32_t j = 0; j < count; ++j) {

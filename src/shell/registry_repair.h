@@ -14,8 +14,10 @@ namespace ostrel::shell {
 
 // Reads the titles from iniPath (InstNo_COUNT, InstNo_%d and per title
 // GAME_FOLDER and GAME_NO), opens reg on the company key below the current
-// user's root and closes it again at the end.
-void RepairInterruptedInstalls(settings::Profile& profile, settings::RegKey& reg,
+// user's root and closes it again at the end. Before a mark of 2 is reset,
+// what its part copied is removed, as a rollback would have removed it: a
+// mark of 0 would leave those files to no uninstall at all.
+void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
                                const char* iniPath);
 
 }  // namespace ostrel::shell

@@ -12,21 +12,24 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "support/bmp_file.h"
 #include "support/run_checks.h"
-
-extern char** environ;
+#include "tools/png_file.h"
 
 
 namespace {
@@ -36,7 +39,12 @@ using Clock = std::chrono::steady_clock;
 
 using ostrel::demo::Bgr;
 using namespace ostrel::demo;
-using namespace ostrel::test;
+
+using ostrel::e2e::ReadFile;
+using ostrel::test::kMissingCompanions;
+using ostrel::test::MissingFile;
+using ostrel::test::MissingFileName;
+using ostrel::test::Shot;
 
 class HeadlessRun : public ::testing::Test {
  protected:
@@ -67,15 +75,7 @@ class HeadlessRun : public ::testing::Test {
   // instance: it ends once it has started the temporary copy.
   int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
                     const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
-          entry.rfind("XDG_", 0) == 0) {
-        continue;
-      }
-      env.push_back(entry);
-    }
+    std::vector<std::string> env = ostrel::e2e::CleanEnvironment();
     env.push_back("OSTREL_PLATFORM=headless");
     env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + cd_.string() +
                   ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
@@ -91,35 +91,15 @@ class HeadlessRun : public ::testing::Test {
       env.push_back("OSTREL_AUTOMATION=" + script.string());
     }
     env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string program = (disc_ / "install").string();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!errors.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ostrel::e2e::WaitExit(ostrel::e2e::SpawnProgram((disc_ / "install").string(), env, errors));
   }
 
-  // Waits until the transcript holds `count` lines that contain text.
-  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {},
-                    std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto until = Clock::now() + limit;
-    for (;;) {
-      if (CountLines(ReadFile(transcript.empty() ? Transcript() : transcript), text) >= count) return true;
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {}) {
+    return ostrel::e2e::WaitForLines(transcript.empty() ? Transcript() : transcript, text, count,
+                                     std::chrono::seconds(30));
+  }
+  static int CountLines(const std::string& transcript, const std::string& text) {
+    return ostrel::e2e::CountLines(transcript, text);
   }
   // The time stamp of the first line holding text, after the line holding
   // `after` (ms since that process started its transcript), or -1.
@@ -309,6 +289,128 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
   EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
   EXPECT_EQ(frame.At(65, 208), kBackground);
+}
+
+// `ostrel preview` runs the same program on a disc view of its own and
+// writes the frames as PNG: pixel for pixel the headless shots of the same
+// frames, with nothing of the disc or the temporary folder left changed.
+class PreviewRun : public HeadlessRun {
+ protected:
+  using Rgb = ostrel::tools::RgbImage;
+
+  // Runs `ostrel preview ARGS` with a temporary folder of its own.
+  int Preview(const std::string& args) {
+    fs::create_directories(root_ / "preview-tmp");
+    const std::string command = "TMPDIR='" + (root_ / "preview-tmp").string() +
+                                "' '" OSTREL_TOOL_PATH "' preview " + args + " >'" +
+                                (root_ / "preview.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Said() const { return ReadFile(root_ / "preview.txt"); }
+  static std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The first frame of a headless run of the disc, as its shot shows it.
+  Rgb HeadlessFirstFrame() {
+    const fs::path shot = root_ / "first.bmp";
+    EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nshot \"" + shot.string() + "\"\nclose\nend\n"), 0);
+    EXPECT_TRUE(WaitForLines("exit ", 3)) << TranscriptText();
+    const std::string bytes = ReadFile(shot);
+    Rgb frame;
+    EXPECT_TRUE(ostrel::tools::RgbFromBmp(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), frame));
+    return frame;
+  }
+  static Rgb Png(const fs::path& path) {
+    Rgb image;
+    std::string error;
+    EXPECT_TRUE(ostrel::tools::ReadPng(path.string(), image, error)) << path << ": " << error;
+    return image;
+  }
+  // The pixels of `part` that differ from the picture at (left, top) of
+  // `whole`; every pixel when it does not fit there.
+  static int Differences(const Rgb& whole, int left, int top, const Rgb& part) {
+    if (left + part.width > whole.width || top + part.height > whole.height)
+      return part.width * part.height + 1;
+    int differ = 0;
+    for (int y = 0; y < part.height; ++y) {
+      for (int x = 0; x < part.width; ++x) {
+        differ += std::memcmp(whole.At(left + x, top + y), part.At(x, y), 3) != 0 ? 1 : 0;
+      }
+    }
+    return differ;
+  }
+  static std::string SizeOf(const Rgb& image) {
+    return std::to_string(image.width) + "x" + std::to_string(image.height);
+  }
+};
+
+TEST_F(PreviewRun, TheFirstFrameIsTheHeadlessShotOfIt) {
+  const Rgb reference = HeadlessFirstFrame();
+  ASSERT_GT(reference.width, 0);
+  const std::vector<std::string> disc = Listing(cd_);
+  const fs::path png = root_ / "out" / "first.png";
+  fs::create_directories(png.parent_path());
+  ASSERT_EQ(Preview("'" + disc_.string() + "' -o '" + png.string() + "'"), 0) << Said();
+  EXPECT_EQ(Said(), png.string() + ": " + SizeOf(reference) + "\n");
+  const Rgb first = Png(png);
+  ASSERT_EQ(SizeOf(first), SizeOf(reference));
+  EXPECT_EQ(Differences(first, 0, 0, reference), 0);
+
+  EXPECT_EQ(Listing(cd_), disc);
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
+}
+
+TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
+  const Rgb reference = HeadlessFirstFrame();
+  ASSERT_GT(reference.width, 0);
+  // The shots name files of their own; the preview writes its frames instead.
+  // The pointer onto a button lights it: the second frame.
+  const fs::path script = root_ / "play.txt";
+  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove 100 224\nexpect \"frame 2\"\n"
+                           "shot \"elsewhere.bmp\"\n";
+  const fs::path sheet = root_ / "out" / "menu.png";
+  fs::create_directories(sheet.parent_path());
+  ASSERT_EQ(
+      Preview("'" + disc_.string() + "' -o '" + sheet.string() + "' --automation '" + script.string() + "'"),
+      0)
+      << Said();
+  const fs::path out = sheet.parent_path();
+  const int w = reference.width, h = reference.height;
+  const std::string sheetSize = std::to_string(8 + 2 * (w + 8)) + "x" + std::to_string(8 + h + 8);
+  EXPECT_EQ(Said(), (out / "menu-1.png").string() + ": " + SizeOf(reference) + "\n" +
+                        (out / "menu-2.png").string() + ": " + SizeOf(reference) + "\n" + sheet.string() +
+                        ": " + sheetSize + "\n");
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere.bmp"));
+  const Rgb first = Png(out / "menu-1.png");
+  const Rgb second = Png(out / "menu-2.png");
+  EXPECT_EQ(Differences(first, 0, 0, reference), 0);
+  EXPECT_NE(Differences(second, 0, 0, first), 0);
+
+  // Side by side, 8 pixels apart and from the edges, on a dark gray ground.
+  const Rgb contact = Png(sheet);
+  ASSERT_EQ(SizeOf(contact), sheetSize);
+  EXPECT_EQ(Differences(contact, 8, 8, first), 0);
+  EXPECT_EQ(Differences(contact, 16 + w, 8, second), 0);
+  const std::uint8_t* ground = contact.At(12 + w, 8 + h / 2);
+  EXPECT_EQ((std::vector<int>{ground[0], ground[1], ground[2]}), (std::vector<int>{0x40, 0x40, 0x40}));
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
+}
+
+TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
+  const fs::path script = root_ / "never.txt";
+  std::ofstream(script) << "timeout 1\nexpect \"never shown\"\nshot \"x.bmp\"\n";
+  EXPECT_EQ(Preview("'" + disc_.string() + "' -o '" + (root_ / "x.png").string() + "' --automation '" +
+                    script.string() + "'"),
+            1);
+  EXPECT_NE(Said().find("ostrel preview: the run failed: "), std::string::npos) << Said();
+  EXPECT_NE(Said().find("automation timeout at line 2"), std::string::npos) << Said();
+  EXPECT_FALSE(fs::exists(root_ / "x.png"));
+  EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
 
 class MissingFileRun : public HeadlessRun, public ::testing::WithParamInterface<MissingFile> {};

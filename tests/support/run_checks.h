@@ -8,12 +8,11 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/byte_order.h"
 #include "demo_colours.h"
+#include "support/text_files.h"
 
 namespace ostrel::demo {
 // How a colour shows in a failure message (found by GoogleTest beside the type).
@@ -23,23 +22,6 @@ inline void PrintTo(const Bgr& c, std::ostream* os) {
 }  // namespace ostrel::demo
 
 namespace ostrel::test {
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// How many lines of a transcript hold text.
-inline int CountLines(const std::string& transcript, const std::string& text) {
-  int n = 0;
-  std::istringstream lines(transcript);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(text) != std::string::npos) ++n;
-  }
-  return n;
-}
 
 // A frame the automation script wrote: a 24-bit bottom-up BMP.
 class Shot {

@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_dialog.h"
 
+#include <algorithm>
+
 #include "core/cp932.h"
 #include "platform/pango/font_faces.h"
 #include "platform/shared/drop_down.h"

@@ -1,6 +1,9 @@
 #include "platform/gtk/gtk_ui.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/cp932.h"
 #include "platform/gtk/gtk_dialog.h"
@@ -17,7 +20,8 @@ constexpr const char* kStyle =
     ".ostrel-dialog checkbutton, .ostrel-dialog radiobutton { min-height: 0; padding: 0; }\n"
     ".ostrel-dialog headerbar { min-height: 0; padding: 0 4px; }\n"
     ".ostrel-dialog headerbar button.titlebutton { min-height: 0; min-width: 0; padding: 2px; }\n"
-    ".ostrel-box { font-family: \"IPAPGothic\"; font-size: 12px; }\n";
+    ".ostrel-box { font-family: \"IPAPGothic\"; font-size: 12px; }\n"
+    ".ostrel-document textview { font-family: \"IPAGothic\", monospace; font-size: 13px; }\n";
 
 std::string Utf8(const char* cp932) { return Cp932ToUtf8Lossy(cp932 != nullptr ? cp932 : ""); }
 
@@ -244,6 +248,94 @@ bool GtkUi::BrowseFolder(const char* title, Text& path) {
   return true;
 }
 
-bool GtkUi::ShowDocument(const char* /*path*/) { return false; }
+namespace {
+
+// The document's text for the view: converted from CP932, line breaks as
+// "\n" whatever the file used.
+std::string DocumentText(const std::vector<std::uint8_t>& bytes) {
+  const std::string utf8 = Cp932ToUtf8Lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\r') {
+      text.push_back('\n');
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else if (utf8[i] != '\0') {
+      text.push_back(utf8[i]);
+    }
+  }
+  return text;
+}
+
+struct DocumentState {
+  ControlReport* report = nullptr;
+  std::string title;
+};
+
+void ForgetDocument(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<DocumentState>*>(data); }
+
+gboolean OnDocumentMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  const std::shared_ptr<DocumentState>& state = *static_cast<std::shared_ptr<DocumentState>*>(data);
+  if (state->report->Enabled()) {
+    state->report->Line("document \"" + state->title + "\" shown " + ControlReport::Geometry(widget));
+  }
+  return FALSE;
+}
+
+void OnDocumentDestroyed(GtkWidget*, gpointer data) {
+  const std::shared_ptr<DocumentState>& state = *static_cast<std::shared_ptr<DocumentState>*>(data);
+  if (state->report->Enabled()) state->report->Line("document \"" + state->title + "\" closed");
+}
+
+}  // namespace
+
+bool GtkUi::ShowDocument(const char* path) {
+  std::vector<std::uint8_t> bytes;
+  if (path == nullptr || !files_.ReadAll(path, bytes)) return false;
+  auto state = std::make_shared<DocumentState>();
+  state->report = &report_;
+  state->title = Utf8(std::string(NameOf(path)).c_str());
+  std::string text = DocumentText(bytes);
+
+  main_.Post([state, text = std::move(text)] {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(window);
+    gtk_window_set_title(win, state->title.c_str());
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), "ostrel-document");
+    int width = 640, height = 480;
+    if (GdkDisplay* display = gdk_display_get_default()) {
+      GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+      if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+      if (monitor != nullptr) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        width = std::min(width, area.width - 40);
+        height = std::min(height, area.height - 60);
+      }
+    }
+    gtk_window_set_default_size(win, std::max(width, 320), std::max(height, 240));
+    // A window of its own, as Notepad's would be: not modal and not kept
+    // above the menu, which goes on while the document is read.
+    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    GtkWidget* view = gtk_text_view_new();
+    GtkTextView* textView = GTK_TEXT_VIEW(view);
+    gtk_text_view_set_editable(textView, FALSE);
+    gtk_text_view_set_cursor_visible(textView, FALSE);
+    gtk_text_view_set_monospace(textView, TRUE);
+    gtk_text_view_set_left_margin(textView, 4);
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(textView), text.c_str(), static_cast<gint>(text.size()));
+    gtk_container_add(GTK_CONTAINER(scroller), view);
+    gtk_container_add(GTK_CONTAINER(window), scroller);
+    g_signal_connect_data(window, "map-event", G_CALLBACK(&OnDocumentMapped), new std::shared_ptr<DocumentState>(state),
+                          &ForgetDocument, GConnectFlags{});
+    g_signal_connect_data(window, "destroy", G_CALLBACK(&OnDocumentDestroyed),
+                          new std::shared_ptr<DocumentState>(state), &ForgetDocument, GConnectFlags{});
+    gtk_widget_show_all(window);
+  });
+  return true;
+}
 
 }  // namespace ostrel::platform::gtk

@@ -32,7 +32,10 @@ class GtkUi final : public Ui {
   // folder comes back in drive form. A folder that lies on no drive cannot
   // be chosen: the chooser says so and stays open.
   bool BrowseFolder(const char* title, Text& path) override;
-  // There is no document viewer on this backend yet: nothing is shown.
+  // A window of its own with the document (CP932 text, shown converted) in
+  // a read-only, scrollable monospace view; the menu goes on meanwhile and
+  // the user closes it with its close box. False when the file cannot be
+  // read.
   bool ShowDocument(const char* path) override;
 
  private:

@@ -1,6 +1,9 @@
 #include "platform/linux/case_folding.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "core/ascii.h"
 #include "core/text.h"
@@ -59,6 +62,76 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
   }
   closedir(dir);
   return best;
+}
+
+std::optional<FolderIndex::Stamp> FolderIndex::StampOf(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return Stamp{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
+bool FolderIndex::Read(const std::string& folder, Names& names) {
+  names.entries.clear();
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  while (const dirent* e = readdir(dir)) {
+    const std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    names.entries[FoldName(entry)].emplace_back(entry);
+  }
+  closedir(dir);
+  for (auto& [folded, list] : names.entries) std::sort(list.begin(), list.end());
+  return true;
+}
+
+FolderIndex::Names* FolderIndex::Cached(const std::string& folder) {
+  for (auto it = folders_.begin(); it != folders_.end(); ++it) {
+    if (it->first != folder) continue;
+    folders_.splice(folders_.begin(), folders_, it);
+    return &folders_.front().second;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> FolderIndex::Find(const std::string& folder, std::string_view name) {
+  // The stamp is taken before the folder is read: a change while it is read
+  // gives a newer stamp, and the next look reads it again.
+  const std::optional<Stamp> stamp = StampOf(folder);
+  if (!stamp) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mutex_);
+  Names* names = Cached(folder);
+  if (names == nullptr || !(names->stamp == *stamp)) {
+    if (names == nullptr) {
+      if (folders_.size() >= kFolders) folders_.pop_back();
+      folders_.emplace_front(folder, Names{});
+      names = &folders_.front().second;
+    }
+    if (!Read(folder, *names)) {
+      folders_.pop_front();
+      return std::nullopt;
+    }
+    names->stamp = *stamp;
+  }
+  const auto it = names->entries.find(FoldName(name));
+  if (it == names->entries.end() || it->second.empty()) return std::nullopt;
+  return it->second.front();
+}
+
+void FolderIndex::Changed(const std::string& folder, std::string_view name, bool added) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Names* names = Cached(folder);
+  if (names == nullptr) return;
+  const std::optional<Stamp> stamp = StampOf(folder);
+  if (!stamp) {
+    folders_.pop_front();
+    return;
+  }
+  std::vector<std::string>& list = names->entries[FoldName(name)];
+  const auto at = std::lower_bound(list.begin(), list.end(), name);
+  const bool present = at != list.end() && *at == name;
+  if (added && !present) list.insert(at, std::string(name));
+  if (!added && present) list.erase(at);
+  names->stamp = *stamp;
 }
 
 }  // namespace ostrel::platform

@@ -21,8 +21,13 @@ class LinuxServices final : public SystemServices {
  public:
   // From the environment: the drive map (OSTREL_DRIVES), the key store
   // (OSTREL_REGISTRY), the DirectX level (OSTREL_DIRECTX), the log
-  // (OSTREL_LOG, OSTREL_TRACE) and the lock folder. None with a message when
-  // a setting is malformed or a file cannot be opened.
+  // (OSTREL_LOG, OSTREL_TRACE) and the lock folder. OSTREL_WINEPREFIX, when
+  // set, is the Wine prefix mode (wine_prefix.h, wine_mirror.h): the drives
+  // come from the prefix unless OSTREL_DRIVES is set, the temporary folder is
+  // its user's, the key store (OSTREL_REGISTRY, else ostrel-registry.sqlite3
+  // in the prefix folder) reaches its registry, and Windows programs run in
+  // it. None with a message when a setting is malformed, a file cannot be
+  // opened, or the mode is asked for without Wine or without a prefix.
   static std::unique_ptr<LinuxServices> FromEnvironment(std::string& error);
 
   LinuxServices(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,

@@ -20,8 +20,6 @@
 namespace ostrel::platform {
 namespace {
 
-constexpr std::string_view kWindowsFolder = "C:\\WINDOWS";
-constexpr std::string_view kFallbackTemp = "C:\\WINDOWS\\TEMP";
 
 // ------------------------------------------------------------ paths ---
 
@@ -74,6 +72,10 @@ class PosixFile final : public File {
     if (fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
   }
+  bool Seek(std::int64_t offset, SeekOrigin origin) override {
+    const int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
+    return lseek(fd_, static_cast<off_t>(offset), whence) >= 0;
+  }
 
  private:
   const int fd_;
@@ -103,8 +105,8 @@ bool CopyBytes(int from, int to) {
 
 }  // namespace
 
-PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp)
-    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)) {}
+PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder)
+    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)), windowsFolder_(std::move(windowsFolder)) {}
 
 std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
   const auto form = SplitDriveForm(path);
@@ -126,7 +128,7 @@ std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
   for (const std::string& name : form->names) {
     std::string next = JoinHost(target.host, name);
     if (found && !Exists(next)) {
-      const auto match = FindEntryIgnoringCase(target.host, name);
+      const auto match = index_.Find(target.host, name);
       if (match) {
         next = JoinHost(target.host, *match);
       } else {
@@ -154,9 +156,31 @@ std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
     case OpenMode::Append:
       fd = open(target->host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
       break;
+    case OpenMode::ReadWrite: {
+      fd = open(target->host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      struct stat st {};
+      if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+      }
+      break;
+    }
   }
   if (fd < 0) return nullptr;
+  if (mode != OpenMode::Read) Noted(target->host, true);
   return std::make_unique<PosixFile>(fd);
+}
+
+void PosixFiles::Noted(const std::string& host, bool added) const {
+  const std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? std::string("/") : host.substr(0, slash);
+  const std::string_view name = std::string_view(host).substr(slash + 1);
+  if (added) {
+    index_.Added(folder, name);
+  } else {
+    index_.Removed(folder, name);
+  }
 }
 
 bool PosixFiles::ReadAll(const char* path, std::vector<std::uint8_t>& out) {
@@ -230,7 +254,9 @@ bool PosixFiles::List(const char* folder, std::vector<FolderEntry>& out) {
 
 bool PosixFiles::CreateFolder(const char* path) {
   const auto target = Resolve(path);
-  return target && !target->root && mkdir(target->host.c_str(), 0777) == 0;
+  if (!target || target->root || mkdir(target->host.c_str(), 0777) != 0) return false;
+  Noted(target->host, true);
+  return true;
 }
 
 bool PosixFiles::RemoveFile(const char* path) {
@@ -238,12 +264,16 @@ bool PosixFiles::RemoveFile(const char* path) {
   if (!target || target->root) return false;
   struct stat st {};
   if (lstat(target->host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return unlink(target->host.c_str()) == 0;
+  if (unlink(target->host.c_str()) != 0) return false;
+  Noted(target->host, false);
+  return true;
 }
 
 bool PosixFiles::RemoveFolder(const char* path) {
   const auto target = Resolve(path);
-  return target && !target->root && rmdir(target->host.c_str()) == 0;
+  if (!target || target->root || rmdir(target->host.c_str()) != 0) return false;
+  Noted(target->host, false);
+  return true;
 }
 
 bool PosixFiles::Copy(const char* from, const char* to, bool failIfExists) {
@@ -276,7 +306,39 @@ bool PosixFiles::Copy(const char* from, const char* to, bool failIfExists) {
   ok = close(out) == 0 && ok;
   close(in);
   if (!ok) unlink(dest->host.c_str());
+  Noted(dest->host, ok);
   return ok;
+}
+
+bool PosixFiles::ClearReadOnly(const char* path) {
+  const auto target = Resolve(path);
+  if (!target || target->root) return false;
+  struct stat st {};
+  if (stat(target->host.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) != 0 || chmod(target->host.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool PosixFiles::CopyPermissions(const char* from, const char* to) {
+  const auto source = Resolve(from);
+  const auto dest = Resolve(to);
+  if (!source || !dest || dest->root) return false;
+  struct stat st {};
+  if (stat(source->host.c_str(), &st) != 0) return false;
+  return chmod(dest->host.c_str(), (st.st_mode & 0777) | S_IWUSR) == 0;
+}
+
+bool PosixFiles::Rename(const char* from, const char* to) {
+  const auto source = Resolve(from);
+  const auto dest = Resolve(to);
+  if (!source || !dest || source->root || dest->root) return false;
+  struct stat st {};
+  // Windows renames files this way, never folders over files.
+  if (lstat(source->host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (stat(dest->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (rename(source->host.c_str(), dest->host.c_str()) != 0) return false;
+  Noted(source->host, false);
+  Noted(dest->host, true);
+  return true;
 }
 
 DriveType PosixFiles::DriveTypeOf(const char* root) {
@@ -316,12 +378,13 @@ Text PosixFiles::TempFolder() {
   }
   // No drive shows the host's temporary folder: use the one Windows kept
   // below its own folder, made when missing so that copies into it work.
-  CreateFolder(std::string(kWindowsFolder).c_str());
-  CreateFolder(std::string(kFallbackTemp).c_str());
-  return Text::Cut(kFallbackTemp);
+  const std::string fallback = windowsFolder_ + "\\TEMP";
+  CreateFolder(windowsFolder_.c_str());
+  CreateFolder(fallback.c_str());
+  return Text::Cut(fallback);
 }
 
-Text PosixFiles::WindowsFolder() { return Text::Cut(kWindowsFolder); }
+Text PosixFiles::WindowsFolder() { return Text::Cut(windowsFolder_); }
 
 std::optional<std::string> PosixFiles::HostPath(const char* path) {
   auto target = Resolve(path);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/case_folding.h"
 #include "platform/linux/drive_map.h"
 #include "platform/platform.h"
 
@@ -26,8 +27,9 @@ namespace ostrel::platform {
 
 class PosixFiles final : public Files {
  public:
-  // hostTemp is the host's temporary folder ($TMPDIR or /tmp).
-  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp);
+  // hostTemp is the host's temporary folder ($TMPDIR or /tmp); windowsFolder
+  // the drive-form Windows folder.
+  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder = "C:\\WINDOWS");
 
   // The map, for the headless backend's `disc` command (DriveMap::Remap).
   DriveMap& Drives() { return *drives_; }
@@ -44,6 +46,13 @@ class PosixFiles final : public Files {
   // sets copied files back to normal attributes) and its modification time.
   // A copy that fails half-way removes the partial target.
   bool Copy(const char* from, const char* to, bool failIfExists) override;
+  // Adds the owner's write permission, which is what a read-only file lacks.
+  bool ClearReadOnly(const char* path) override;
+  // The source's permission bits with the owner's write bit added, as Copy.
+  bool CopyPermissions(const char* from, const char* to) override;
+  // rename(2): atomic over an existing file; a folder is neither renamed nor
+  // replaced.
+  bool Rename(const char* from, const char* to) override;
   // The type the map gives the letter of "X:" or "X:\"; NoRootDir for a
   // letter no drive maps or any other form of path.
   DriveType DriveTypeOf(const char* root) override;
@@ -54,10 +63,10 @@ class PosixFiles final : public Files {
   // root is missing.
   std::optional<std::uint64_t> FreeBytes(const char* path) override;
   // The host's temporary folder in drive form ("Z:\tmp" with the default
-  // map). When no drive maps it, or its drive form does not fit, it is
-  // C:\WINDOWS\TEMP, created on demand.
+  // map). When no drive maps it, or its drive form does not fit, it is TEMP
+  // in the Windows folder, created on demand.
   Text TempFolder() override;
-  Text WindowsFolder() override;  // C:\WINDOWS
+  Text WindowsFolder() override;
   std::optional<std::string> HostPath(const char* path) override;
   // A relative host path is taken from the current working folder. The drive
   // whose root is the longest prefix names it; when none does, the path and
@@ -73,9 +82,14 @@ class PosixFiles final : public Files {
     bool root = false;      // the path names the drive's root itself
   };
   std::optional<Target> Resolve(const char* path) const;
+  // A host file this object has just created or removed, for the index.
+  void Noted(const std::string& host, bool added) const;
 
   const std::unique_ptr<DriveMap> drives_;
   const std::string hostTemp_;
+  const std::string windowsFolder_;
+  // The case-insensitive look-ups; a cache, so it changes under const.
+  mutable FolderIndex index_;
 };
 
 // The Files service of this process: the drive map from the environment

@@ -38,9 +38,22 @@ struct ProcessSettings {
   std::string tempDir;     // TMPDIR; empty: /tmp
   std::string searchPath;  // PATH, where `wine` is looked for
   std::string inherited;   // OSTREL_INHERITED_MUTEX: descriptors handed over by the parent
+  // The Wine prefix Windows programs start in (the prefix mode), or empty.
+  // There they get WINEPREFIX and LC_ALL=ja_JP.UTF-8, and a start without a
+  // working folder runs in the program's own folder, as a title expects.
+  std::string winePrefix;
 };
 
 ProcessSettings ProcessSettingsFromEnvironment();
+
+// The strings as the null-ended array of pointers execve and posix_spawn
+// take (argv, envp); valid while the strings are.
+std::vector<char*> PointerArray(std::vector<std::string>& strings);
+
+// The first executable `name` in the absolute folders of a PATH value
+// (empty and relative entries are passed over: they would search the
+// current folder).
+std::optional<std::string> FindOnSearchPath(std::string_view searchPath, std::string_view name);
 
 // The splitter of command lines is the core's (core/arguments.h).
 using ostrel::SplitCommandLine;

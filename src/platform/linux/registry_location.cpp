@@ -6,18 +6,19 @@
 
 namespace ostrel::platform {
 
-std::optional<std::string> RegistryLocation(const char* registry, const char* xdgDataHome,
-                                            const char* home) {
+std::optional<std::string> RegistryLocation(const char* registry, const char* winePrefix,
+                                            const char* xdgDataHome, const char* home) {
   constexpr const char* kFile = "/ostrel/registry.sqlite3";
   if (registry != nullptr && registry[0] != '\0') return std::string(registry);
+  if (winePrefix != nullptr && winePrefix[0] != '\0') return std::string(winePrefix) + "/ostrel-registry.sqlite3";
   if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::string(xdgDataHome) + kFile;
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share" + kFile;
   return std::nullopt;
 }
 
 std::optional<std::string> RegistryLocationFromEnvironment() {
-  return RegistryLocation(std::getenv("OSTREL_REGISTRY"), std::getenv("XDG_DATA_HOME"),
-                          std::getenv("HOME"));
+  return RegistryLocation(std::getenv("OSTREL_REGISTRY"), std::getenv("OSTREL_WINEPREFIX"),
+                          std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
 std::unique_ptr<KeyStore> OpenKeyStoreFromEnvironment(std::string& error) {

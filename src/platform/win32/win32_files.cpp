@@ -28,6 +28,11 @@ class Win32File final : public File {
     if (!WriteFile(handle_, buffer, ask, &n, nullptr)) return -1;
     return n;
   }
+  bool Seek(std::int64_t offset, SeekOrigin origin) override {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    return SetFilePointerEx(handle_, distance, nullptr, origin == SeekOrigin::Start ? FILE_BEGIN : FILE_END) != 0;
+  }
   std::int64_t Size() override {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) return -1;
@@ -86,6 +91,11 @@ std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
       break;
     case OpenMode::Append:
       access = FILE_APPEND_DATA;
+      share = 0;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::ReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
       share = 0;
       disposition = OPEN_ALWAYS;
       break;
@@ -153,6 +163,18 @@ bool Win32Files::RemoveFolder(const char* path) { return RemoveDirectoryA(path) 
 
 bool Win32Files::Copy(const char* from, const char* to, bool failIfExists) {
   return CopyFileA(from, to, failIfExists ? TRUE : FALSE) != 0;
+}
+
+bool Win32Files::ClearReadOnly(const char* path) {
+  return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+bool Win32Files::CopyPermissions(const char* from, const char* to) {
+  return Attributes(from).has_value() && Attributes(to).has_value();
+}
+
+bool Win32Files::Rename(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 DriveType Win32Files::DriveTypeOf(const char* root) {

@@ -56,6 +56,7 @@ class DialogFiles : public test::MemoryFiles {
     std::int64_t Read(void*, std::size_t) override { return 0; }
     std::int64_t Write(const void*, std::size_t) override { return -1; }
     std::int64_t Size() override { return size_; }
+    bool Seek(std::int64_t, platform::SeekOrigin) override { return false; }
 
    private:
     std::int64_t size_;
@@ -259,6 +260,7 @@ class PlayedUi : public platform::Ui {
     views.insert_or_assign(std::string(t.name), std::move(view));
     return result;
   }
+  bool ShowDocument(const char*) override { return false; }
   bool BrowseFolder(const char* title, Text& path) override {
     browseTitles.push_back(Utf8(std::string_view(title)));
     if (browses.empty()) return false;
@@ -268,7 +270,6 @@ class PlayedUi : public platform::Ui {
     path = Text::Cut(Cp(*answer));
     return true;
   }
-  bool ShowDocument(const char*) override { return false; }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> out;
     for (const Box& b : boxes) out.push_back(b.text);

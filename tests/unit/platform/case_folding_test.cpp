@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "scratch_folder.h"
+
 namespace ostrel::platform {
 namespace {
 
@@ -36,6 +40,34 @@ TEST(ListingKey, FoldsSingleByteLettersButNotTheSecondByteOfACharacter) {
   EXPECT_EQ(ListingKey("Setup_a.bmp"), "SETUP_A.BMP");
   // 0x83 0x61 is a katakana character whose second byte is 'a'.
   EXPECT_EQ(ListingKey("\x83\x61" "a"), "\x83\x61" "A");
+}
+
+TEST(FolderIndex, SeesChangesFromOutsideAndItsOwnerAlike) {
+  testing::ScratchFolder scratch;
+  const std::string folder = scratch.path();
+  testing::WriteHostFile(scratch / "Data.bin", "d");
+  FolderIndex index;
+  EXPECT_EQ(index.Find(folder, "DATA.BIN"), "Data.bin");
+  EXPECT_EQ(index.Find(folder, "other.bin"), std::nullopt);
+
+  // Someone else changes the folder: the next look reads it again.
+  testing::WriteHostFile(scratch / "OTHER.bin", "o");
+  std::filesystem::remove(scratch / "Data.bin");
+  EXPECT_EQ(index.Find(folder, "other.BIN"), "OTHER.bin");
+  EXPECT_EQ(index.Find(folder, "data.bin"), std::nullopt);
+
+  // The owner's own changes go into the index as it makes them.
+  testing::WriteHostFile(scratch / "new.bin", "n");
+  index.Added(folder, "new.bin");
+  EXPECT_EQ(index.Find(folder, "NEW.BIN"), "new.bin");
+  std::filesystem::remove(scratch / "new.bin");
+  index.Removed(folder, "new.bin");
+  EXPECT_EQ(index.Find(folder, "NEW.BIN"), std::nullopt);
+
+  // Names that fold alike: the first in byte order.
+  testing::WriteHostFile(scratch / "other.bin", "o2");
+  EXPECT_EQ(index.Find(folder, "Other.Bin"), "OTHER.bin");
+  EXPECT_EQ(index.Find(folder + "/missing", "x"), std::nullopt);
 }
 
 }  // namespace

@@ -172,5 +172,28 @@ TEST_F(ProfileTest, EveryReadGoesToTheFile) {
   EXPECT_EQ(profile.GetInt("s", "k", 7, kIni), 7);
 }
 
+// A tool that checks a file walks it with the reader's own scanner: the
+// lines the reader takes, numbered as an editor numbers them.
+TEST(ProfileScannerTest, GivesTheLinesTheReaderTakesWithTheirNumbers) {
+  ProfileScanner scanner(
+      "\xEF\xBB\xBF; comment\r\n\r\n [ s ] \r\nno equals\n=no key\nk = \"v\" \n[open\nz=\n");
+  std::string seen;
+  for (ProfileLine line; scanner.Next(line);) {
+    seen += std::to_string(line.number) + (line.kind == ProfileLine::Kind::Section ? " [" : " ") +
+            std::string(line.name) +
+            (line.kind == ProfileLine::Kind::Key ? "=" + std::string(line.value) : "]") + "\n";
+  }
+  EXPECT_EQ(seen, "3 [s]\n6 k=v\n8 z=\n");
+}
+
+TEST(ProfileScannerTest, IntegersAreTheNumberAtTheStart) {
+  EXPECT_EQ(ParseProfileInt("42px"), 42);
+  EXPECT_EQ(ParseProfileInt("-7"), -7);
+  EXPECT_EQ(ParseProfileInt("+3"), 3);
+  EXPECT_EQ(ParseProfileInt("x1"), 0);
+  EXPECT_EQ(ParseProfileInt(""), 0);
+  EXPECT_EQ(ParseProfileInt("4294967297"), 1);  // wraps as Windows does
+}
+
 }  // namespace
 }  // namespace ostrel::settings

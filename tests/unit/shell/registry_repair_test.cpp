@@ -40,7 +40,7 @@ class RegistryRepairTest : public ::testing::Test {
   }
   void Repair() {
     settings::RegKey reg(*store);
-    RepairInterruptedInstalls(profile, reg, kIni);
+    RepairInterruptedInstalls(files, profile, reg, kIni);
     EXPECT_EQ(reg.hkey, KeyStore::kNone);  // closed again
   }
 

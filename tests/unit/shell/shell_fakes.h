@@ -60,6 +60,9 @@ class ShellFiles : public platform::Files {
     files[to] = it->second;
     return true;
   }
+  bool ClearReadOnly(const char*) override { return false; }
+  bool CopyPermissions(const char*, const char*) override { return false; }
+  bool Rename(const char*, const char*) override { return false; }
   platform::DriveType DriveTypeOf(const char* root) override {
     ++driveTypeQueries;
     const std::string r(root);

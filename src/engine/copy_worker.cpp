@@ -1,0 +1,272 @@
+#include "engine/copy_worker.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "core/warning_box.h"
+#include "engine/engine_ui.h"
+#include "engine/install_log.h"
+
+namespace ostrel::engine {
+namespace {
+
+constexpr std::uint32_t kUnitBytes = 1000;
+constexpr std::size_t kMarkBytes = 260;
+constexpr std::uint32_t kVerifyPauseMs = 100;
+constexpr std::uint32_t kDiscRetryPauseMs = 5;
+
+// 1 ms, the pause before each file is opened; the stop prompt's pause
+// point too.
+void Yield(platform::Clock& clock, WorkerGate* gate) {
+  if (gate != nullptr) gate->Checkpoint();
+  clock.SleepMs(1);
+  if (gate != nullptr) gate->Checkpoint();
+}
+
+Path JoinOrEmpty(std::string_view folder, std::string_view name) {
+  Path path;
+  if (!path.Join(folder, name)) path.Clear();
+  return path;
+}
+
+bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+
+class Worker {
+ public:
+  Worker(AppState& app, platform::Services& services, InstallJob& job)
+      : app_(app), services_(services), job_(job) {}
+
+  int Run();
+
+ private:
+  enum class Next { Go, Stop };
+
+  void Yield() { engine::Yield(services_.clock, &job_.worker); }
+  bool StopAsked() const { return job_.copyState.load() == CopyState::StopRequested; }
+  // Moves to a state unless a stop has been asked for meanwhile, which a
+  // state written over it would lose.
+  bool Become(CopyState from, CopyState to) { return job_.copyState.compare_exchange_strong(from, to); }
+  int Stop();
+
+  Next CopyEntry(const Path& source, const Path& target, std::string_view logEntry, std::string_view name,
+                 bool listedFile);
+  // Copies chunk by chunk; false when a stop was asked for half-way.
+  bool CopyChunks(platform::File& source, platform::File& target);
+  void Count(std::uint32_t bytes);
+  void RefreshEstimate();
+
+  AppState& app_;
+  platform::Services& services_;
+  InstallJob& job_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t chunk_ = 0;
+  InstallLogWriter log_;
+  std::uint32_t remainder_ = 0;
+  std::optional<std::uint32_t> lastSeen_;
+};
+
+int Worker::Stop() {
+  log_.Finish();
+  job_.copyState.store(CopyState::Stopped);
+  buffer_.reset();
+  return 0;
+}
+
+int Worker::Run() {
+  // A CopySize of 0 or less could copy nothing; the install process has
+  // taken its default for it, and so does the worker.
+  chunk_ = job_.chunkSize > 0 ? static_cast<std::size_t>(job_.chunkSize) : kUnitBytes;
+  buffer_.reset(new (std::nothrow) std::uint8_t[chunk_]());
+  if (!buffer_) {
+    // No owner window: the menu may be what ran out of memory.
+    services_.ui.ShowMessageBox({Msg("メモリの確保に失敗しました。").c_str(), kAppCaption,
+                                 platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+    job_.copyState.store(CopyState::Stopped);
+    return 0;
+  }
+  // The install process has set Running before the start; a stop asked for
+  // since then stays asked (the first disc sees it).
+
+  const Path logPath = JoinOrEmpty(job_.targetDir.view(), kInstallLogName);
+  if (!logPath.empty()) log_.Open(services_.files, logPath.c_str());
+
+  for (std::size_t d = 0; d < job_.discCount && d < InstallJob::kMaxDiscs; ++d) {
+    const std::uint32_t snapshot = app_.ElapsedSeconds.load();
+    if (!Become(CopyState::Running, CopyState::WaitingForDisc)) return Stop();
+    if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker) == 0) {
+      return Stop();
+    }
+    if (!Become(CopyState::WaitingForDisc, CopyState::Running)) return Stop();  // stopped while it waited
+    // Time spent waiting for the disc does not count.
+    app_.ElapsedSeconds.store(snapshot);
+
+    for (std::size_t i = 0; i < job_.fileCount && i < InstallJob::kMaxFiles; ++i) {
+      const std::string_view entry = job_.files[i].view();
+      const Path source = JoinOrEmpty(job_.sourceDir.view(), entry);
+      const Path target = JoinOrEmpty(job_.targetDir.view(), entry);
+      if (CopyEntry(source, target, entry, entry, true) == Next::Stop) return Stop();
+    }
+    for (std::size_t f = 0; f < job_.folderCount && f < InstallJob::kMaxFolders; ++f) {
+      const std::string_view folder = job_.folders[f].view();
+      const Path sourceFolder = JoinOrEmpty(job_.sourceDir.view(), folder);
+      const Path targetFolder = JoinOrEmpty(job_.targetDir.view(), folder);
+      std::vector<platform::FolderEntry> names;
+      if (sourceFolder.empty() || !services_.files.List(sourceFolder.c_str(), names)) continue;
+      for (const platform::FolderEntry& listed : names) {
+        const std::string_view name = listed.name.view();
+        const Path entry = JoinOrEmpty(folder, name);
+        const Path source = JoinOrEmpty(sourceFolder.view(), name);
+        const Path target = JoinOrEmpty(targetFolder.view(), name);
+        if (CopyEntry(source, target, entry.view(), name, false) == Next::Stop) return Stop();
+      }
+    }
+  }
+
+  app_.SecondsLeft.store(0);
+  if (!Become(CopyState::Running, CopyState::Finished)) return Stop();
+  // Finished is the last thing the job sees of this worker: the install
+  // process moves on to the next title's lists when it reads it.
+  log_.Finish();
+  buffer_.reset();
+  return 1;
+}
+
+Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::string_view logEntry,
+                               std::string_view name, bool listedFile) {
+  Yield();
+  if (StopAsked()) return Next::Stop;
+  platform::Files& files = services_.files;
+  std::unique_ptr<platform::File> in = source.empty() ? nullptr : files.Open(source.c_str(), platform::OpenMode::Read);
+  if (in) {
+    Yield();
+    // Logged before the target exists, so whatever of it reaches the disk
+    // is removed by a rollback.
+    log_.Append(logEntry);
+    files.ClearReadOnly(target.c_str());
+    std::unique_ptr<platform::File> out =
+        target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::CreateAlways);
+    if (out) {
+      job_.currentFile.Set(name);
+      job_.fileDoneBytes.store(0);
+      const std::int64_t size = in->Size();
+      job_.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
+      if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
+      out.reset();
+      files.CopyPermissions(source.c_str(), target.c_str());
+    }
+  } else if (listedFile) {
+    return Next::Go;  // not on this disc
+  }
+  in.reset();
+  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) == 1 ? Next::Go : Next::Stop;
+}
+
+bool Worker::CopyChunks(platform::File& source, platform::File& target) {
+  for (;;) {
+    const std::int64_t read = source.Read(buffer_.get(), chunk_);
+    std::int64_t written = read > 0 ? target.Write(buffer_.get(), static_cast<std::size_t>(read)) : 0;
+    // Errors are not examined here: they show as a size mismatch when the
+    // copy is checked.
+    if (written < 0) written = 0;
+    Count(static_cast<std::uint32_t>(written));
+    if (StopAsked()) return false;
+    RefreshEstimate();
+    if (written == 0) return true;
+    job_.worker.Checkpoint();
+  }
+}
+
+void Worker::Count(std::uint32_t bytes) {
+  job_.fileDoneBytes.fetch_add(bytes);
+  remainder_ += bytes;
+  if (remainder_ < kUnitBytes) return;
+  const std::uint32_t units = remainder_ / kUnitBytes;
+  remainder_ %= kUnitBytes;
+  app_.OverallDoneUnits.fetch_add(units);
+  job_.titleDoneUnits.fetch_add(units);
+}
+
+void Worker::RefreshEstimate() {
+  const std::uint32_t elapsed = app_.ElapsedSeconds.load();
+  if (lastSeen_ && *lastSeen_ == elapsed) return;
+  lastSeen_ = elapsed;
+  app_.SecondsLeft.store(
+      EstimateSecondsLeft(app_.OverallNeededUnits.load(), app_.OverallDoneUnits.load(), elapsed));
+}
+
+}  // namespace
+
+std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits, std::uint32_t elapsedSeconds) {
+  if (neededUnits <= doneUnits) return 0;
+  const std::uint64_t perSecond = doneUnits / (static_cast<std::uint64_t>(elapsedSeconds) + 1);
+  if (perSecond == 0) return 0;
+  return static_cast<std::uint32_t>((neededUnits - doneUnits) / perSecond);
+}
+
+int RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job) {
+  Worker worker(app, services, job);
+  return worker.Run();
+}
+
+int PromptForDisc(AppState& app, platform::Services& services, const char* markPath, std::string_view discName,
+                  WorkerGate* gate) {
+  ModalScope modal(app);
+  if (markPath == nullptr || markPath[0] == '\0') return 1;
+  for (;;) {
+    bool found = false;
+    if (std::unique_ptr<platform::File> mark = services.files.Open(markPath, platform::OpenMode::Read)) {
+      Yield(services.clock, gate);
+      char content[kMarkBytes];
+      const std::int64_t n = mark->Read(content, sizeof content);
+      // Only the name's length is compared: a mark may go on after it.
+      found = n >= 0 && static_cast<std::size_t>(n) >= discName.size() &&
+              std::memcmp(content, discName.data(), discName.size()) == 0;
+    }
+    if (found) return 1;
+    const Text question = MsgWith("『%s』 に入れ替えて下さい。", discName);
+    if (!AskYesNo(app, services, question.c_str())) return 0;
+    services.clock.SleepMs(kDiscRetryPauseMs);
+    if (gate != nullptr) gate->Checkpoint();
+  }
+}
+
+int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
+               std::string_view name, WorkerGate* gate) {
+  if (IsDotName(name)) return 1;
+  platform::Files& files = services.files;
+  // Failures in a row; one is repaired by a whole-file copy, the second is
+  // reported.
+  int failures = 0;
+  for (;;) {
+    Yield(services.clock, gate);
+    std::unique_ptr<platform::File> in = files.Open(source, platform::OpenMode::Read);
+    if (!in) {
+      ++failures;
+    } else {
+      Yield(services.clock, gate);
+      std::unique_ptr<platform::File> out = files.Open(target, platform::OpenMode::Read);
+      if (!out) {
+        ++failures;
+      } else if (in->Size() == out->Size()) {
+        failures = 0;
+      } else {
+        ++failures;
+      }
+    }
+    if (failures > 1) {
+      Warn(app, services, Msg("ファイルのコピーに失敗しました。").c_str());
+      return 0;
+    }
+    if (failures == 0) return 1;
+    services.clock.SleepMs(kVerifyPauseMs);
+    files.ClearReadOnly(target);
+    files.Copy(source, target, false);
+    files.ClearReadOnly(target);
+    services.clock.SleepMs(kVerifyPauseMs);
+  }
+}
+
+}  // namespace ostrel::engine

@@ -1,0 +1,52 @@
+// The copy worker and the disc prompts it relies on.
+//
+// One worker copies one title, on a thread of its own, while the install
+// process waits and the script shows the progress. It walks the title's
+// discs in order, asks for each (PromptForDisc), copies every listed file
+// and every file of every listed folder that the disc holds, logs each file
+// in the title's install.log before it creates it, keeps the byte and unit
+// counters and the estimate of the time left, checks every copy by its size
+// with one retry (VerifyCopy) and stops cleanly when asked to. A file on no
+// disc is skipped without a word; a failed copy stops the title with a
+// message; a partly copied file is logged, so a rollback removes it.
+//
+// The worker yields (sleeps 1 ms) before each file it opens, as the menu's
+// animation needs on a small machine, and it pauses at those yields and
+// after each chunk while the stop prompt asks (WorkerGate).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/app_state.h"
+#include "core/install_job.h"
+#include "platform/platform.h"
+
+namespace ostrel::engine {
+
+// The worker's body. job.worker.running is 1 when it is called and 0 once
+// it has returned. 1 when the title was copied (copyState Finished); 0 when
+// it stopped (copyState Stopped): a stop request, a declined disc, a copy
+// that failed twice, or no memory for the copy buffer.
+int RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job);
+
+// Waits until the disc whose mark file (markPath) begins with discName is
+// in the drive, asking the user to change discs meanwhile. 1 when it is
+// there (at once for an empty markPath), 0 when the user declined. gate,
+// when given, is a worker's: it pauses there while the stop prompt asks.
+int PromptForDisc(AppState& app, platform::Services& services, const char* markPath, std::string_view discName,
+                  WorkerGate* gate = nullptr);
+
+// Checks one copied file by its size; a mismatch (or a file that cannot be
+// opened) is repaired by one whole-file copy, and a second failure in a row
+// is reported. 1 when the copy is good (or the name is "." or ".."), 0
+// after the report.
+int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
+               std::string_view name, WorkerGate* gate = nullptr);
+
+// The estimate of the seconds left: what is left to copy at the average
+// rate so far. 0 when nothing is left, and 0 while less than one unit a
+// second has been copied (no rate to go by yet).
+std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits, std::uint32_t elapsedSeconds);
+
+}  // namespace ostrel::engine

@@ -1,0 +1,383 @@
+#include "engine/uninstall.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/disc_check.h"
+#include "engine/engine_ui.h"
+#include "engine/install_log.h"
+#include "engine/installed_state.h"
+#include "settings/reg_layout.h"
+
+namespace ostrel::engine {
+namespace {
+
+namespace ini = settings::ini;
+using platform::KeyStore;
+
+constexpr std::uint32_t kSettleMs = 500;
+constexpr std::uint32_t kFolderPauseMs = 100;
+constexpr std::uint32_t kInstalling = static_cast<std::uint32_t>(settings::InstallMark::Installing);
+constexpr std::uint32_t kNotInstalled = static_cast<std::uint32_t>(settings::InstallMark::NotInstalled);
+// The number of characters that make a save file's ending.
+constexpr std::size_t kEndingLength = 3;
+
+bool Selected(std::uint8_t status) { return status == 1; }
+bool AnySelected(const GameEntry& t) { return t.gameStatus != 0 || t.voiceStatus != 0 || t.bgmStatus != 0; }
+
+Path JoinOrEmpty(std::string_view folder, std::string_view name) {
+  Path path;
+  if (!path.Join(folder, name)) path.Clear();
+  return path;
+}
+
+// The last three characters lowercased; empty for a name of three or fewer.
+std::string Ending(std::string_view name) {
+  if (name.size() <= kEndingLength) return {};
+  std::string ending(name.substr(name.size() - kEndingLength));
+  for (char& c : ending) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ending;
+}
+
+// What removes one title's parts: the uninstall's step for each title,
+// shared by the uninstall, the rollback and the start-up repair. reg is
+// open on the company key while it works.
+class TitleRemover {
+ public:
+  TitleRemover(platform::Files& files, settings::Profile& profile, settings::RegKey& reg, const char* iniPath,
+               std::string_view installFolder, UninstallMode mode)
+      : files_(files),
+        profile_(profile),
+        reg_(reg),
+        ini_(iniPath),
+        installFolder_(Text::Cut(installFolder)),
+        mode_(mode),
+        menuKey_(settings::MenuKey(profile, iniPath)) {}
+
+  // Called after each log entry is taken (the uninstall's progress), after
+  // each deletion (a yield), and when the normal mode's message about a
+  // missing log is due.
+  std::function<void()> onEntry = [] {};
+  std::function<void()> onDeleted = [] {};
+  std::function<void()> onLogMissing = [] {};
+  Text saveKeep;
+  std::uint32_t skipped = 0;  // entries outside the title's folder
+
+  Path FolderOf(const GameEntry& title) const {
+    return title.folder.empty() ? installFolder_ : JoinOrEmpty(installFolder_.view(), title.folder.view());
+  }
+  Path LogOf(const GameEntry& title) const { return JoinOrEmpty(FolderOf(title).view(), kInstallLogName); }
+
+  void Remove(const GameEntry& title) {
+    if (Selected(title.gameStatus)) {
+      RemoveGame(title);
+    } else if (Selected(title.voiceStatus) || Selected(title.bgmStatus)) {
+      RemoveVoiceOrMusic(title);
+    }
+  }
+
+ private:
+  Text TitleKey(const GameEntry& title) const {
+    return settings::TitleKey(profile_, ini_, title.sectionName.c_str());
+  }
+  Text Setting(const settings::StringKey& key, const GameEntry& title) const {
+    return profile_.Get(key, title.sectionName.c_str(), ini_);
+  }
+
+  bool DeleteEntry(const Path& dir, const std::string& entry) {
+    Path path;
+    if (!IsEntryBelowFolder(entry) || !path.Join(dir.view(), entry)) {
+      ++skipped;
+      return false;
+    }
+    files_.RemoveFile(path.c_str());
+    onDeleted();
+    return true;
+  }
+
+  void RemoveFolderBelow(const Path& dir, std::string_view name) {
+    if (name.empty()) return;
+    const Path path = JoinOrEmpty(dir.view(), name);
+    if (!path.empty()) files_.RemoveFolder(path.c_str());
+  }
+
+  void RemoveGame(const GameEntry& title) {
+    const Path dir = FolderOf(title);
+    const Path log = LogOf(title);
+    std::vector<std::string> entries;
+    if (!log.empty() && ReadLogEntries(files_, log.c_str(), entries)) {
+      for (const std::string& entry : entries) {
+        onEntry();
+        DeleteEntry(dir, entry);
+      }
+      files_.RemoveFile(log.c_str());
+    } else if (mode_ == UninstallMode::Normal &&
+               reg_.GetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0) != 0) {
+      onLogMissing();
+    }
+
+    const Text save = profile_.Get(ini::SAV_FOLDER_NAME, ini_);
+    if (!save.empty()) {
+      const Path saveDir = JoinOrEmpty(dir.view(), save.view());
+      // A rollback never takes save files with it: they may be an earlier
+      // install's. The folder goes only when it is empty.
+      if (!saveDir.empty() && mode_ == UninstallMode::Normal) RemoveSaveFiles(saveDir);
+      if (!saveDir.empty()) files_.RemoveFolder(saveDir.c_str());
+    }
+
+    const std::uint8_t folders = profile_.Get(ini::FOLDER_NAME_COUNT, title.sectionName.c_str(), ini_);
+    for (int i = 0; i < folders; ++i) {
+      const Text key = settings::FolderNameKeyName(i);
+      RemoveFolderBelow(dir, Setting(ini::FOLDER_NAME.Named(key.c_str()), title).view());
+    }
+    RemoveFolderBelow(dir, Setting(ini::KOE_FOLDER, title).view());
+    RemoveFolderBelow(dir, Setting(ini::BGM_FOLDER, title).view());
+    if (!title.folder.empty() && !dir.empty()) files_.RemoveFolder(dir.c_str());
+
+    reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kNotInstalled);
+    if (!title.folder.empty()) reg_.DeleteKeys(KeyStore::kCurrentUser, TitleKey(title));
+  }
+
+  void RemoveSaveFiles(const Path& saveDir) {
+    std::vector<platform::FolderEntry> names;
+    if (!files_.List(saveDir.c_str(), names)) return;
+    for (const platform::FolderEntry& name : names) {
+      if (name.folder) continue;
+      if (!saveKeep.empty() && saveKeep.view() == Ending(name.name.view())) continue;
+      const Path path = JoinOrEmpty(saveDir.view(), name.name.view());
+      if (!path.empty()) files_.RemoveFile(path.c_str());
+    }
+  }
+
+  void RemoveVoiceOrMusic(const GameEntry& title) {
+    const Path dir = FolderOf(title);
+    const Path log = LogOf(title);
+    const bool voice = Selected(title.voiceStatus);
+    const bool music = Selected(title.bgmStatus);
+    const Text voiceFolder = voice ? Setting(ini::KOE_FOLDER, title) : Text();
+    const Text musicFolder = music ? Setting(ini::BGM_FOLDER, title) : Text();
+    // An entry belongs to a removed folder when it begins with the folder's
+    // name and a backslash: "voice" must not take "voice2\..." or
+    // "voiceover.txt" with it.
+    auto inFolder = [](const std::string& entry, const Text& folder) {
+      if (folder.empty()) return false;
+      const std::string prefix = std::string(folder.view()) + "\\";
+      return entry.compare(0, prefix.size(), prefix) == 0;
+    };
+
+    std::vector<std::string> entries;
+    if (!log.empty() && ReadLogEntries(files_, log.c_str(), entries)) {
+      std::vector<std::string> kept;
+      for (const std::string& entry : entries) {
+        onEntry();
+        if (inFolder(entry, voiceFolder) || inFolder(entry, musicFolder)) {
+          DeleteEntry(dir, entry);
+        } else {
+          kept.push_back(entry);
+        }
+      }
+      RewriteLog(files_, log.c_str(), kept);
+    } else if (mode_ == UninstallMode::Normal) {
+      onLogMissing();
+    }
+
+    const Text titleKey = TitleKey(title);
+    if (voice) reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kNotInstalled);
+    if (music) reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kNotInstalled);
+    if (voice) RemoveFolderBelow(dir, voiceFolder.view());
+    if (music) RemoveFolderBelow(dir, musicFolder.view());
+  }
+
+  platform::Files& files_;
+  settings::Profile& profile_;
+  settings::RegKey& reg_;
+  const char* ini_;
+  const Path installFolder_;
+  const UninstallMode mode_;
+  const Text menuKey_;
+};
+
+// Marks of 2 as status bytes of 1 (every other mark 0): what a rollback
+// removes. Returns the game mark.
+std::uint32_t SelectInterrupted(settings::RegKey& reg, settings::Profile& profile, const char* iniPath, const Text& menuKey,
+                       GameEntry& title) {
+  const Text titleKey = settings::TitleKey(profile, iniPath, title.sectionName.c_str());
+  const std::uint32_t game = reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
+  const std::uint32_t voice = reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, 0);
+  const std::uint32_t music = reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, 0);
+  title.gameStatus = game == kInstalling ? 1 : 0;
+  title.voiceStatus = voice == kInstalling ? 1 : 0;
+  title.bgmStatus = music == kInstalling ? 1 : 0;
+  return game;
+}
+
+// The install folder and its parent, each when it is empty.
+void RemoveInstallFolders(platform::Files& files, platform::Clock* clock, const Path& installFolder) {
+  if (installFolder.empty()) return;
+  files.RemoveFolder(installFolder.c_str());
+  if (clock != nullptr) clock->SleepMs(kFolderPauseMs);
+  const std::string_view parent = ostrel::FolderOf(installFolder.view());
+  if (!parent.empty()) files.RemoveFolder(Text::Cut(parent).c_str());
+}
+
+bool AnyGameMark(settings::RegKey& reg, const Text& menuKey, std::span<const GameEntry> titles) {
+  return std::any_of(titles.begin(), titles.end(), [&](const GameEntry& t) {
+    return reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(t.gameNo).c_str(), 0) != 0;
+  });
+}
+
+}  // namespace
+
+bool IsEntryBelowFolder(std::string_view entry) {
+  if (entry.empty() || entry[0] == '\\' || entry[0] == '/') return false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= entry.size(); ++i) {
+    if (i < entry.size() && IsCp932Lead(static_cast<unsigned char>(entry[i]))) {
+      ++i;  // a trail byte is never a separator
+      continue;
+    }
+    if (i < entry.size() && entry[i] == ':') return false;  // a drive, or a stream
+    if (i == entry.size() || entry[i] == '\\' || entry[i] == '/') {
+      if (entry.substr(start, i - start) == "..") return false;
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, UninstallMode mode) {
+  settings::Profile profile(services.files);
+  const char* iniPath = app.IniPath.c_str();
+  // Register-only debug mode: paths begin at the root of the current drive.
+  const bool registerOnly = profile.Get(ini::RegiInst, app.DebugIniPath.c_str()) == 1;
+  const Path installFolder = registerOnly ? Path() : app.InstallFolder;
+
+  job.uninstallTotal.store(0);
+  job.uninstallDone.store(0);
+  const Text company = settings::CompanyName(profile, iniPath);
+  const Text productKey = settings::ProductKey(profile, iniPath);
+  const Text menuKey = settings::MenuKey(profile, iniPath);
+  const std::span<GameEntry> titles(app.TitleTable.data(),
+                                    static_cast<std::size_t>(std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
+  settings::RegKey reg(services.keys);
+
+  if (mode == UninstallMode::Rollback) {
+    reg.Open(KeyStore::kCurrentUser, company.c_str());
+    for (GameEntry& title : titles) {
+      const std::uint32_t game = SelectInterrupted(reg, profile, iniPath, menuKey, title);
+      if ((game == kNotInstalled || game == kInstalling) && !title.folder.empty()) {
+        reg.DeleteKeys(KeyStore::kCurrentUser, settings::TitleKey(profile, iniPath, title.sectionName.c_str()));
+      }
+    }
+    reg.Close();
+  }
+
+  reg.Open(KeyStore::kCurrentUser, company.c_str());
+  TitleRemover remover(services.files, profile, reg, iniPath, installFolder.view(), mode);
+  remover.saveKeep = app.SaveFileKeep;
+  remover.onEntry = [&job] { job.uninstallDone.fetch_add(1); };
+  remover.onDeleted = [&services] { services.clock.SleepMs(0); };
+  remover.onLogMissing = [&] {
+    AskUser(app, services, Msg("インストール情報が見つかりません、アンインストールに失敗しました").c_str(),
+            platform::BoxIcon::None, platform::BoxButtons::Ok, false, Msg("アンインストール").c_str());
+  };
+  for (const GameEntry& title : titles) {
+    if (!AnySelected(title)) continue;
+    const Path log = remover.LogOf(title);
+    if (!log.empty()) job.uninstallTotal.fetch_add(ReadLogCount(services.files, log.c_str()).value_or(0));
+  }
+  for (const GameEntry& title : titles) remover.Remove(title);
+  reg.Close();
+  if (remover.skipped != 0) {
+    LogLine(services, "uninstall: " + std::to_string(remover.skipped) +
+                          " log entries outside their title's folder were left alone");
+  }
+
+  services.clock.SleepMs(kSettleMs);
+  ScanInstalledState(app, profile, reg);
+  RemoveInstallFolders(services.files, &services.clock, installFolder);
+
+  reg.Open(KeyStore::kCurrentUser, company.c_str());
+  if (!AnyGameMark(reg, menuKey, titles)) {
+    reg.DeleteKeys(KeyStore::kCurrentUser, menuKey);
+    reg.DeleteKeys(KeyStore::kCurrentUser, productKey);
+  }
+  reg.Close();
+  services.clock.SleepMs(kSettleMs);
+  job.uninstalling.store(0);
+
+  if (mode == UninstallMode::Normal) {
+    const Text done = profile.Get(ini::UnInstallMsg_2, iniPath);
+    if (!done.empty()) Inform(app, services, done.c_str());
+  }
+}
+
+int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job) {
+  const std::uint32_t elapsed = app.ElapsedSeconds.load();
+  job.worker.Pause();
+  settings::Profile profile(services.files);
+  const Text question = profile.Get(ini::InstallStopMsg, app.IniPath.c_str());
+  if (!question.empty() && !AskYesNo(app, services, question.c_str(), true)) {
+    EnsureDiscPresent(app, services);
+    job.worker.Resume();
+    // The time spent asking does not count.
+    app.ElapsedSeconds.store(elapsed);
+    return 0;
+  }
+  StopInstall(app, services, job);
+  return 1;
+}
+
+void StopInstall(AppState& app, platform::Services& services, InstallJob& job) {
+  if (app.InstallBusy.load() == 0) {
+    job.worker.Resume();
+    return;
+  }
+  EnsureDiscPresent(app, services);
+  // A worker that waits for a disc stops too, once the disc prompt is
+  // answered: a stop the user confirmed is never dropped.
+  CopyState state = job.copyState.load();
+  while ((state == CopyState::Running || state == CopyState::WaitingForDisc) &&
+         !job.copyState.compare_exchange_weak(state, CopyState::StopRequested)) {
+  }
+  if (state == CopyState::Running || state == CopyState::WaitingForDisc) {
+    job.worker.Resume();
+    // The install process turns Stopped back into Running once it has seen
+    // it, so the end of the worker's thread is what tells that it stopped.
+    while (job.worker.running.load() != 0) services.clock.SleepMs(1);
+    return;
+  }
+  job.worker.Resume();
+  if (state == CopyState::Stopped) {
+    services.clock.SleepMs(kSettleMs);
+    RunUninstall(app, services, job, UninstallMode::Rollback);
+  }
+}
+
+void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
+                            const char* iniPath) {
+  const Text menuKey = settings::MenuKey(profile, iniPath);
+  const std::int32_t count = std::clamp<std::int32_t>(profile.Get(ini::InstNo_COUNT, iniPath), 0, kMaxScannedTitles);
+  std::vector<GameEntry> titles(static_cast<std::size_t>(count));
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    GameEntry& title = titles[static_cast<std::size_t>(i)];
+    title.sectionName = profile.Get(ini::InstNo.Named(settings::InstNoKeyName(i).c_str()), iniPath);
+    title.folder = profile.Get(ini::GAME_FOLDER, title.sectionName.c_str(), iniPath);
+    title.gameNo = profile.Get(ini::GAME_NO, title.sectionName.c_str(), iniPath);
+    SelectInterrupted(reg, profile, iniPath, menuKey, title);
+    any = any || AnySelected(title);
+  }
+  if (!any) return;
+  const Text installFolder = reg.GetText(settings::ProductKey(profile, iniPath).c_str(), settings::kPathValue, "");
+  if (installFolder.empty()) return;
+  TitleRemover remover(files, profile, reg, iniPath, installFolder.view(), UninstallMode::Rollback);
+  for (const GameEntry& title : titles) remover.Remove(title);
+  RemoveInstallFolders(files, nullptr, installFolder);
+}
+
+}  // namespace ostrel::engine

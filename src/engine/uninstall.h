@@ -1,0 +1,55 @@
+// Uninstall, rollback and the stop of a running install.
+//
+// RunUninstall removes titles wholly, or only their voice or music, by what
+// each title's install.log lists and what the registry marks say: in normal
+// mode the parts the uninstall dialog selected, in rollback mode exactly the
+// parts an interrupted install left marked 2. It only ever deletes below a
+// title's folder (a log entry that is absolute, names a drive or climbs out
+// with ".." is skipped), and a rollback never deletes save files: it removes
+// the save folder only when it is empty.
+//
+// PromptStopInstall pauses the copy worker and asks whether to stop;
+// StopInstall stops the worker (or, when it has already failed, rolls the
+// install back). The main window calls PromptStopInstall for a close during
+// an install, the script through its stop operation.
+//
+// RemoveInterruptedParts is the start-up side of the rollback: after a
+// crash or a kill the marks of 2 are still there, and before the start-up
+// repair resets them it removes what those parts copied, by the same rules.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/app_state.h"
+#include "core/install_job.h"
+#include "platform/platform.h"
+#include "settings/profile.h"
+#include "settings/reg_key.h"
+
+namespace ostrel::engine {
+
+enum class UninstallMode { Normal, Rollback };
+
+// Works on app.TitleTable: in normal mode a part is removed when its status
+// byte is 1; in rollback mode the status bytes are set from the marks first.
+// Clears job.uninstalling at its end.
+void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, UninstallMode mode);
+
+// 1 when the install is being stopped, 0 when the user chose to go on.
+int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job);
+
+// Stops the worker the stop prompt has paused, and resumes it either way.
+void StopInstall(AppState& app, platform::Services& services, InstallJob& job);
+
+// Removes the files, folders and keys of every part of the titles of
+// iniPath whose mark is 2, below the folder "Path" of the product key; reg
+// is open on the company key. Nothing is asked or shown.
+void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
+                            const char* iniPath);
+
+// Whether a log entry names a file below the log's folder: not empty, not
+// absolute, no drive, no ".." among its parts.
+bool IsEntryBelowFolder(std::string_view entry);
+
+}  // namespace ostrel::engine
