@@ -26,18 +26,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/byte_order.h"
-#include "demo_colours.h"
 #include "program_run.h"
 #include "support/bmp_file.h"
+#include "support/run_checks.h"
 #include "tools/png_file.h"
 
-namespace ostrel::demo {
-// How a colour shows in a failure message (found by GoogleTest beside the type).
-void PrintTo(const Bgr& c, std::ostream* os) {
-  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
-}
-}  // namespace ostrel::demo
 
 namespace {
 
@@ -48,39 +41,10 @@ using ostrel::demo::Bgr;
 using namespace ostrel::demo;
 
 using ostrel::e2e::ReadFile;
-
-// A frame the automation script wrote: a 24-bit bottom-up BMP.
-class Shot {
- public:
-  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
-    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
-    offset_ = U32(10);
-    width_ = static_cast<int>(U32(18));
-    height_ = static_cast<int>(U32(22));
-    stride_ = (3 * width_ + 3) & ~3;
-    valid_ = U16(28) == 24 && width_ > 0 && height_ > 0 &&
-             offset_ + static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_) <= bytes_.size();
-  }
-  bool valid() const { return valid_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Pixel (x, y), y counted from the top.
-  Bgr At(int x, int y) const {
-    const std::size_t at = offset_ + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
-    return {byte(at), byte(at + 1), byte(at + 2)};
-  }
-
- private:
-  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
-  std::uint32_t U32(std::size_t at) const { return ostrel::ReadLe32(Bytes(at)); }
-  std::uint16_t U16(std::size_t at) const { return ostrel::ReadLe16(Bytes(at)); }
-
-  std::string bytes_;
-  std::size_t offset_ = 0;
-  int width_ = 0, height_ = 0, stride_ = 0;
-  bool valid_ = false;
-};
+using ostrel::test::kMissingCompanions;
+using ostrel::test::MissingFile;
+using ostrel::test::MissingFileName;
+using ostrel::test::Shot;
 
 class HeadlessRun : public ::testing::Test {
  protected:
@@ -449,11 +413,6 @@ TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
   EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
 
-struct MissingFile {
-  const char* name;     // below the disc folder
-  const char* message;  // the message box the run ends with
-};
-
 class MissingFileRun : public HeadlessRun, public ::testing::WithParamInterface<MissingFile> {};
 
 TEST_P(MissingFileRun, EndsWithItsMessage) {
@@ -468,17 +427,6 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Companions, MissingFileRun,
-    ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
-                      MissingFile{"install.dat", "インストーラ設定データが有りません"},
-                      MissingFile{"setup_res/back.bmp", "画像ファイルが存在しません。"}),
-    [](const ::testing::TestParamInfo<MissingFile>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name.push_back(*p);
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "platform/linux/case_folding.h"
 #include "platform/linux/drive_paths.h"
+#include "platform/linux/fd_io.h"
 
 namespace ostrel::platform {
 namespace {
@@ -49,33 +50,6 @@ std::optional<std::string> AbsoluteHostPath(const std::string& hostPath) {
 }
 
 // ------------------------------------------------------------ files ---
-
-bool ReadFully(int fd, void* buffer, std::size_t size, std::size_t& done) {
-  done = 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  while (done < size) {
-    const std::size_t want = std::min<std::size_t>(size - done, SSIZE_MAX);
-    const ssize_t n = read(fd, bytes + done, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const void* buffer, std::size_t size) {
-  std::size_t done = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  while (done < size) {
-    const std::size_t want = std::min<std::size_t>(size - done, SSIZE_MAX);
-    const ssize_t n = write(fd, bytes + done, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 class PosixFile final : public File {
  public:

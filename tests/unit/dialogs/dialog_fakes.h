@@ -16,7 +16,7 @@
 #include "core/app_state.h"
 #include "core/cp932.h"
 #include "core/install_job.h"
-#include "platform/linux/sqlite_key_store.h"
+#include "support/scratch_key_store.h"
 #include "resources/dialog_template.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
@@ -68,9 +68,9 @@ class DialogFiles : public test::MemoryFiles {
 
 // An empty registry in memory and a RegKey on it.
 struct MemoryRegistry {
-  std::unique_ptr<platform::SqliteKeyStore> store = [] {
+  std::unique_ptr<platform::KeyStore> store = [] {
     std::string error;
-    return platform::SqliteKeyStore::Open(":memory:", error);
+    return ostrel::test::ScratchKeyStore(error);
   }();
   settings::RegKey key{*store};
 
