@@ -38,6 +38,14 @@ class Win32File final : public File {
     if (!GetFileSizeEx(handle_, &size)) return -1;
     return size.QuadPart;
   }
+  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
+    const std::int64_t got = source.Read(buffer, size);
+    if (got <= 0) return got;
+    return Write(buffer, static_cast<std::size_t>(got));
+  }
+  // Windows keeps no permission bits on a file.
+  std::uint32_t Permissions() override { return 0; }
+  bool SetPermissions(std::uint32_t) override { return true; }
 
  private:
   const HANDLE handle_;
@@ -98,6 +106,12 @@ std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
       access = GENERIC_READ | GENERIC_WRITE;
       share = 0;
       disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::Replace:
+      ClearReadOnly(path);
+      access = GENERIC_WRITE;
+      share = 0;
+      disposition = CREATE_ALWAYS;
       break;
   }
   const HANDLE handle = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -167,10 +181,6 @@ bool Win32Files::Copy(const char* from, const char* to, bool failIfExists) {
 
 bool Win32Files::ClearReadOnly(const char* path) {
   return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != 0;
-}
-
-bool Win32Files::CopyPermissions(const char* from, const char* to) {
-  return Attributes(from).has_value() && Attributes(to).has_value();
 }
 
 bool Win32Files::Rename(const char* from, const char* to) {
