@@ -1,5 +1,5 @@
 // The scratch machine of the end-to-end runs of the real program on the
-// headless backend, and what they look at.
+// headless backend, and where the demo's buttons are.
 //
 // Each test lays out a machine of its own: a disc in a CD-ROM drive (D:),
 // a fixed drive for the temporary folder, a drive C: to install to, a key
@@ -20,23 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_order.h"
 #include "demo_colours.h"
 #include "program_run.h"
 #include "support/demo_menu.h"
-
-namespace ostrel::demo {
-// How a colour shows in a failure message (found by GoogleTest beside the type).
-inline void PrintTo(const Bgr& c, std::ostream* os) {
-  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
-}
-}  // namespace ostrel::demo
+#include "support/run_checks.h"
 
 namespace ostrel::e2e {
 
 namespace fs = std::filesystem;
 using demo::Bgr;
 using test::MenuRegion;
+using test::Shot;
 
 // A button or card of the demo's menu, from its source.
 inline MenuRegion Region(const char* click) {
@@ -45,39 +39,6 @@ inline MenuRegion Region(const char* click) {
 }
 // Where `move` puts the pointer to press the region.
 inline std::string Centre(const MenuRegion& r) { return std::to_string(r.cx()) + " " + std::to_string(r.cy()); }
-
-// A frame the automation script wrote: a 24-bit bottom-up BMP.
-class Shot {
- public:
-  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
-    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
-    offset_ = U32(10);
-    width_ = static_cast<int>(U32(18));
-    height_ = static_cast<int>(U32(22));
-    stride_ = (3 * width_ + 3) & ~3;
-    valid_ = U16(28) == 24 && width_ > 0 && height_ > 0 &&
-             offset_ + static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_) <= bytes_.size();
-  }
-  bool valid() const { return valid_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Pixel (x, y), y counted from the top.
-  Bgr At(int x, int y) const {
-    const std::size_t at = offset_ + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
-    return {byte(at), byte(at + 1), byte(at + 2)};
-  }
-
- private:
-  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
-  std::uint32_t U32(std::size_t at) const { return ReadLe32(Bytes(at)); }
-  std::uint16_t U16(std::size_t at) const { return ReadLe16(Bytes(at)); }
-
-  std::string bytes_;
-  std::size_t offset_ = 0;
-  int width_ = 0, height_ = 0, stride_ = 0;
-  bool valid_ = false;
-};
 
 class ScratchMachine : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 
 #include "e2e/headless_run.h"
 #include "support/bmp_file.h"
+#include "support/run_checks.h"
 #include "tools/png_file.h"
 
 namespace ostrel::e2e {
@@ -20,6 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace ostrel::demo;
+
+using test::kMissingCompanions;
+using test::MissingFile;
+using test::MissingFileName;
 
 class HeadlessRun : public ScratchMachine {
  protected:
@@ -341,11 +346,6 @@ TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
   EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
 
-struct MissingFile {
-  const char* name;     // below the disc folder
-  const char* message;  // the message box the run ends with
-};
-
 class MissingFileRun : public HeadlessRun, public ::testing::WithParamInterface<MissingFile> {};
 
 TEST_P(MissingFileRun, EndsWithItsMessage) {
@@ -360,18 +360,7 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Companions, MissingFileRun,
-    ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
-                      MissingFile{"install.dat", "インストーラ設定データが有りません"},
-                      MissingFile{"setup_res/back_title.bmp", "画像ファイルが存在しません。"}),
-    [](const ::testing::TestParamInfo<MissingFile>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name.push_back(*p);
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
 
 }  // namespace
 }  // namespace ostrel::e2e

@@ -16,26 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "../support/text_files.h"
+
 extern char** environ;
 
 namespace ostrel::e2e {
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The lines of text that contain part.
-inline int CountLines(const std::string& text, const std::string& part) {
-  int n = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(part) != std::string::npos) ++n;
-  }
-  return n;
-}
+// The readers both builds' runs share.
+using ostrel::test::CountLines;
+using ostrel::test::ReadFile;
 
 // This process's environment without the program's own settings and the
 // folders it would take from it, so that a test sets them all.

@@ -25,6 +25,7 @@
 #include "core/cp932.h"
 #include "platform/linux/linux_services.h"
 #include "platform/linux/processes.h"
+#include "unit/platform/scoped_env.h"
 #include "unit/platform/scratch_folder.h"
 
 extern char** environ;

@@ -93,4 +93,8 @@ std::unique_ptr<LinuxServices> LinuxServices::FromEnvironment(std::string& error
                                          LogFromEnvironment(), directxLevel);
 }
 
+std::unique_ptr<SystemServices> SystemServicesFromEnvironment(std::string& error) {
+  return LinuxServices::FromEnvironment(error);
+}
+
 }  // namespace ostrel::platform

@@ -8,15 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/diagnostics.h"
+#include "platform/shared/diagnostics.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/processes.h"
 #include "platform/platform.h"
 #include "platform/shared/std_clock.h"
+#include "platform/shared/system_services.h"
 
 namespace ostrel::platform {
 
-class LinuxServices {
+class LinuxServices final : public SystemServices {
  public:
   // From the environment: the drive map (OSTREL_DRIVES), the key store
   // (OSTREL_REGISTRY), the DirectX level (OSTREL_DIRECTX), the log
@@ -34,12 +35,16 @@ class LinuxServices {
   LinuxServices(const LinuxServices&) = delete;
   LinuxServices& operator=(const LinuxServices&) = delete;
 
-  PosixFiles& files() { return *files_; }
-  KeyStore& keys() { return *keys_; }
-  Clock& clock() { return clock_; }
-  Processes& processes() { return processes_; }
-  Log& log() { return *log_; }
-  DirectX& directx() { return directx_; }
+  PosixFiles& files() override { return *files_; }
+  KeyStore& keys() override { return *keys_; }
+  Clock& clock() override { return clock_; }
+  Processes& processes() override { return processes_; }
+  Log& log() override { return *log_; }
+  DirectX& directx() override { return directx_; }
+  // Remaps the drive in the drive map (DriveMap::Remap).
+  bool ChangeDisc(char letter, const std::string& hostFolder, std::string& error) override {
+    return files_->Drives().Remap(letter, hostFolder, error);
+  }
 
  private:
   std::unique_ptr<PosixFiles> files_;
