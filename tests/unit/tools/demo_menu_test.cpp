@@ -3,6 +3,8 @@
 // uses every group of opcodes, as the sample of what a menu can do.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
