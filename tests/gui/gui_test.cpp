@@ -443,6 +443,36 @@ TEST_P(GuiTest, AMessageBoxOfAWorkerThreadBlocksThatThreadAlone) {
   EXPECT_TRUE(programs_.back().Wait(std::chrono::seconds(30)).has_value());
 }
 
+TEST_P(GuiTest, TheDocumentShowsInAWindowOfItsOwnWhileTheProgramGoesOn) {
+  // CP932 text: "お読みください" and a second line.
+  std::ofstream(root_ / "c" / "readme.txt", std::ios::binary)
+      << "\x82\xa8\x93\xc7\x82\xdd\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\nOstrel Demo\r\n";
+  const fs::path out = root_ / "probe.txt";
+  programs_.emplace_back(std::vector<std::string>{OSTREL_PROBE_PATH, out.string(), "document", "C:\\readme.txt"},
+                         ProgramEnvironment(DiscDrives()), root_ / "program.log");
+  ASSERT_TRUE(WaitFor([&] { return Reports("document \"readme.txt\" shown"); })) << ReadFile(root_ / "program.log");
+  EXPECT_NE(ReadFile(out).find("document shown"), std::string::npos);
+  const std::optional<std::string> viewer = VisibleWindow("readme.txt");
+  ASSERT_TRUE(viewer.has_value());
+  // Its text is drawn: dark glyphs on the light view, near the top left.
+  const Rect place = Geometry(*viewer);
+  EXPECT_TRUE(WaitFor([&] { return Shot().DarkPixels(place.x, place.y, 200, 40) > 20; }));
+
+  const auto ticks = [&] {
+    std::istringstream lines(ReadFile(out));
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.rfind("tick", 0) == 0;
+    return n;
+  };
+  const int seen = ticks();
+  EXPECT_TRUE(WaitFor([&] { return ticks() >= seen + 5; })) << "the program stopped while the document showed";
+
+  Xdotool({"windowfocus", "--sync", *viewer, "key", "Escape"});
+  EXPECT_TRUE(WaitFor([&] { return Reports("document \"readme.txt\" closed"); }));
+  const int after = ticks();
+  EXPECT_TRUE(WaitFor([&] { return ticks() >= after + 3; }));
+}
+
 class DriveDialogTest : public GuiTest {
  protected:
   // The product on a hard disk (C:), its disc in the CD-ROM drive (D:).

@@ -15,6 +15,8 @@
 // One instance serves every thread; the drive map may be changed meanwhile.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +50,6 @@ class PosixFiles final : public Files {
   bool Copy(const char* from, const char* to, bool failIfExists) override;
   // Adds the owner's write permission, which is what a read-only file lacks.
   bool ClearReadOnly(const char* path) override;
-  // The source's permission bits with the owner's write bit added, as Copy.
-  bool CopyPermissions(const char* from, const char* to) override;
   // rename(2): atomic over an existing file; a folder is neither renamed nor
   // replaced.
   bool Rename(const char* from, const char* to) override;
@@ -80,6 +80,10 @@ class PosixFiles final : public Files {
     std::string host;
     std::string driveRoot;  // the host root of the drive it lies on
     bool root = false;      // the path names the drive's root itself
+    // What the look-up learnt on its way: the host path's lstat when it
+    // exists as written, or that nothing exists there in any case.
+    std::optional<struct stat> found;
+    bool missing = false;
   };
   std::optional<Target> Resolve(const char* path) const;
   // A host file this object has just created or removed, for the index.

@@ -57,6 +57,9 @@ class DialogFiles : public test::MemoryFiles {
     std::int64_t Write(const void*, std::size_t) override { return -1; }
     std::int64_t Size() override { return size_; }
     bool Seek(std::int64_t, platform::SeekOrigin) override { return false; }
+    std::uint32_t Permissions() override { return 0; }
+    std::int64_t CopyFrom(platform::File&, void*, std::size_t) override { return -1; }
+    bool SetPermissions(std::uint32_t) override { return false; }
 
    private:
     std::int64_t size_;

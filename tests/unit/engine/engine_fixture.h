@@ -198,6 +198,13 @@ class HookedFiles final : public platform::Files {
     }
     std::int64_t Size() override { return inner_->Size(); }
     bool Seek(std::int64_t offset, platform::SeekOrigin origin) override { return inner_->Seek(offset, origin); }
+    std::uint32_t Permissions() override { return inner_->Permissions(); }
+    // Through Read and Write, so that the holds and the budget apply.
+    std::int64_t CopyFrom(platform::File& source, void* buffer, std::size_t size) override {
+      const std::int64_t n = source.Read(buffer, size);
+      return n <= 0 ? n : Write(buffer, static_cast<std::size_t>(n));
+    }
+    bool SetPermissions(std::uint32_t permissions) override { return inner_->SetPermissions(permissions); }
 
    private:
     std::unique_ptr<platform::File> inner_;
@@ -215,7 +222,8 @@ class HookedFiles final : public platform::Files {
       std::lock_guard<std::mutex> lock(hooks.mutex);
       hold = mode == platform::OpenMode::Read && hooks.holdAfterFirstChunk == path;
     }
-    return std::make_unique<HookedFile>(std::move(file), hooks, hold, mode == platform::OpenMode::CreateAlways);
+    return std::make_unique<HookedFile>(std::move(file), hooks, hold,
+                                        mode == platform::OpenMode::CreateAlways || mode == platform::OpenMode::Replace);
   }
   bool ReadAll(const char* p, std::vector<std::uint8_t>& out) override { return inner_.ReadAll(p, out); }
   std::optional<platform::FileAttributes> Attributes(const char* p) override { return inner_.Attributes(p); }
@@ -231,7 +239,6 @@ class HookedFiles final : public platform::Files {
     return inner_.Copy(from, to, failIfExists);
   }
   bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
-  bool CopyPermissions(const char* f, const char* t) override { return inner_.CopyPermissions(f, t); }
   bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
   platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
   std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }
