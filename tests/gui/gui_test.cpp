@@ -631,11 +631,13 @@ TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutT
       const Rect row1 = block->places.at("row 1000 1");
       EXPECT_GT(row0.y, list.y);
       EXPECT_EQ(row1.y, row0.y + row0.h);
-      EXPECT_GT(Dark(row0), 0);
+      // Painted a moment after the dialog reports its controls.
+      EXPECT_TRUE(WaitFor([&] { return Dark(row0) > 0; })) << name;
     }
     if (name == "INSTMENU") {
       // Japanese text, drawn: the label of a radio button has dark pixels.
-      EXPECT_GT(Dark(block->places.at("control 1011")), 0);
+      const Rect label = block->places.at("control 1011");
+      EXPECT_TRUE(WaitFor([&] { return Dark(label) > 0; })) << name;
       Tool({"/usr/bin/import", "-window", "root", (root_ / "instmenu.png").string()});
     }
     const Rect cancel = block->places.at("control 2");

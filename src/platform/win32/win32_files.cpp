@@ -46,6 +46,14 @@ class Win32File final : public File {
     if (!GetFileSizeEx(handle_, &size)) return -1;
     return size.QuadPart;
   }
+  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
+    const std::int64_t got = source.Read(buffer, size);
+    if (got <= 0) return got;
+    return Write(buffer, static_cast<std::size_t>(got));
+  }
+  // Windows keeps no permission bits on a file.
+  std::uint32_t Permissions() override { return 0; }
+  bool SetPermissions(std::uint32_t) override { return true; }
 
  private:
   const HANDLE handle_;
@@ -112,6 +120,12 @@ std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
       access = GENERIC_READ | GENERIC_WRITE;
       share = 0;
       disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::Replace:
+      ClearReadOnly(path);
+      access = GENERIC_WRITE;
+      share = 0;
+      disposition = CREATE_ALWAYS;
       break;
   }
   const HANDLE handle = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
