@@ -33,14 +33,6 @@ class Win32File final : public File {
     distance.QuadPart = offset;
     return SetFilePointerEx(handle_, distance, nullptr, origin == SeekOrigin::Start ? FILE_BEGIN : FILE_END) != 0;
   }
-  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
-    const std::int64_t n = source.Read(buffer, size);
-    if (n <= 0) return n;
-    return Write(buffer, static_cast<std::size_t>(n)) == n ? n : -1;
-  }
-  // Windows keeps no permission bits beyond the attributes.
-  std::uint32_t Permissions() override { return 0; }
-  bool SetPermissions(std::uint32_t) override { return true; }
   std::int64_t Size() override {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle_, &size)) return -1;
@@ -109,12 +101,6 @@ std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
       access = FILE_APPEND_DATA;
       share = 0;
       disposition = OPEN_ALWAYS;
-      break;
-    case OpenMode::Replace:
-      SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);  // a read-only file is replaced too
-      access = GENERIC_WRITE;
-      share = 0;
-      disposition = CREATE_ALWAYS;
       break;
     case OpenMode::ReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;
