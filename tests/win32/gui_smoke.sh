@@ -44,10 +44,17 @@ wait_for() {
   fail "gave up waiting for $what"
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-wait_for "the display" test -s "$work/display"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+# The display of the Windows tests when there is one (a white 1024x768 Xvfb,
+# as ./run test starts it): the wine server's desktop lives there, and the
+# pointer a drag follows is that display's. Otherwise an Xvfb of its own.
+if [ -n "${OSTREL_WINE_DISPLAY:-}" ]; then
+  export DISPLAY="$OSTREL_WINE_DISPLAY"
+else
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  wait_for "the display" test -s "$work/display"
+  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+fi
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 mkdir -p "$work/tmp" "$work/fixed"

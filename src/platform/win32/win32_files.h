@@ -23,7 +23,6 @@ class Win32Files final : public Files {
   bool RemoveFolder(const char* path) override;
   bool Copy(const char* from, const char* to, bool failIfExists) override;
   bool ClearReadOnly(const char* path) override;
-  // Windows keeps no permissions beyond the attributes: nothing to copy.
   bool Rename(const char* from, const char* to) override;
   DriveType DriveTypeOf(const char* root) override;
   std::optional<std::uint64_t> FreeBytes(const char* path) override;
