@@ -126,7 +126,10 @@ class Product {
   // Lays the product out in a new scratch folder. `menuSource` is the menu
   // in assembly; its pictures are taken from setup_res, which holds
   // back.bmp (the window's size, dark blue) and button.bmp (16x16).
-  Product(const fs::path& program, const std::string& menuSource, int width, int height) {
+  // titlesIni, when given, follows the M_install section's settings (an
+  // InstNo_COUNT and the titles' sections).
+  Product(const fs::path& program, const std::string& menuSource, int width, int height,
+          const std::string& titlesIni = "InstNo_COUNT=0\n") {
     std::string pattern = (fs::temp_directory_path() / "ostrel-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       error_ = "no scratch folder";
@@ -155,7 +158,7 @@ class Product {
                        "[M_install]\nAppName=Ostrel Bench\nwnd_siz_x=" + std::to_string(width) +
                            "\nwnd_siz_y=" + std::to_string(height) +
                            "\nMOVE_MODE=0\nREGPATH_COMPANY=StudioOstrel\nREGPATH_PRODUCT=OstrelBench\n"
-                           "MenuReg=\nInstNo_COUNT=0\n") &&
+                           "MenuReg=\n" + titlesIni) &&
         WriteWholeFile(disc_ / "InstallDebug.ini", "[Debug]\nDiskStart=1\n") &&
         WriteWholeFile(disc_ / "setup_res" / "back.bmp", SolidBmp(width, height, 80, 20, 10)) &&
         WriteWholeFile(disc_ / "setup_res" / "button.bmp", SolidBmp(16, 16, 200, 200, 200));
@@ -171,8 +174,9 @@ class Product {
   // Empty when the product is ready.
   const std::string& Error() const { return error_; }
   // The product's folder (the program, install.ini, install.dat, setup_res),
-  // for a benchmark that lays out more.
+  // for a benchmark that lays out more, and the hard disk C: of its runs.
   const fs::path& Disc() const { return disc_; }
+  fs::path HardDisk() const { return root_ / "c"; }
   fs::path Transcript() const { return root_ / "transcript.txt"; }
 
   // Starts the program from the product's folder with an automation script

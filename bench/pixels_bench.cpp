@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "graphics/image_buffer.h"
+#include "ratio_reporter.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/pixel_ops.h"
 
@@ -176,20 +177,7 @@ struct PixmanScene {
 
 // ------------------------------------------------------------ reporting ---
 
-// Keeps the time per iteration of every benchmark beside the console output.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+using ostrel::bench::RatioReporter;
 
 struct RowSpec {
   const char* op;

@@ -1,14 +1,21 @@
-// Draws the demo product's pictures: a background, two buttons with their
-// lit forms, an information panel and the window mask, as uncompressed
-// 24-bit bottom-up BMP files, the form every product's setup_res holds,
-// written by the program's own BMP writer.
+// Draws the demo product's pictures into its setup_res folder: the two
+// screen backgrounds, the buttons and title cards with their lit copies,
+// the information panel, the digit strip, the progress bar, a spinning
+// disc in eight frames, the order of the mask wipe and the window's
+// outline. Shapes that are not rectangles come with a mask picture
+// (bright where the picture shows), as the menu's LoadPicture takes them.
+// Every file is an uncompressed 24-bit bottom-up BMP written by the
+// program's own BMP writer, the form a product's setup_res holds.
 //
 // Usage: demo_pictures FOLDER (the folder is created when missing).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,13 +25,12 @@
 
 namespace {
 
-using ostrel::demo::Bgr;
 using namespace ostrel::demo;
 using namespace ostrel::graphics;
 
-// at(x, y) gives the colour of pixel (x, y), y counted from the top.
-bool WriteBmp(const std::filesystem::path& file, int width, int height,
-              const std::function<Bgr(int, int)>& at) {
+using Painter = std::function<Bgr(int x, int y)>;
+
+bool WriteBmp(const std::filesystem::path& file, int width, int height, const Painter& at) {
   ImageBuffer image = CreateImage(width, height);
   if (image.header() == nullptr) return false;
   for (int y = 0; y < height; ++y) {
@@ -42,14 +48,97 @@ bool WriteBmp(const std::filesystem::path& file, int width, int height,
   return !bytes.empty() && static_cast<bool>(f);
 }
 
-// A button: a flat face with a darker one-pixel frame.
-std::function<Bgr(int, int)> Button(Bgr face, int width, int height) {
-  return [=](int x, int y) {
-    const bool frame = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-    return frame ? Bgr{static_cast<std::uint8_t>(face.b / 2), static_cast<std::uint8_t>(face.g / 2),
-                       static_cast<std::uint8_t>(face.r / 2)}
-                 : face;
+Bgr Grey(double coverage) {
+  const auto v = static_cast<std::uint8_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255.0));
+  return {v, v, v};
+}
+
+// How much of pixel (x, y) a shape covers, from 4 x 4 samples inside it,
+// so that curved edges come out smooth.
+double Coverage(int x, int y, const std::function<bool(double, double)>& inside) {
+  int hits = 0;
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) hits += inside(x + (i + 0.5) / 4.0, y + (j + 0.5) / 4.0) ? 1 : 0;
+  }
+  return hits / 16.0;
+}
+
+// A rectangle of width x height with its corners rounded to radius r.
+std::function<bool(double, double)> RoundedRect(int width, int height, double r) {
+  return [=](double px, double py) {
+    const double cx = std::clamp(px, r, width - r);
+    const double cy = std::clamp(py, r, height - r);
+    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r && px >= 0 && py >= 0 && px <= width &&
+           py <= height;
   };
+}
+
+Painter RoundedMask(int width, int height, double r) {
+  const auto inside = RoundedRect(width, height, r);
+  return [=](int x, int y) { return Grey(Coverage(x, y, inside)); };
+}
+
+// The window's outline: bright inside, black in the cut-away corners. The
+// program keeps a pixel when it is brighter than 128, so the edge is hard.
+Painter WindowOutline() {
+  const auto inside = RoundedRect(kWindowWidth, kWindowHeight, 24);
+  return [=](int x, int y) { return inside(x + 0.5, y + 0.5) ? kWhite : kBlack; };
+}
+
+// The mask wipe's order: the new screen shows first at the top left and
+// last at the bottom right, along a gently waving diagonal.
+Bgr WipeOrder(int x, int y) {
+  const double along = (x + y) / static_cast<double>(kWindowWidth + kWindowHeight - 2);
+  const double wave = 0.04 * std::sin((x - y) / 40.0);
+  return Grey(1.0 - std::clamp(along + wave, 0.0, 1.0));
+}
+
+// Seven segments of a digit cell, as rectangles (left, top, right, bottom):
+// a top, b top right, c bottom right, d bottom, e bottom left, f top left,
+// g middle.
+struct Segment {
+  int left, top, right, bottom;
+};
+constexpr Segment kSegments[7] = {
+    {5, 2, 19, 6}, {18, 5, 22, 17}, {18, 19, 22, 31}, {5, 30, 19, 34}, {2, 19, 6, 31}, {2, 5, 6, 17}, {5, 16, 19, 20},
+};
+// Which segments each digit lights, a in bit 0 to g in bit 6.
+constexpr std::uint8_t kDigitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+
+// The strip's mask: lit segments fully, the others faintly, as on a display.
+Bgr DigitMask(int x, int y) {
+  const int digit = x / kDigitWidth;
+  const int cx = x % kDigitWidth;
+  for (int s = 0; s < 7; ++s) {
+    const Segment& seg = kSegments[s];
+    if (cx >= seg.left && cx < seg.right && y >= seg.top && y < seg.bottom) {
+      return (kDigitSegments[digit] >> s & 1) != 0 ? kWhite : Grey(0.14);
+    }
+  }
+  return kBlack;
+}
+
+// The spinning disc: eight frames of 48 x 48, a silver disc whose glint
+// turns by an eighth of a turn from one frame to the next.
+constexpr int kSpinnerSize = 48;
+constexpr int kSpinnerFrames = 8;
+bool OnDisc(double px, double py) {
+  const double dx = px - kSpinnerSize / 2.0, dy = py - kSpinnerSize / 2.0;
+  const double d2 = dx * dx + dy * dy;
+  return d2 <= 22.0 * 22.0 && d2 >= 6.0 * 6.0;
+}
+Bgr SpinnerAt(int x, int y) {
+  const int frame = x / kSpinnerSize;
+  const double dx = x % kSpinnerSize + 0.5 - kSpinnerSize / 2.0, dy = y + 0.5 - kSpinnerSize / 2.0;
+  double angle = std::atan2(dy, dx) - frame * (2 * std::numbers::pi / kSpinnerFrames);
+  angle = std::fmod(angle + 4 * std::numbers::pi, 2 * std::numbers::pi);
+  const double radius = std::sqrt(dx * dx + dy * dy);
+  if (radius < 9) return Bgr{120, 110, 110};
+  const bool glint = angle < 0.9;
+  return glint ? Bgr{255, 250, 240} : Blend(Bgr{215, 205, 200}, Bgr{150, 140, 140}, static_cast<int>(radius), 22);
+}
+Bgr SpinnerMask(int x, int y) {
+  return Grey(Coverage(x % kSpinnerSize, y, OnDisc));
 }
 
 }  // namespace
@@ -63,28 +152,40 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
 
-  constexpr int kWidth = 400, kHeight = 300;
-  constexpr int kButtonWidth = 140, kButtonHeight = 48;
-  constexpr int kCorner = 24;
-  bool ok = true;
-  ok &= WriteBmp(folder / "back.bmp", kWidth, kHeight,
-                 [](int, int y) { return y >= 20 && y < 60 ? kBand : kBackground; });
-  ok &= WriteBmp(folder / "info.bmp", kButtonWidth, kButtonHeight, Button(kInfo, kButtonWidth, kButtonHeight));
-  ok &= WriteBmp(folder / "info_lit.bmp", kButtonWidth, kButtonHeight,
-                 Button(kInfoLit, kButtonWidth, kButtonHeight));
-  ok &= WriteBmp(folder / "exit.bmp", kButtonWidth, kButtonHeight, Button(kExit, kButtonWidth, kButtonHeight));
-  ok &= WriteBmp(folder / "exit_lit.bmp", kButtonWidth, kButtonHeight,
-                 Button(kExitLit, kButtonWidth, kButtonHeight));
-  ok &= WriteBmp(folder / "panel.bmp", 200, 80, [](int, int) { return kPanel; });
-  // The window's outline: a rectangle with its corners rounded off.
-  ok &= WriteBmp(folder / "mask.bmp", kWidth, kHeight, [](int x, int y) {
-    const int cx = x < kCorner ? kCorner - x : (x >= kWidth - kCorner ? x - (kWidth - kCorner - 1) : 0);
-    const int cy = y < kCorner ? kCorner - y : (y >= kHeight - kCorner ? y - (kHeight - kCorner - 1) : 0);
-    return cx * cx + cy * cy > kCorner * kCorner ? kBlack : kWhite;
-  });
-  if (!ok) {
-    std::fprintf(stderr, "demo_pictures: cannot write the pictures into %s\n", argv[1]);
-    return 1;
+  struct Picture {
+    const char* name;
+    int width, height;
+    Painter at;
+  };
+  const Picture pictures[] = {
+      {"back_title.bmp", kWindowWidth, kWindowHeight, TitleBackgroundAt},
+      {"back_progress.bmp", kWindowWidth, kWindowHeight, ProgressBackgroundAt},
+      {"button.bmp", kButtonWidth, kButtonHeight, [](int x, int y) { return ButtonAt(x, y, false); }},
+      {"button_lit.bmp", kButtonWidth, kButtonHeight, [](int x, int y) { return ButtonAt(x, y, true); }},
+      {"button_mask.bmp", kButtonWidth, kButtonHeight, RoundedMask(kButtonWidth, kButtonHeight, 10)},
+      {"card.bmp", kCardWidth, kCardHeight, [](int x, int y) { return CardAt(x, y, false); }},
+      {"card_lit.bmp", kCardWidth, kCardHeight, [](int x, int y) { return CardAt(x, y, true); }},
+      {"card_mask.bmp", kCardWidth, kCardHeight, RoundedMask(kCardWidth, kCardHeight, 14)},
+      {"panel.bmp", kPanelWidth, kPanelHeight, PanelAt},
+      {"panel_mask.bmp", kPanelWidth, kPanelHeight, RoundedMask(kPanelWidth, kPanelHeight, 16)},
+      {"digits.bmp", 10 * kDigitWidth, kDigitHeight, [](int, int) { return kDigit; }},
+      {"digits_mask.bmp", 10 * kDigitWidth, kDigitHeight, DigitMask},
+      {"bar.bmp", kBarWidth, kBarHeight, BarAt},
+      {"trough.bmp", kBarWidth + 8, kBarHeight + 8,
+       [](int x, int y) {
+         const bool edge = x == 0 || y == 0 || x == kBarWidth + 7 || y == kBarHeight + 7;
+         return edge ? Lighter(kTrough, 90) : kTrough;
+       }},
+      {"spinner.bmp", kSpinnerFrames * kSpinnerSize, kSpinnerSize, SpinnerAt},
+      {"spinner_mask.bmp", kSpinnerFrames * kSpinnerSize, kSpinnerSize, SpinnerMask},
+      {"wipe.bmp", kWindowWidth, kWindowHeight, WipeOrder},
+      {"mask.bmp", kWindowWidth, kWindowHeight, WindowOutline()},
+  };
+  for (const Picture& p : pictures) {
+    if (!WriteBmp(folder / p.name, p.width, p.height, p.at)) {
+      std::fprintf(stderr, "demo_pictures: cannot write %s into %s\n", p.name, argv[1]);
+      return 1;
+    }
   }
   return 0;
 }

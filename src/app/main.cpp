@@ -10,11 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "app/backend_run.h"
 #include "core/cp932.h"
 #include "platform/gtk/gtk_backend.h"
 #include "platform/headless/headless_backend.h"
-#include "shell/command_line.h"
 
 namespace {
 
@@ -37,53 +36,14 @@ std::string JoinArguments(int argc, char** argv) {
   return line;
 }
 
-// What the launch sequence starts from: the command line and the running
-// executable in drive form.
-ostrel::shell::LaunchInput InputFor(const std::string& commandLine, ostrel::platform::Processes& processes) {
-  ostrel::shell::LaunchInput input;
-  input.commandLine = ostrel::Text::Cut(commandLine);
-  if (const std::optional<ostrel::Text> self = processes.ExecutablePath()) {
-    input.executablePath = *self;
-  } else {
-    std::fputs("install: the program's own folder lies on no drive of OSTREL_DRIVES; "
-               "its companions cannot be found\n",
-               stderr);
-  }
-  return input;
-}
-
-// One run on a backend: both backends have the same shape (see their headers).
-template <class Backend>
-int RunOn(const std::string& commandLine) {
-  std::string error;
-  std::unique_ptr<Backend> backend = Backend::FromEnvironment(error);
-  if (!backend) {
-    std::fprintf(stderr, "install: %s\n", error.c_str());
-    return 3;
-  }
-  const ostrel::shell::LaunchInput input = InputFor(commandLine, backend->services().processes);
-  backend->Started(ostrel::shell::RoleName(ostrel::shell::ParseCommandLine(input.commandLine.view()).role),
-                   input.commandLine.c_str());
-  int exitCode = 0;
-  {
-    // The App goes (stopping the engine's threads) before the run ends.
-    ostrel::app::App app(backend->services());
-    exitCode = app.Run(input);
-    // Threads still waiting for a box or a dialog are let go, so the App
-    // can stop them.
-    backend->LoopEnded();
-  }
-  return backend->Finish(exitCode);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string commandLine = JoinArguments(argc, argv);
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
-  if (platform == "headless") return RunOn<ostrel::platform::headless::HeadlessBackend>(commandLine);
-  if (platform == "gtk") return RunOn<ostrel::platform::gtk::GtkBackend>(commandLine);
+  if (platform == "headless") return ostrel::app::RunOn<ostrel::platform::headless::HeadlessBackend>(commandLine);
+  if (platform == "gtk") return ostrel::app::RunOn<ostrel::platform::gtk::GtkBackend>(commandLine);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
   return kNoBackend;
 }

@@ -43,6 +43,12 @@ bool JoinPath(char* dst, std::size_t size, std::string_view parent, std::string_
   return true;
 }
 
+Text JoinOrEmpty(std::string_view folder, std::string_view name) {
+  Text path;
+  if (!path.Join(folder, name)) path.Clear();
+  return path;
+}
+
 std::string QuoteArgument(std::string_view argument) {
   std::string out = "\"";
   std::size_t backslashes = 0;

@@ -93,4 +93,8 @@ class Text {
 
 using Path = Text;
 
+// folder + "\" + name, or an empty path when it does not fit: an empty path
+// names no file, so whatever reads it gets its default.
+Path JoinOrEmpty(std::string_view folder, std::string_view name);
+
 }  // namespace ostrel

@@ -26,12 +26,6 @@ void Yield(platform::Clock& clock, WorkerGate* gate) {
   if (gate != nullptr) gate->Checkpoint();
 }
 
-Path JoinOrEmpty(std::string_view folder, std::string_view name) {
-  Path path;
-  if (!path.Join(folder, name)) path.Clear();
-  return path;
-}
-
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
 class Worker {
@@ -161,17 +155,24 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     // Logged before the target exists, so whatever of it reaches the disk
     // is removed by a rollback.
     if (!log_.Append(logEntry)) return FailEntry();
-    files.ClearReadOnly(target.c_str());
+    // The target's attributes set to normal and the file created, replacing
+    // any file there.
     std::unique_ptr<platform::File> out =
-        target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::CreateAlways);
+        target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::Replace);
     if (out) {
       job_.currentFile.Set(name);
       job_.fileDoneBytes.store(0);
       const std::int64_t size = in->Size();
       job_.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
+      out->SetPermissions(in->Permissions());
+      // The sizes of the files just copied are the check's first look.
+      const std::int64_t copied = out->Size();
       out.reset();
-      files.CopyPermissions(source.c_str(), target.c_str());
+      in.reset();
+      const bool good = copied >= 0 && copied == size;
+      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good) == 1 ? Next::Go
+                                                                                                       : Next::Stop;
     }
   } else if (listedFile) {
     return Next::Go;  // not on this disc
@@ -186,10 +187,10 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
 
 bool Worker::CopyChunks(platform::File& source, platform::File& target) {
   for (;;) {
-    const std::int64_t read = source.Read(buffer_.get(), chunk_);
-    std::int64_t written = read > 0 ? target.Write(buffer_.get(), static_cast<std::size_t>(read)) : 0;
+    // A chunk read and written (or moved by the system without the buffer).
     // Errors are not examined here: they show as a size mismatch when the
     // copy is checked.
+    std::int64_t written = target.CopyFrom(source, buffer_.get(), chunk_);
     if (written < 0) written = 0;
     Count(static_cast<std::uint32_t>(written));
     if (StopAsked()) return false;
@@ -254,28 +255,32 @@ int PromptForDisc(AppState& app, platform::Services& services, const char* markP
 }
 
 int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
-               std::string_view name, WorkerGate* gate) {
+               std::string_view name, WorkerGate* gate, std::optional<bool> sizesMatch) {
   if (IsDotName(name)) return 1;
   platform::Files& files = services.files;
   // Failures in a row; one is repaired by a whole-file copy, the second is
   // reported.
   int failures = 0;
+  // A file that is there and no folder has a size to compare; anything
+  // else is a failed check.
+  auto sizeOf = [&files](const char* path) -> std::optional<std::uint64_t> {
+    const std::optional<platform::FileAttributes> a = files.Attributes(path);
+    if (!a || a->folder) return std::nullopt;
+    return a->size;
+  };
   for (;;) {
     Yield(services.clock, gate);
-    std::unique_ptr<platform::File> in = files.Open(source, platform::OpenMode::Read);
-    if (!in) {
-      ++failures;
-    } else {
+    bool match = false;
+    if (sizesMatch) {
       Yield(services.clock, gate);
-      std::unique_ptr<platform::File> out = files.Open(target, platform::OpenMode::Read);
-      if (!out) {
-        ++failures;
-      } else if (in->Size() == out->Size()) {
-        failures = 0;
-      } else {
-        ++failures;
-      }
+      match = *sizesMatch;
+      sizesMatch.reset();
+    } else if (const std::optional<std::uint64_t> sourceSize = sizeOf(source)) {
+      Yield(services.clock, gate);
+      const std::optional<std::uint64_t> targetSize = sizeOf(target);
+      match = targetSize && *sourceSize == *targetSize;
     }
+    failures = match ? 0 : failures + 1;
     if (failures > 1) {
       Warn(app, services, Msg("ファイルのコピーに失敗しました。").c_str());
       return 0;

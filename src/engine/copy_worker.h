@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "core/app_state.h"
@@ -40,9 +41,10 @@ int PromptForDisc(AppState& app, platform::Services& services, const char* markP
 // Checks one copied file by its size; a mismatch (or a file that cannot be
 // opened) is repaired by one whole-file copy, and a second failure in a row
 // is reported. 1 when the copy is good (or the name is "." or ".."), 0
-// after the report.
+// after the report. sizesMatch, when given, is the first look's answer, from
+// the files the copy has just had open (the worker knows both sizes).
 int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
-               std::string_view name, WorkerGate* gate = nullptr);
+               std::string_view name, WorkerGate* gate = nullptr, std::optional<bool> sizesMatch = std::nullopt);
 
 // The estimate of the seconds left: what is left to copy at the average
 // rate so far. 0 when nothing is left, and 0 while less than one unit a

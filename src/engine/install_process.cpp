@@ -35,12 +35,6 @@ constexpr std::int32_t kMaxCount = 255;
 
 bool Selected(std::uint8_t status) { return status == 1; }
 
-Path JoinOrEmpty(std::string_view folder, std::string_view name) {
-  Path path;
-  if (!path.Join(folder, name)) path.Clear();
-  return path;
-}
-
 // The copy timer: ElapsedSeconds goes up by one every second while it runs.
 class CopyTimer {
  public:

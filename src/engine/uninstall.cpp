@@ -28,12 +28,6 @@ constexpr std::size_t kEndingLength = 3;
 bool Selected(std::uint8_t status) { return status == 1; }
 bool AnySelected(const GameEntry& t) { return t.gameStatus != 0 || t.voiceStatus != 0 || t.bgmStatus != 0; }
 
-Path JoinOrEmpty(std::string_view folder, std::string_view name) {
-  Path path;
-  if (!path.Join(folder, name)) path.Clear();
-  return path;
-}
-
 // The last three characters lowercased; empty for a name of three or fewer.
 std::string Ending(std::string_view name) {
   if (name.size() <= kEndingLength) return {};

@@ -30,6 +30,7 @@ enum class OpenMode {
   CreateAlways,  // create or truncate, for writing
   Append,        // open or create, writes go to the end
   ReadWrite,     // open or create, for reading and writing from the start
+  Replace,       // as CreateAlways, a read-only file included (made writable first)
 };
 
 enum class SeekOrigin { Start, End };
@@ -45,6 +46,17 @@ class File {
   // Moves the position offset bytes from the start or the end; false on an
   // error (an Append file always writes at its end).
   virtual bool Seek(std::int64_t offset, SeekOrigin origin) = 0;
+  // Copies up to size bytes from source's position to this file's, as a
+  // read into buffer (of at least size bytes) and a write of what was read
+  // would; a backend may move the bytes without the buffer. Bytes written,
+  // 0 at the end of source, or -1 on an error.
+  virtual std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) = 0;
+  // The file's permissions where the system keeps them as bits (the mode
+  // on Linux), else 0; and the same set on another file, with its owner's
+  // write permission added, as a copy gets them (a program copied chunk by
+  // chunk stays a program). A system without such bits ignores them.
+  virtual std::uint32_t Permissions() = 0;
+  virtual bool SetPermissions(std::uint32_t permissions) = 0;
 };
 
 struct FileAttributes {
@@ -74,9 +86,6 @@ class Files {
   virtual bool Copy(const char* from, const char* to, bool failIfExists) = 0;
   // Sets a file's attributes to normal: it is no longer read-only.
   virtual bool ClearReadOnly(const char* path) = 0;
-  // Gives file `to` the permissions of `from`, as Copy would give them (a
-  // program copied chunk by chunk stays a program where that is a permission).
-  virtual bool CopyPermissions(const char* from, const char* to) = 0;
   // Gives file `from` the name `to`, replacing a file of that name in one
   // step: a reader finds the old file or the new one, never none.
   virtual bool Rename(const char* from, const char* to) = 0;

@@ -74,6 +74,9 @@ const DialogTemplate& UninstallTemplate();        // U_INS
 // The template of that name (compared without regard to ASCII case), or null.
 const DialogTemplate* TemplateNamed(std::string_view name);
 
+// Every template above, for the checks that each backend can build them.
+std::span<const DialogTemplate* const> AllDialogTemplates();
+
 // Control ids of CD_MENU.
 inline constexpr int kCdMenuOk = 1;
 inline constexpr int kCdMenuDriveList = 5000;

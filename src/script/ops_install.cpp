@@ -86,12 +86,6 @@ std::int32_t Percent(double ratio) { return static_cast<std::int32_t>(ratio * 10
 // The ratio times k, truncated toward zero; it lies between 0 and k.
 std::int32_t Scaled(double ratio, std::int32_t k) { return static_cast<std::int32_t>(ratio * static_cast<double>(k)); }
 
-Path JoinOrEmpty(std::string_view folder, std::string_view name) {
-  Path path;
-  if (!path.Join(folder, name)) path.Clear();
-  return path;
-}
-
 // The disc-mark file of the disc the program runs from.
 Path MarkPath(Step& step, settings::Profile& profile) {
   const AppState& app = step.engine.app;

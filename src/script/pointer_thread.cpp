@@ -132,10 +132,19 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
         StopHandler();
         leaveRemembered_ = false;
       }
-      if (!enterRemembered_) {
-        enterRemembered_ = StartHandler(enter, -1);
-        started = enterRemembered_;
+      // An enter handler still remembered is another region's: the pointer
+      // came straight from there, and that region, examined later in the
+      // pass, has not seen it go. Its handler is stopped here, so that this
+      // region's own enter runs; otherwise this region would count as
+      // hovered without it, and stay unlit until the pointer left it. Each
+      // start still stops every handler remembered first, so no two run at
+      // once.
+      if (enterRemembered_) {
+        StopHandler();
+        enterRemembered_ = false;
       }
+      enterRemembered_ = StartHandler(enter, -1);
+      started = enterRemembered_;
       q.hovered.store(1);
     }
     current_ = index;
@@ -161,7 +170,11 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
         StopHandler();
         enterRemembered_ = false;
       }
-      if (!leaveRemembered_ && leave != kNoHandler) {
+      // A leave handler still remembered is another region's, which the
+      // pointer left before; as for the enter, it is stopped, so that this
+      // region's own leave runs and its lit state goes.
+      if (leave != kNoHandler) {
+        if (leaveRemembered_) StopHandler();
         leaveRemembered_ = StartHandler(leave, -2);
         started = leaveRemembered_;
       }
@@ -183,7 +196,9 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
 bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
   record_.entry.store(static_cast<std::uint32_t>(address));
   record_.id.store(id);
-  record_.running.store(0);
+  // `running` is left as it is: a handler that a click forgot may still be
+  // running from this record, and its end must find its own start counted,
+  // or the count would stay off for good and a later stop wait for ever.
   record_.finish.store(0);
   record_.begun.store(0);
   if (!engine_.StartSubThread(record_)) return false;
@@ -199,11 +214,7 @@ bool PointerThread::StartHandler(std::int32_t address, std::int32_t id) {
 void PointerThread::StopHandler() {
   const std::int32_t r = record_.running.load();
   record_.finish.store(1);
-  // Handlers a click forgot still run and share the record, and the count is
-  // set to 0 at each start: when a forgotten handler ends after the ones
-  // started since, the count goes below 0 with no thread left to change it,
-  // so below 0 counts as no handler running, as 0 does.
-  if (r <= 0) return;
+  if (r == 0) return;
   // A handler with uncommitted layer changes runs on to its Commit, so that
   // an interrupted enter handler never leaves the screen half drawn. Its end
   // wakes this thread.

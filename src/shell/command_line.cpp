@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "core/arguments.h"
+
 namespace ostrel::shell {
 
 namespace {
@@ -16,6 +18,14 @@ LaunchCommand ParseCommandLine(std::string_view commandLine) {
   } else if (text.starts_with(kTempCopyPrefix)) {
     command.role = LaunchRole::TempCopy;
     command.folder = Text::Cut(text.substr(kTempCopyPrefix.size()));
+  } else if (text.starts_with('"')) {
+    // The quoted form the program writes, as a Windows program receives it
+    // whole: its first argument unquoted by the splitting rules.
+    const std::string argument = FirstArgument(text);
+    if (std::string_view(argument).starts_with(kTempCopyPrefix)) {
+      command.role = LaunchRole::TempCopy;
+      command.folder = Text::Cut(std::string_view(argument).substr(kTempCopyPrefix.size()));
+    }
   }
   return command;
 }

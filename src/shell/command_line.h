@@ -3,7 +3,10 @@
 // One executable plays three roles, chosen by the text after the program
 // name: exactly "del" is the cleaner, text beginning with "path/" is the
 // temporary copy (the rest names the folder the installer's files come
-// from), anything else is a normal start. The same unit builds the two
+// from), anything else is a normal start. The temporary copy is also
+// recognised in the quoted form "path/FOLDER" that the program writes: the
+// Windows build receives its command line whole, as WinMain does, where the
+// Linux build's arguments have been split by the same rules already. The same unit builds the two
 // command lines the program starts itself with, the temporary copy's and the
 // cleaner's; every path in them is quoted, so a folder with blanks (or with
 // several blanks in a row) comes through whole.

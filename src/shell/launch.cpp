@@ -16,14 +16,6 @@ namespace ostrel::shell {
 
 namespace {
 
-// A path joined from a folder and a name, or empty when it does not fit: an
-// empty path names no file, so whatever reads it gets its default.
-Path JoinOrEmpty(std::string_view folder, std::string_view name) {
-  Path path;
-  if (!path.Join(folder, name)) path.Clear();
-  return path;
-}
-
 Text TempFolderWithoutSeparator(platform::Files& files) {
   Text temp = files.TempFolder();
   const std::string_view view = temp.view();

@@ -1,166 +1,55 @@
-// End-to-end runs of the real program on the headless backend.
+// End-to-end runs of the real program on the headless backend: the launch
+// roles and the first frames of the demo's menu, a second start, text and
+// numbers on layers, `ostrel preview` on the same disc, the messages of
+// missing companions, a key store that is damaged or locked, and hostile
+// discs (huge pictures, scripts and settings, names too long for a path).
 //
-// Each test lays out a scratch machine: the demo product's disc folder
-// mapped as a CD-ROM drive, a fixed drive for the temporary folder, a key
-// store, a lock folder and a transcript of its own. It starts the program
-// from the disc as a user would, plays the user with an automation script
-// and reads what happened from the transcript and the frames the script
-// wrote out with `shot`.
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+// The demo's disc 1 is copied into a folder with blanks on the scratch
+// machine's disc, so that tests may change what it holds and every command
+// line the program builds has to quote its paths.
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <span>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "core/byte_order.h"
-#include "demo_colours.h"
+#include "e2e/headless_run.h"
 #include "platform/linux/sqlite_key_store.h"
-#include "program_run.h"
 #include "support/bmp_file.h"
+#include "support/run_checks.h"
 #include "support/sqlite_lock.h"
 #include "tools/png_file.h"
 
-namespace ostrel::demo {
-// How a colour shows in a failure message (found by GoogleTest beside the type).
-void PrintTo(const Bgr& c, std::ostream* os) {
-  *os << "(b " << int{c.b} << ", g " << int{c.g} << ", r " << int{c.r} << ")";
-}
-}  // namespace ostrel::demo
-
+namespace ostrel::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-using ostrel::demo::Bgr;
 using namespace ostrel::demo;
 
-using ostrel::e2e::ReadFile;
+using test::kMissingCompanions;
+using test::MissingFile;
+using test::MissingFileName;
 
-// A frame the automation script wrote: a 24-bit bottom-up BMP.
-class Shot {
- public:
-  explicit Shot(const fs::path& path) : bytes_(ReadFile(path)) {
-    if (bytes_.size() < 54 || bytes_[0] != 'B' || bytes_[1] != 'M') return;
-    offset_ = U32(10);
-    width_ = static_cast<int>(U32(18));
-    height_ = static_cast<int>(U32(22));
-    stride_ = (3 * width_ + 3) & ~3;
-    valid_ = U16(28) == 24 && width_ > 0 && height_ > 0 &&
-             offset_ + static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_) <= bytes_.size();
-  }
-  bool valid() const { return valid_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Pixel (x, y), y counted from the top.
-  Bgr At(int x, int y) const {
-    const std::size_t at = offset_ + static_cast<std::size_t>((height_ - 1 - y) * stride_ + 3 * x);
-    auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes_[i]); };
-    return {byte(at), byte(at + 1), byte(at + 2)};
-  }
-
- private:
-  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
-  std::uint32_t U32(std::size_t at) const { return ostrel::ReadLe32(Bytes(at)); }
-  std::uint16_t U16(std::size_t at) const { return ostrel::ReadLe16(Bytes(at)); }
-
-  std::string bytes_;
-  std::size_t offset_ = 0;
-  int width_ = 0, height_ = 0, stride_ = 0;
-  bool valid_ = false;
-};
-
-class HeadlessRun : public ::testing::Test {
+class HeadlessRun : public ScratchMachine {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ostrel-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    // The product lies in a folder with blanks on the disc, so every command
-    // line the program builds has to quote its paths.
+    ScratchMachine::SetUp();
     cd_ = root_ / "cd";
     disc_ = cd_ / "My Disc 1";
     fs::create_directories(disc_);
-    fs::copy(OSTREL_DEMO_DISC, disc_, fs::copy_options::recursive);
-    for (const char* folder : {"c", "tmp", "run", "data"}) fs::create_directories(root_ / folder);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::copy(OSTREL_DEMO_DISC1, disc_, fs::copy_options::recursive);
+    driveD_ = cd_;
+    program_ = disc_ / "install";
   }
 
-  fs::path Transcript() const { return root_ / "transcript.txt"; }
-  std::string TranscriptText() const { return ReadFile(Transcript()); }
-
-  // Starts the program on the disc as its normal start, with the automation
-  // script (none when empty), a transcript (the run's own when empty),
-  // further environment entries and, when named, a file for its standard
-  // error. Returns the exit code of the process started, which is the disc
-  // instance: it ends once it has started the temporary copy.
-  int StartFromDisc(const std::string& automation, const fs::path& transcript = {},
-                    const std::vector<std::string>& moreEnv = {}, const fs::path& errors = {}) {
-    std::vector<std::string> env = ostrel::e2e::CleanEnvironment();
-    env.push_back("OSTREL_PLATFORM=headless");
-    env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + cd_.string() +
-                  ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
-    env.push_back("OSTREL_REGISTRY=" + (root_ / "registry.sqlite3").string());
-    env.push_back("OSTREL_TRANSCRIPT=" + (transcript.empty() ? Transcript() : transcript).string());
-    env.push_back("OSTREL_TIMEOUT=60");
-    env.push_back("TMPDIR=" + (root_ / "tmp").string());
-    env.push_back("XDG_RUNTIME_DIR=" + (root_ / "run").string());
-    env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
-    if (!automation.empty()) {
-      const fs::path script = root_ / ("automation" + std::to_string(++scripts_) + ".txt");
-      std::ofstream(script) << automation;
-      env.push_back("OSTREL_AUTOMATION=" + script.string());
-    }
-    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
-    return ostrel::e2e::WaitExit(ostrel::e2e::SpawnProgram((disc_ / "install").string(), env, errors));
-  }
-
-  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {},
-                    std::chrono::seconds limit = std::chrono::seconds(30)) {
-    return ostrel::e2e::WaitForLines(transcript.empty() ? Transcript() : transcript, text, count, limit);
-  }
-  static int CountLines(const std::string& transcript, const std::string& text) {
-    return ostrel::e2e::CountLines(transcript, text);
-  }
-  // The time stamp of the first line holding text, after the line holding
-  // `after` (ms since that process started its transcript), or -1.
-  static long StampOf(const std::string& transcript, const std::string& text, const std::string& after = {}) {
-    std::istringstream lines(transcript);
-    bool armed = after.empty();
-    for (std::string line; std::getline(lines, line);) {
-      if (!armed) {
-        armed = line.find(after) != std::string::npos;
-        continue;
-      }
-      if (line.find(text) != std::string::npos) return std::strtol(line.c_str(), nullptr, 10);
-    }
-    return -1;
-  }
-
-  fs::path root_;
   fs::path cd_;
   fs::path disc_;
-  int scripts_ = 0;
 };
 
 TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
+  const MenuRegion info = Region("info_click");
+  const MenuRegion exit = Region("exit_click");
+  ASSERT_GT(info.w, 0);
+  ASSERT_GT(exit.w, 0);
   const fs::path first = root_ / "first.bmp";
   const fs::path hover = root_ / "hover.bmp";
   const fs::path panel = root_ / "panel.bmp";
@@ -169,15 +58,15 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   const int discExit = StartFromDisc(
       "expect \"frame 1\"\n"
       "shot \"" + first.string() + "\"\n"
-      "move 100 224\n"       // onto the info button: its enter handler lights it
+      "move " + Centre(info) + "\n"  // onto the information button: its enter handler lights it
       "expect \"frame 2\"\n"
       "shot \"" + hover.string() + "\"\n"
       "press\n"              // the main script thread goes to the click address
       "expect \"frame 3\"\n"
       "shot \"" + panel.string() + "\"\n"
-      "move 200 224\n"       // between the buttons: info goes out
+      "move " + std::to_string(exit.cx()) + " " + std::to_string(exit.y - 5) + "\n"  // between the buttons: information goes out
       "expect \"frame 4\"\n"
-      "move 290 224\n"       // onto the exit button: it lights
+      "move " + Centre(exit) + "\n"  // onto the exit button: it lights
       "expect \"frame 5\"\n"
       "shot \"" + exitLit.string() + "\"\n"
       "press\n"              // EndScript: the window closes
@@ -196,7 +85,7 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   EXPECT_EQ(CountLines(text, "start role=cleaner cmdline=\"del\""), 1) << text;
   EXPECT_EQ(CountLines(text, "process \"\"T:\\install\" \"path/D:\\My Disc 1\"\""), 1) << text;
   EXPECT_EQ(CountLines(text, "process \"\"D:\\My Disc 1\\install\" del\""), 1) << text;
-  EXPECT_EQ(CountLines(text, "window create 400x300 at 312,234 title=\"Ostrel Demo\" shape=mask"), 1) << text;
+  EXPECT_EQ(CountLines(text, "window create 640x480 at 192,144 title=\"Ostrel Demo\" shape=mask"), 1) << text;
   EXPECT_EQ(CountLines(text, "window show"), 1) << text;
   EXPECT_EQ(CountLines(text, "automation timeout"), 0) << text;
 
@@ -204,30 +93,39 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
     EXPECT_FALSE(fs::exists(root_ / "tmp" / name)) << name;
   }
 
+  // Spots clear of every label: the background below and in the band, a
+  // point on each of the two buttons, and one on the last title card that
+  // the information panel covers when it is up.
+  const auto button = [](const Shot& s, const MenuRegion& r) { return s.At(r.x + 10, r.y + 20); };
+  const MenuRegion card = Region("card2_click");
+  const auto underPanel = [&](const Shot& s) { return s.At(card.x + 310, card.y + 63); };
+  const Bgr panelSpot = PanelAt(card.x + 310 - 280, card.y + 63 - 160);
+
   const Shot a(first);
   ASSERT_TRUE(a.valid());
-  ASSERT_EQ(a.width(), 400);
-  ASSERT_EQ(a.height(), 300);
-  EXPECT_EQ(a.At(200, 10), kBackground);
-  EXPECT_EQ(a.At(200, 40), kBand);
-  EXPECT_EQ(a.At(100, 224), kInfo);
-  EXPECT_EQ(a.At(290, 224), kExit);
-  EXPECT_EQ(a.At(200, 130), kBackground);
+  ASSERT_EQ(a.width(), kWindowWidth);
+  ASSERT_EQ(a.height(), kWindowHeight);
+  EXPECT_EQ(a.At(460, 140), TitleBackgroundAt(460, 140));
+  EXPECT_EQ(a.At(600, 60), TitleBackgroundAt(600, 60));
+  EXPECT_NE(TitleBackgroundAt(600, 60), TitleBackgroundAt(600, 140)) << "the band is lighter";
+  EXPECT_EQ(button(a, info), ButtonAt(10, 20, false));
+  EXPECT_EQ(button(a, exit), ButtonAt(10, 20, false));
+  EXPECT_EQ(underPanel(a), CardAt(310, 63, false));
 
   const Shot b(hover);
   ASSERT_TRUE(b.valid());
-  EXPECT_EQ(b.At(100, 224), kInfoLit);
-  EXPECT_EQ(b.At(290, 224), kExit);
+  EXPECT_EQ(button(b, info), ButtonAt(10, 20, true));
+  EXPECT_EQ(button(b, exit), ButtonAt(10, 20, false));
 
   const Shot c(panel);
   ASSERT_TRUE(c.valid());
-  EXPECT_EQ(c.At(200, 130), kPanel);
-  EXPECT_EQ(c.At(100, 224), kInfoLit);
+  EXPECT_EQ(underPanel(c), panelSpot);
+  EXPECT_EQ(button(c, info), ButtonAt(10, 20, true));
 
   const Shot d(exitLit);
   ASSERT_TRUE(d.valid());
-  EXPECT_EQ(d.At(100, 224), kInfo);
-  EXPECT_EQ(d.At(290, 224), kExitLit);
+  EXPECT_EQ(button(d, info), ButtonAt(10, 20, false));
+  EXPECT_EQ(button(d, exit), ButtonAt(10, 20, true));
 
   // Measured, not a test goal: from the menu process's start to its first
   // frame, and from the user's start of the disc to that frame.
@@ -272,7 +170,7 @@ TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
 // user is told on the standard error what it means, and the file is left as
 // it was.
 TEST_F(HeadlessRun, TheMenuShowsOverADamagedKeyStore) {
-  const fs::path store = root_ / "registry.sqlite3";
+  const fs::path store = Registry();
   const std::string damaged(8192, '\x5A');
   std::ofstream(store, std::ios::binary) << damaged;
   const fs::path errors = root_ / "errors.txt";
@@ -289,12 +187,12 @@ TEST_F(HeadlessRun, TheMenuShowsOverADamagedKeyStore) {
 // Another process keeps the store locked: the first write waits for it as
 // long as a write waits, then the menu goes on without waiting again.
 TEST_F(HeadlessRun, TheMenuShowsWhileAnotherProcessKeepsTheKeyStoreLocked) {
-  const fs::path store = root_ / "registry.sqlite3";
+  const fs::path store = Registry();
   {
     std::string error;
     ASSERT_TRUE(ostrel::platform::SqliteKeyStore::Open(store.string(), error)) << error;
   }
-  ostrel::test::LockHolder holder(store.string());
+  test::LockHolder holder(store.string());
   ASSERT_TRUE(holder.Locked());
   const fs::path errors = root_ / "errors.txt";
   EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", {}, {}, errors), 0);
@@ -310,7 +208,7 @@ TEST_F(HeadlessRun, TheMenuShowsWhileAnotherProcessKeepsTheKeyStoreLocked) {
 TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   const fs::path source = root_ / "text.asm";
   std::ofstream(source) << R"(
-    LoadPicture 0, "back.bmp", ""
+    LoadPicture 0, "back_title.bmp", ""
     SetVisible 0, 1
     CreateFont 0, -24, 0, 700, "ＭＳ ゴシック"
     ShowText 1, 0, 300, 40, 0, 255, 255, 0, "テスト Ostrel"
@@ -349,12 +247,12 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
       const Bgr c = frame.At(x, y);
       if (c == kYellow) {
         ++yellow;
-      } else if (c != kBackground) {
+      } else if (c != TitleBackgroundAt(x, y)) {
         ++edges;  // smooth edges: the colour blended over the background
       }
       // Nothing lands in the left margin, nor far right of the last glyph.
       if (x < 43 || x >= 300) {
-        ASSERT_EQ(c, kBackground) << x << "," << y;
+        ASSERT_EQ(c, TitleBackgroundAt(x, y)) << x << "," << y;
       }
     }
   }
@@ -362,7 +260,7 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
   EXPECT_GT(edges, 20);
   EXPECT_EQ(frame.At(45, 208), (Bgr{0, 0, 90}));  // 4
   EXPECT_EQ(frame.At(55, 208), (Bgr{0, 0, 50}));  // 2
-  EXPECT_EQ(frame.At(65, 208), kBackground);
+  EXPECT_EQ(frame.At(65, 208), TitleBackgroundAt(65, 208));
 }
 
 // `ostrel preview` runs the same program on a disc view of its own and
@@ -445,8 +343,8 @@ TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
   // The shots name files of their own; the preview writes its frames instead.
   // The pointer onto a button lights it: the second frame.
   const fs::path script = root_ / "play.txt";
-  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove 100 224\nexpect \"frame 2\"\n"
-                           "shot \"elsewhere.bmp\"\n";
+  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove " + Centre(Region("info_click")) +
+                               "\nexpect \"frame 2\"\nshot \"elsewhere.bmp\"\n";
   const fs::path sheet = root_ / "out" / "menu.png";
   fs::create_directories(sheet.parent_path());
   ASSERT_EQ(
@@ -487,11 +385,6 @@ TEST_F(PreviewRun, ARunThatFailsSaysWhyWithItsTranscript) {
   EXPECT_TRUE(fs::is_empty(root_ / "preview-tmp"));
 }
 
-struct MissingFile {
-  const char* name;     // below the disc folder
-  const char* message;  // the message box the run ends with
-};
-
 class MissingFileRun : public HeadlessRun, public ::testing::WithParamInterface<MissingFile> {};
 
 TEST_P(MissingFileRun, EndsWithItsMessage) {
@@ -506,18 +399,7 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Companions, MissingFileRun,
-    ::testing::Values(MissingFile{"install.ini", "ＩＮＩファイルの読み込みに失敗しました。"},
-                      MissingFile{"install.dat", "インストーラ設定データが有りません"},
-                      MissingFile{"setup_res/back.bmp", "画像ファイルが存在しません。"}),
-    [](const ::testing::TestParamInfo<MissingFile>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p != '\0'; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) name.push_back(*p);
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
 
 // ---------------------------------------------------------- hostile discs ---
 
@@ -543,16 +425,16 @@ std::string HostileName(const ::testing::TestParamInfo<HostileDisc>& param) { re
 
 // 30 000 x 30 000 at 24 bits: a file of 2.7 GB, as it says (sparse here).
 void HugePicture(const fs::path& disc, const fs::path&) {
-  const fs::path file = disc / "setup_res" / "back.bmp";
+  const fs::path file = disc / "setup_res" / "back_title.bmp";
   constexpr std::uint32_t kPixels = 90000u * 30000u;
-  std::ofstream(file, std::ios::binary) << ostrel::test::BmpHeaders(30000, 30000, 24, 0, kPixels);
+  std::ofstream(file, std::ios::binary) << test::BmpHeaders(30000, 30000, 24, 0, kPixels);
   fs::resize_file(file, 54 + std::uintmax_t{kPixels});
 }
 
 // The same size run-length compressed into a few bytes.
 void HugeRunLengthPicture(const fs::path& disc, const fs::path&) {
-  std::ofstream(disc / "setup_res" / "back.bmp", std::ios::binary)
-      << ostrel::test::BmpHeaders(30000, 30000, 8, 1, 2, 54 + 1024) << std::string(1024, '\0')
+  std::ofstream(disc / "setup_res" / "back_title.bmp", std::ios::binary)
+      << test::BmpHeaders(30000, 30000, 8, 1, 2, 54 + 1024) << std::string(1024, '\0')
       << std::string("\0\1", 2);
 }
 
@@ -601,7 +483,7 @@ void LayersOfTheWindowsSize(const fs::path& disc, const fs::path& root) {
   std::string menu;
   for (int layer = 0; layer < 255; ++layer) {
     const std::string n = std::to_string(layer);
-    menu += "LoadPicture " + n + ", \"back.bmp\", \"\"\nSetVisible " + n + ", 1\n";
+    menu += "LoadPicture " + n + ", \"back_title.bmp\", \"\"\nSetVisible " + n + ", 1\n";
   }
   Assemble(menu + "Commit\nHalt\n", root, disc / "install.dat");
 }
@@ -627,3 +509,4 @@ INSTANTIATE_TEST_SUITE_P(Discs, LargeDiscRun,
                          HostileName);
 
 }  // namespace
+}  // namespace ostrel::e2e

@@ -192,7 +192,7 @@ inline constexpr int kNormal = 1011;
 inline constexpr int kFull = 1012;
 inline constexpr int kCustom = 1013;
 
-inline const std::string kReady = "expect \"frame 2\"\ntimeout 60\n";
+inline const std::string kReady = "timeout 60\nexpect \"frame 2\"\n";
 inline const std::string kInstalled = "box \"Install complete.\" ok\n";
 inline const std::string kUninstalled = "box \"Uninstall complete.\" ok\n";
 inline const std::string kLeave = ClickQuit() + "end\n";

@@ -16,26 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "../support/text_files.h"
+
 extern char** environ;
 
 namespace ostrel::e2e {
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The lines of text that contain part.
-inline int CountLines(const std::string& text, const std::string& part) {
-  int n = 0;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(part) != std::string::npos) ++n;
-  }
-  return n;
-}
+// The readers both builds' runs share.
+using ostrel::test::CountLines;
+using ostrel::test::ReadFile;
 
 // This process's environment without the program's own settings and the
 // folders it would take from it, so that a test sets them all.
@@ -49,10 +38,12 @@ inline std::vector<std::string> CleanEnvironment() {
   return env;
 }
 
-// Starts program with env and arguments (its standard error into errors
-// when named); the process id, or -1.
+// Starts program with env and arguments (its standard error into errors,
+// its standard output appended to output, when named: the processes it
+// starts write there too); the process id, or -1.
 inline pid_t SpawnProgram(const std::string& program, std::vector<std::string> env,
-                          const std::filesystem::path& errors = {}, std::vector<std::string> args = {}) {
+                          const std::filesystem::path& errors = {}, std::vector<std::string> args = {},
+                          const std::filesystem::path& output = {}) {
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -63,6 +54,9 @@ inline pid_t SpawnProgram(const std::string& program, std::vector<std::string> e
   posix_spawn_file_actions_init(&actions);
   if (!errors.empty()) {
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

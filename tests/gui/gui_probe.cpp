@@ -6,6 +6,10 @@
 // thread keeps counting. OUTPUT receives "asking", the counter every 50 ms
 // as "tick N", and "answer yes|no" when the box is answered; the program
 // then ends.
+//
+// gui_probe OUTPUT document PATH: the thread shows the document PATH (drive
+// form) instead, writes "document shown" (or "document refused") and the
+// program goes on counting until it is ended.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -46,8 +50,9 @@ class Output {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: gui_probe OUTPUT\n", stderr);
+  const bool document = argc == 4 && std::string(argv[2]) == "document";
+  if (argc != 2 && !document) {
+    std::fputs("usage: gui_probe OUTPUT [document PATH]\n", stderr);
     return 2;
   }
   std::string error;
@@ -78,6 +83,10 @@ int main(int argc, char** argv) {
     }
   });
   std::thread asker([&] {
+    if (document) {
+      out.Line(services.ui.ShowDocument(argv[3]) ? "document shown" : "document refused");
+      return;
+    }
     const ostrel::Text text = ostrel::Msg("インストールを中止しますか？");
     out.Line("asking");
     const BoxAnswer answer = services.ui.ShowMessageBox(

@@ -48,7 +48,6 @@ class MemoryFiles : public platform::Files {
   bool RemoveFolder(const char*) override { return false; }
   bool Copy(const char*, const char*, bool) override { return false; }
   bool ClearReadOnly(const char*) override { return false; }
-  bool CopyPermissions(const char*, const char*) override { return false; }
   bool Rename(const char*, const char*) override { return false; }
   platform::DriveType DriveTypeOf(const char*) override { return platform::DriveType::Fixed; }
   std::optional<std::uint64_t> FreeBytes(const char*) override { return std::nullopt; }

@@ -20,6 +20,14 @@ class ForwardingFile : public platform::File {
   bool Seek(std::int64_t offset, platform::SeekOrigin origin) override {
     return inner_->Seek(offset, origin);
   }
+  // A read of the source and a Write here, so that what a wrapper does to
+  // Write applies to a copy as well.
+  std::int64_t CopyFrom(platform::File& source, void* buffer, std::size_t size) override {
+    const std::int64_t n = source.Read(buffer, size);
+    return n <= 0 ? n : Write(buffer, static_cast<std::size_t>(n));
+  }
+  std::uint32_t Permissions() override { return inner_->Permissions(); }
+  bool SetPermissions(std::uint32_t permissions) override { return inner_->SetPermissions(permissions); }
 
  protected:
   std::unique_ptr<platform::File> inner_;
@@ -41,7 +49,6 @@ class ForwardingFiles : public platform::Files {
     return inner_.Copy(from, to, failIfExists);
   }
   bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
-  bool CopyPermissions(const char* f, const char* t) override { return inner_.CopyPermissions(f, t); }
   bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
   platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
   std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }

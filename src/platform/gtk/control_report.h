@@ -1,11 +1,14 @@
 // Where the controls of the GTK backend are on the screen, for tests that
-// click them (OSTREL_GTK_CONTROLS names the file; unset: nothing is written).
+// click them, and what its boxes say, for ./run demo, which tells the user
+// which disc the menu asks for (OSTREL_GTK_CONTROLS names the file; unset:
+// nothing is written).
 //
 // A test cannot ask GTK where a button of a message box or a drop-down list
 // of a dialog lies, and guessing from a theme is fragile; so whenever a box
 // or a dialog is mapped the backend appends its controls, in screen
 // coordinates, one per line:
 //   box "CAPTION" shown          dialog NAME shown
+//   text "TEXT"                  (the box's text, a line break as \n)
 //   button ok|yes|no X Y W H     units BASEX BASEY      (the font's base units)
 //                                control ID X Y W H
 //                                row ID N X Y W H       (row N of list view ID, its first column)

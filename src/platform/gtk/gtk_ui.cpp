@@ -30,6 +30,7 @@ struct BoxState {
   BoxButtons buttons = BoxButtons::Ok;
   ControlReport* report = nullptr;
   std::string caption;
+  std::string text;  // UTF-8
 };
 
 void Forget(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<BoxState>*>(data); }
@@ -64,6 +65,9 @@ gboolean OnBoxMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   ControlReport& report = *box->report;
   if (!report.Enabled()) return FALSE;
   report.Line("box \"" + box->caption + "\" shown");
+  std::string text;
+  for (const char c : box->text) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  report.Line("text \"" + text + "\"");
   const struct {
     gint response;
     const char* name;
@@ -74,6 +78,22 @@ gboolean OnBoxMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
     }
   }
   return FALSE;
+}
+
+// 640 x 480, or less on a small screen (never below 320 x 240).
+void FitDefaultSize(GtkWindow* window) {
+  int width = 640, height = 480;
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr) {
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      width = std::min(width, area.width - 40);
+      height = std::min(height, area.height - 60);
+    }
+  }
+  gtk_window_set_default_size(window, std::max(width, 320), std::max(height, 240));
 }
 
 void Place(GtkWindow* dialog, GtkMainWindow& owner) {
@@ -110,7 +130,8 @@ BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
   box->buttons = request.buttons;
   box->report = &report_;
   box->caption = Utf8(request.caption);
-  const std::string text = Utf8(request.text);
+  box->text = Utf8(request.text);
+  const std::string text = box->text;
   const BoxIcon icon = request.icon;
   const bool defaultNo = request.defaultNo;
   const BoxAnswer fallback =
@@ -226,18 +247,7 @@ bool GtkUi::BrowseFolder(const char* title, Text& path) {
     gtk_file_chooser_set_create_folders(chooser, TRUE);
     if (start && g_file_test(start->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, start->c_str());
     // Left alone the chooser opens larger than a small screen.
-    int width = 640, height = 480;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-      GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-      if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-      if (monitor != nullptr) {
-        GdkRectangle area;
-        gdk_monitor_get_geometry(monitor, &area);
-        width = std::min(width, area.width - 40);
-        height = std::min(height, area.height - 60);
-      }
-    }
-    gtk_window_set_default_size(win, std::max(width, 320), std::max(height, 240));
+    FitDefaultSize(win);
     g_signal_connect_data(dialog, "response", G_CALLBACK(&OnChooserResponse),
                           new std::shared_ptr<ChooserState>(state), &ForgetChooser, GConnectFlags{});
     gtk_widget_show(dialog);
@@ -282,6 +292,13 @@ gboolean OnDocumentMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Escape closes the document, as the close box does.
+gboolean OnDocumentKey(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  gtk_widget_destroy(widget);
+  return TRUE;
+}
+
 void OnDocumentDestroyed(GtkWidget*, gpointer data) {
   const std::shared_ptr<DocumentState>& state = *static_cast<std::shared_ptr<DocumentState>*>(data);
   if (state->report->Enabled()) state->report->Line("document \"" + state->title + "\" closed");
@@ -302,18 +319,7 @@ bool GtkUi::ShowDocument(const char* path) {
     GtkWindow* win = GTK_WINDOW(window);
     gtk_window_set_title(win, state->title.c_str());
     gtk_style_context_add_class(gtk_widget_get_style_context(window), "ostrel-document");
-    int width = 640, height = 480;
-    if (GdkDisplay* display = gdk_display_get_default()) {
-      GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-      if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-      if (monitor != nullptr) {
-        GdkRectangle area;
-        gdk_monitor_get_geometry(monitor, &area);
-        width = std::min(width, area.width - 40);
-        height = std::min(height, area.height - 60);
-      }
-    }
-    gtk_window_set_default_size(win, std::max(width, 320), std::max(height, 240));
+    FitDefaultSize(win);
     // A window of its own, as Notepad's would be: not modal and not kept
     // above the menu, which goes on while the document is read.
     gtk_window_set_position(win, GTK_WIN_POS_CENTER);
@@ -331,6 +337,7 @@ bool GtkUi::ShowDocument(const char* path) {
     gtk_container_add(GTK_CONTAINER(window), scroller);
     g_signal_connect_data(window, "map-event", G_CALLBACK(&OnDocumentMapped), new std::shared_ptr<DocumentState>(state),
                           &ForgetDocument, GConnectFlags{});
+    g_signal_connect(window, "key-press-event", G_CALLBACK(&OnDocumentKey), nullptr);
     g_signal_connect_data(window, "destroy", G_CALLBACK(&OnDocumentDestroyed),
                           new std::shared_ptr<DocumentState>(state), &ForgetDocument, GConnectFlags{});
     gtk_widget_show_all(window);

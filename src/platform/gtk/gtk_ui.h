@@ -34,8 +34,8 @@ class GtkUi final : public Ui {
   bool BrowseFolder(const char* title, Text& path) override;
   // A window of its own with the document (CP932 text, shown converted) in
   // a read-only, scrollable monospace view; the menu goes on meanwhile and
-  // the user closes it with its close box. False when the file cannot be
-  // read.
+  // the user closes it with its close box or Escape. False when the file
+  // cannot be read.
   bool ShowDocument(const char* path) override;
 
  private:

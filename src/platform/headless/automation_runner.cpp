@@ -8,7 +8,7 @@
 #include "core/cp932.h"
 #include "platform/headless/bmp_file.h"
 #include "platform/headless/headless_ui.h"
-#include "platform/headless/host_io.h"
+#include "platform/shared/host_io.h"
 
 namespace ostrel::platform::headless {
 namespace {
@@ -27,8 +27,8 @@ bool Usable(const HeadlessDialog::Control& c) { return c.shown && c.enabled; }
 }  // namespace
 
 AutomationRunner::AutomationRunner(Stage& stage, HeadlessWindow& window, std::string scriptPath,
-                                   DriveMap* drives)
-    : stage_(stage), window_(window), scriptPath_(std::move(scriptPath)), drives_(drives) {}
+                                   DiscChanger changeDisc)
+    : stage_(stage), window_(window), scriptPath_(std::move(scriptPath)), changeDisc_(std::move(changeDisc)) {}
 
 AutomationRunner::~AutomationRunner() { Join(); }
 
@@ -75,7 +75,7 @@ void AutomationRunner::Run() {
   std::string text;
   std::vector<Command> commands;
   std::string error;
-  if (!ReadHostText(scriptPath_, text)) {
+  if (!ReadHostFile(scriptPath_, text)) {
     stage_.Fail("automation error: cannot read " + QuoteUtf8(scriptPath_));
     return;
   }
@@ -193,11 +193,11 @@ bool AutomationRunner::Execute(const Command& c) {
     }
     case CommandKind::Disc: {
       lock.unlock();
-      if (drives_ == nullptr) return Error(c, "there is no drive map to change");
+      if (!changeDisc_) return Error(c, "there is no drive map to change");
       std::error_code ec;
       const std::string host = std::filesystem::absolute(c.text, ec).string();
       std::string error;
-      if (ec || !drives_->Remap(c.drive, host, error)) return Error(c, ec ? ec.message() : error);
+      if (ec || !changeDisc_(c.drive, host, error)) return Error(c, ec ? ec.message() : error);
       return true;
     }
     case CommandKind::Shot: {

@@ -26,16 +26,19 @@
 #include "platform/headless/automation_script.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
-#include "platform/linux/drive_map.h"
 
 namespace ostrel::platform::headless {
 
 class HeadlessDialog;
 
+// Puts a host folder into a drive as a medium put into it (the `disc`
+// command); false with a message when it cannot.
+using DiscChanger = std::function<bool(char letter, const std::string& hostFolder, std::string& error)>;
+
 class AutomationRunner {
  public:
-  // drives is the map `disc` changes (null: `disc` fails).
-  AutomationRunner(Stage& stage, HeadlessWindow& window, std::string scriptPath, DriveMap* drives);
+  // changeDisc carries `disc` out (empty: `disc` fails).
+  AutomationRunner(Stage& stage, HeadlessWindow& window, std::string scriptPath, DiscChanger changeDisc);
   ~AutomationRunner();
   AutomationRunner(const AutomationRunner&) = delete;
   AutomationRunner& operator=(const AutomationRunner&) = delete;
@@ -62,7 +65,7 @@ class AutomationRunner {
   Stage& stage_;
   HeadlessWindow& window_;
   const std::string scriptPath_;
-  DriveMap* const drives_;
+  const DiscChanger changeDisc_;
   std::chrono::milliseconds timeout_{std::chrono::seconds(10)};
   std::uint64_t dialogSerial_ = 0;  // 0: no dialog chosen yet
   std::string dialogName_;

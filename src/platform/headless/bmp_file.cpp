@@ -1,14 +1,10 @@
 #include "platform/headless/bmp_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "graphics/bitmap_file.h"
-#include "platform/headless/host_io.h"
+#include "platform/shared/host_io.h"
 
 namespace ostrel::platform::headless {
 
@@ -18,13 +14,7 @@ bool WriteBmp24(const std::string& path, const FrameView& frame, std::string& er
     error = "the frame cannot be written as a BMP file";
     return false;
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = WriteAll(fd, bytes.data(), bytes.size());
-  const bool ok = close(fd) == 0 && written;
+  const bool ok = WriteHostFile(path, bytes.data(), bytes.size());
   if (!ok) error = "cannot write \"" + path + "\"";
   return ok;
 }

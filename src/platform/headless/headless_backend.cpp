@@ -1,9 +1,9 @@
 #include "platform/headless/headless_backend.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
+
+#include "platform/shared/host_io.h"
 
 namespace ostrel::platform::headless {
 namespace {
@@ -57,13 +57,13 @@ bool HeadlessSettingsFromEnvironment(HeadlessSettings& out, std::string& error) 
 // ------------------------------------------------------------- session ---
 
 HeadlessSession::HeadlessSession(std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                                 DriveMap* drives, Terminate terminate)
+                                 DiscChanger changeDisc, Terminate terminate)
     : transcript_(std::move(transcript)),
       stage_(*transcript_, settings.screenWidth, settings.screenHeight,
-             terminate ? std::move(terminate) : Terminate([](int code) { _exit(code); })),
+             terminate ? std::move(terminate) : Terminate([](int code) { EndProcessNow(code); })),
       window_(stage_),
       ui_(stage_),
-      runner_(stage_, window_, settings.automationPath, drives) {
+      runner_(stage_, window_, settings.automationPath, std::move(changeDisc)) {
   {
     std::lock_guard<std::mutex> lock(stage_.mutex);
     const bool script = !settings.automationPath.empty();
@@ -132,20 +132,25 @@ bool TranscribedProcesses::Start(const char* commandLine, const char* workingFol
 
 // ------------------------------------------------------------- backend ---
 
-HeadlessBackend::HeadlessBackend(std::unique_ptr<LinuxServices> base, std::unique_ptr<Transcript> transcript,
+HeadlessBackend::HeadlessBackend(std::unique_ptr<SystemServices> base, std::unique_ptr<Transcript> transcript,
                                  const HeadlessSettings& settings, Terminate terminate)
     : base_(std::move(base)),
-      session_(std::move(transcript), settings, &base_->files().Drives(), std::move(terminate)),
+      session_(std::move(transcript), settings,
+               [this](char letter, const std::string& hostFolder, std::string& error) {
+                 return base_->ChangeDisc(letter, hostFolder, error);
+               },
+               std::move(terminate)),
       processes_(base_->processes(), session_.transcript()),
+      fonts_(MakeSystemFonts()),
       services_{base_->files(), base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
-                base_->directx(), base_->log(), fonts_} {}
+                base_->directx(), base_->log(), *fonts_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;
   if (!HeadlessSettingsFromEnvironment(settings, error)) return nullptr;
   auto transcript = Transcript::Open(settings.transcriptPath, error);
   if (!transcript) return nullptr;
-  auto base = LinuxServices::FromEnvironment(error);
+  std::unique_ptr<SystemServices> base = SystemServicesFromEnvironment(error);
   if (!base) return nullptr;
   return std::make_unique<HeadlessBackend>(std::move(base), std::move(transcript), settings);
 }

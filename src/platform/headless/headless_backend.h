@@ -1,8 +1,9 @@
 // The headless backend (OSTREL_PLATFORM=headless): the whole program with
 // no display. An automation script plays the user, a transcript records
 // what the program showed and did, frames are kept for `shot`. The files,
-// the key store and the processes are the Linux ones; the window, the
-// message boxes, the dialogs and the folder browser are headless.
+// the key store, the processes and the text service are the system's
+// (system_services.h); the window, the message boxes, the dialogs and the
+// folder browser are headless.
 //
 // What main() does with it (as with the GTK backend):
 //   auto backend = HeadlessBackend::FromEnvironment(error);   // null: print error, exit 3
@@ -26,8 +27,7 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
 #include "platform/headless/transcript.h"
-#include "platform/linux/linux_services.h"
-#include "platform/pango/pango_fonts.h"
+#include "platform/shared/system_services.h"
 
 namespace ostrel::platform::headless {
 
@@ -51,10 +51,10 @@ bool HeadlessSettingsFromEnvironment(HeadlessSettings& out, std::string& error);
 // The headless window, boxes, dialogs, script and transcript of one process.
 class HeadlessSession {
  public:
-  // drives is the map `disc` changes (may be null); terminate ends the
+  // changeDisc carries `disc` out (may be empty); terminate ends the
   // process (the default: at once, with that exit code).
   HeadlessSession(std::unique_ptr<Transcript> transcript, const HeadlessSettings& settings,
-                  DriveMap* drives, Terminate terminate = nullptr);
+                  DiscChanger changeDisc, Terminate terminate = nullptr);
   ~HeadlessSession();
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -100,18 +100,17 @@ class TranscribedProcesses final : public Processes {
 
 class HeadlessBackend {
  public:
-  // Everything from the environment: the settings above and the services
-  // of LinuxServices. None with a message when a setting is malformed or a
-  // file cannot be opened.
+  // Everything from the environment: the settings above and the system's
+  // services. None with a message when a setting is malformed or a file
+  // cannot be opened.
   static std::unique_ptr<HeadlessBackend> FromEnvironment(std::string& error);
 
-  HeadlessBackend(std::unique_ptr<LinuxServices> base, std::unique_ptr<Transcript> transcript,
+  HeadlessBackend(std::unique_ptr<SystemServices> base, std::unique_ptr<Transcript> transcript,
                   const HeadlessSettings& settings, Terminate terminate = nullptr);
   HeadlessBackend(const HeadlessBackend&) = delete;
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   Services& services() { return services_; }
-  PosixFiles& files() { return base_->files(); }
   HeadlessSession& session() { return session_; }
 
   void Started(std::string_view role, const char* commandLine) { session_.Started(role, commandLine); }
@@ -121,10 +120,10 @@ class HeadlessBackend {
   int Finish(int exitCode) { return session_.Finish(exitCode); }
 
  private:
-  std::unique_ptr<LinuxServices> base_;
+  std::unique_ptr<SystemServices> base_;
   HeadlessSession session_;
   TranscribedProcesses processes_;
-  PangoFonts fonts_;
+  std::unique_ptr<Fonts> fonts_;
   Services services_;
 };
 

@@ -1,32 +1,22 @@
 #include "platform/headless/transcript.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "core/cp932.h"
-#include "platform/headless/host_io.h"
 
 namespace ostrel::platform::headless {
 
 std::unique_ptr<Transcript> Transcript::Open(const std::string& path, std::string& error) {
-  if (path.empty()) return std::unique_ptr<Transcript>(new Transcript(STDERR_FILENO, false, ""));
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot open the transcript \"" + path + "\": " + std::strerror(errno);
+  if (path.empty()) return std::unique_ptr<Transcript>(new Transcript(AppendFile::StandardError(), ""));
+  std::string reason;
+  std::unique_ptr<AppendFile> file = AppendFile::Open(path, reason);
+  if (!file) {
+    error = "cannot open the transcript \"" + path + "\": " + reason;
     return nullptr;
   }
-  return std::unique_ptr<Transcript>(new Transcript(fd, true, path));
+  return std::unique_ptr<Transcript>(new Transcript(std::move(file), path));
 }
 
-Transcript::Transcript(int fd, bool owned, std::string path)
-    : fd_(fd), owned_(owned), path_(std::move(path)) {}
-
-Transcript::~Transcript() {
-  if (owned_) close(fd_);
-}
+Transcript::Transcript(std::unique_ptr<AppendFile> file, std::string path)
+    : file_(std::move(file)), path_(std::move(path)) {}
 
 void Transcript::Write(std::string_view event) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -38,7 +28,7 @@ void Transcript::Write(std::string_view event) {
   line.push_back('\n');
   std::lock_guard<std::mutex> lock(mutex_);
   // One write, so that the line lands whole between other processes' lines.
-  WriteAll(fd_, line.data(), line.size());  // a transcript that cannot be written is not reported
+  file_->Append(line.data(), line.size());  // a transcript that cannot be written is not reported
   line.pop_back();
   lines_.push_back(std::move(line));
 }
@@ -54,7 +44,7 @@ bool Transcript::Contains(std::string_view text) {
   // Lines of the other processes of the run are only in the file. A text
   // holds no line break, so a match in the whole file is a match in a line.
   std::string all;
-  return ReadHostText(path_, all) && all.find(text) != std::string::npos;
+  return ReadHostFile(path_, all) && all.find(text) != std::string::npos;
 }
 
 std::string QuoteUtf8(std::string_view utf8) {

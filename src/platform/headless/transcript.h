@@ -4,8 +4,8 @@
 // Each line is "MS EVENT": the milliseconds since this process started its
 // transcript, a blank, and the event. Every process of a run (the disc
 // instance, the temporary copy, the cleaner) appends to the same file, so a
-// line is written with one write() on a descriptor opened with O_APPEND and
-// never mixes with another process's line. Texts are UTF-8 (the program's
+// line is written with one append and never mixes with another process's
+// line. Texts are UTF-8 (the program's
 // CP932 converted) between double quotes, unescaped, except that a line
 // break is written as the two characters "\n".
 #pragma once
@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shared/host_io.h"
+
 namespace ostrel::platform::headless {
 
 class Transcript {
@@ -25,7 +27,6 @@ class Transcript {
   // Appends to the file at path, created when missing; an empty path writes
   // to standard error. None with a message when the file cannot be opened.
   static std::unique_ptr<Transcript> Open(const std::string& path, std::string& error);
-  ~Transcript();
   Transcript(const Transcript&) = delete;
   Transcript& operator=(const Transcript&) = delete;
 
@@ -38,10 +39,9 @@ class Transcript {
   bool Contains(std::string_view text);
 
  private:
-  Transcript(int fd, bool owned, std::string path);
+  Transcript(std::unique_ptr<AppendFile> file, std::string path);
 
-  const int fd_;
-  const bool owned_;
+  const std::unique_ptr<AppendFile> file_;
   const std::string path_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::mutex mutex_;

@@ -64,10 +64,14 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
   return best;
 }
 
+FolderIndex::Stamp FolderIndex::StampOf(const struct stat& st) {
+  return Stamp{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+}
+
 std::optional<FolderIndex::Stamp> FolderIndex::StampOf(const std::string& folder) {
   struct stat st {};
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-  return Stamp{st.st_dev, st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+  return StampOf(st);
 }
 
 bool FolderIndex::Read(const std::string& folder, Names& names) {
@@ -93,10 +97,11 @@ FolderIndex::Names* FolderIndex::Cached(const std::string& folder) {
   return nullptr;
 }
 
-std::optional<std::string> FolderIndex::Find(const std::string& folder, std::string_view name) {
+std::optional<std::string> FolderIndex::Find(const std::string& folder, std::string_view name,
+                                             const struct stat* folderStat) {
   // The stamp is taken before the folder is read: a change while it is read
   // gives a newer stamp, and the next look reads it again.
-  const std::optional<Stamp> stamp = StampOf(folder);
+  const std::optional<Stamp> stamp = folderStat != nullptr ? std::optional<Stamp>(StampOf(*folderStat)) : StampOf(folder);
   if (!stamp) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   Names* names = Cached(folder);

@@ -4,6 +4,7 @@
 // sorted so that every run sees one order.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,8 +42,10 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
 // used going first. Safe to use from any thread.
 class FolderIndex {
  public:
-  // As FindEntryIgnoringCase.
-  std::optional<std::string> Find(const std::string& folder, std::string_view name);
+  // As FindEntryIgnoringCase. folderStat, when given, is a stat of folder
+  // the caller has just taken.
+  std::optional<std::string> Find(const std::string& folder, std::string_view name,
+                                  const struct stat* folderStat = nullptr);
   // The owner has just created (or removed) entry `name` of `folder`.
   void Added(const std::string& folder, std::string_view name) { Changed(folder, name, true); }
   void Removed(const std::string& folder, std::string_view name) { Changed(folder, name, false); }
@@ -62,6 +65,7 @@ class FolderIndex {
     std::unordered_map<std::u32string, std::vector<std::string>> entries;
   };
   static std::optional<Stamp> StampOf(const std::string& folder);
+  static Stamp StampOf(const struct stat& st);
   static bool Read(const std::string& folder, Names& names);
   void Changed(const std::string& folder, std::string_view name, bool added);
   Names* Cached(const std::string& folder);

@@ -216,6 +216,9 @@ std::vector<DriveEntry> DriveMap::OpticalDrives(const std::vector<DriveEntry>& e
   if (!opticalMedia_) return drives;
   char letter = 'D';
   for (std::string& mount : ParseOpticalMounts(opticalMedia_())) {
+    // A medium an entry shows already (a drive of a Wine prefix) needs no
+    // letter of its own.
+    if (std::any_of(entries.begin(), entries.end(), [&](const DriveEntry& e) { return e.root == mount; })) continue;
     while (letter <= 'Z' && std::any_of(entries.begin(), entries.end(), [&](const DriveEntry& e) {
              return e.letter == letter;
            })) {

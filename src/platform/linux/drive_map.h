@@ -62,7 +62,8 @@ class DriveMap {
 
   // entries must be valid (as ParseDriveSpec gives them). Without a reader
   // the entries are the whole map; with one, the letters from D: on that no
-  // entry takes go, in order, to the optical media the reader lists.
+  // entry takes go, in order, to the optical media the reader lists that are
+  // not the root of an entry.
   explicit DriveMap(std::vector<DriveEntry> entries, MountInfoReader opticalMedia = nullptr);
 
   DriveMap(const DriveMap&) = delete;

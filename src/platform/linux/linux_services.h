@@ -8,22 +8,28 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/diagnostics.h"
+#include "platform/shared/diagnostics.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/processes.h"
 #include "platform/platform.h"
 #include "platform/shared/std_clock.h"
+#include "platform/shared/system_services.h"
 
 namespace ostrel::platform {
 
-class LinuxServices {
+class LinuxServices final : public SystemServices {
  public:
   // From the environment: the drive map (OSTREL_DRIVES), the key store
   // (OSTREL_REGISTRY), the DirectX level (OSTREL_DIRECTX), the log
-  // (OSTREL_LOG, OSTREL_TRACE) and the lock folder. None with a message when
-  // a setting is malformed or a file cannot be opened; a key store that
-  // cannot be had is no reason to stop (OpenKeyStoreFromEnvironment): its
-  // notices go to the standard error and the log.
+  // (OSTREL_LOG, OSTREL_TRACE) and the lock folder. OSTREL_WINEPREFIX, when
+  // set, is the Wine prefix mode (wine_prefix.h, wine_mirror.h): the drives
+  // come from the prefix unless OSTREL_DRIVES is set, the temporary folder is
+  // its user's, the key store (OSTREL_REGISTRY, else ostrel-registry.sqlite3
+  // in the prefix folder) reaches its registry, and Windows programs run in
+  // it. None with a message when a setting is malformed, a file cannot be
+  // opened, or the mode is asked for without Wine or without a prefix; a key
+  // store that cannot be had is no reason to stop (OpenKeyStoreFromEnvironment):
+  // its notices go to the standard error and the log.
   static std::unique_ptr<LinuxServices> FromEnvironment(std::string& error);
 
   LinuxServices(std::unique_ptr<PosixFiles> files, std::unique_ptr<KeyStore> keys,
@@ -31,19 +37,24 @@ class LinuxServices {
   LinuxServices(const LinuxServices&) = delete;
   LinuxServices& operator=(const LinuxServices&) = delete;
 
-  PosixFiles& files() { return *files_; }
-  KeyStore& keys() { return *keys_; }
-  Clock& clock() { return clock_; }
-  Processes& processes() { return processes_; }
-  Log& log() { return *log_; }
-  DirectX& directx() { return directx_; }
+  PosixFiles& files() override { return *files_; }
+  KeyStore& keys() override { return *keys_; }
+  Clock& clock() override { return clock_; }
+  Processes& processes() override { return processes_; }
+  Log& log() override { return *log_; }
+  DirectX& directx() override { return directx_; }
+  // Remaps the drive in the drive map (DriveMap::Remap).
+  bool ChangeDisc(char letter, const std::string& hostFolder, std::string& error) override {
+    return files_->Drives().Remap(letter, hostFolder, error);
+  }
 
  private:
   std::unique_ptr<PosixFiles> files_;
+  // Before the key store, whose notices it takes until the store's end.
+  std::unique_ptr<Log> log_;
   std::unique_ptr<KeyStore> keys_;
   StdClock clock_;
   LinuxProcesses processes_;
-  std::unique_ptr<Log> log_;
   FixedDirectX directx_;
 };
 

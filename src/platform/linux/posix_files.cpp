@@ -15,12 +15,11 @@
 
 #include "platform/linux/case_folding.h"
 #include "platform/linux/drive_paths.h"
+#include "platform/linux/fd_io.h"
 
 namespace ostrel::platform {
 namespace {
 
-constexpr std::string_view kWindowsFolder = "C:\\WINDOWS";
-constexpr std::string_view kFallbackTemp = "C:\\WINDOWS\\TEMP";
 
 // ------------------------------------------------------------ paths ---
 
@@ -52,36 +51,12 @@ std::optional<std::string> AbsoluteHostPath(const std::string& hostPath) {
 
 // ------------------------------------------------------------ files ---
 
-bool ReadFully(int fd, void* buffer, std::size_t size, std::size_t& done) {
-  done = 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  while (done < size) {
-    const std::size_t want = std::min<std::size_t>(size - done, SSIZE_MAX);
-    const ssize_t n = read(fd, bytes + done, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const void* buffer, std::size_t size) {
-  std::size_t done = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  while (done < size) {
-    const std::size_t want = std::min<std::size_t>(size - done, SSIZE_MAX);
-    const ssize_t n = write(fd, bytes + done, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  explicit PosixFile(int fd) : fd_(fd), mode_(0) {}
+  // A file opened for reading, with what the opener learnt of it: its mode,
+  // and its size, which only the file's writer (not this reader) changes.
+  PosixFile(int fd, const struct stat& st) : fd_(fd), mode_(st.st_mode), size_(st.st_size) {}
   ~PosixFile() override { close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -96,6 +71,7 @@ class PosixFile final : public File {
     return static_cast<std::int64_t>(size);
   }
   std::int64_t Size() override {
+    if (size_ >= 0) return size_;
     struct stat st {};
     if (fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
@@ -104,9 +80,39 @@ class PosixFile final : public File {
     const int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
     return lseek(fd_, static_cast<off_t>(offset), whence) >= 0;
   }
+  // In the kernel where it can (no copy through the buffer), else through
+  // the buffer.
+  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
+    if (auto* posix = dynamic_cast<PosixFile*>(&source); posix != nullptr && inKernel_) {
+      for (;;) {
+        const ssize_t n = copy_file_range(posix->fd_, nullptr, fd_, nullptr, size, 0);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) return -1;
+        inKernel_ = false;  // not between these files: the buffer from now on
+        break;
+      }
+    }
+    const std::int64_t n = source.Read(buffer, size);
+    if (n <= 0) return n;
+    return Write(buffer, static_cast<std::size_t>(n));
+  }
+  std::uint32_t Permissions() override {
+    if (mode_ == 0) {
+      struct stat st {};
+      if (fstat(fd_, &st) == 0) mode_ = st.st_mode;
+    }
+    return static_cast<std::uint32_t>(mode_ & 07777);
+  }
+  bool SetPermissions(std::uint32_t permissions) override {
+    return fchmod(fd_, static_cast<mode_t>((permissions & 0777) | S_IWUSR)) == 0;
+  }
 
  private:
   const int fd_;
+  mode_t mode_;
+  std::int64_t size_ = -1;  // -1: ask the system
+  bool inKernel_ = true;
 };
 
 // Opens an existing regular file for reading; a folder is refused as the
@@ -133,8 +139,8 @@ bool CopyBytes(int from, int to) {
 
 }  // namespace
 
-PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp)
-    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)) {}
+PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder)
+    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)), windowsFolder_(std::move(windowsFolder)) {}
 
 std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
   const auto form = SplitDriveForm(path);
@@ -142,12 +148,26 @@ std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
   const auto drive = drives_->Find(form->letter);
   if (!drive) return std::nullopt;
 
-  Target target{drive->root, drive->root, form->names.empty()};
+  Target target{drive->root, drive->root, form->names.empty(), std::nullopt, false};
   std::string exact = drive->root;
   for (const std::string& name : form->names) exact = JoinHost(exact, name);
-  if (form->names.empty() || Exists(exact)) {
+  struct stat st {};
+  if (form->names.empty() || lstat(exact.c_str(), &st) == 0) {
+    if (!form->names.empty()) target.found = st;
     target.host = std::move(exact);
     return target;
+  }
+  // Most often only the last name is missing (a file about to be created in
+  // a folder that exists): then only that name is looked up in other case.
+  if (form->names.size() > 1) {
+    const std::string parent = exact.substr(0, exact.rfind('/'));
+    struct stat folder {};
+    if (stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+      const auto match = index_.Find(parent, form->names.back(), &folder);
+      target.missing = !match;
+      target.host = match ? JoinHost(parent, *match) : std::move(exact);
+      return target;
+    }
   }
   // Walk down, taking a name that differs only in case where the exact one
   // is missing. Below a missing folder nothing exists: the rest is used as
@@ -165,17 +185,43 @@ std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
     }
     target.host = std::move(next);
   }
+  target.missing = !found;
   return target;
 }
 
 std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
+  if (mode == OpenMode::Read) {
+    // A file found by its name as written needs no look-up in other case.
+    const auto form = SplitDriveForm(path);
+    const auto drive = form ? drives_->Find(form->letter) : std::nullopt;
+    if (drive && !form->names.empty()) {
+      std::string exact = drive->root;
+      for (const std::string& name : form->names) exact = JoinHost(exact, name);
+      struct stat st {};
+      const int fd = OpenRegularForRead(exact, st);
+      if (fd >= 0) return std::make_unique<PosixFile>(fd, st);
+    }
+  }
   const auto target = Resolve(path);
   if (!target) return nullptr;
   int fd = -1;
   switch (mode) {
     case OpenMode::Read: {
+      if (target->missing) return nullptr;
       struct stat st {};
       fd = OpenRegularForRead(target->host, st);
+      if (fd >= 0) return std::make_unique<PosixFile>(fd, st);
+      break;
+    }
+    case OpenMode::Replace: {
+      // What the look-up saw tells whether there is a read-only file to
+      // make writable (a name found in other case is looked at again).
+      struct stat st {};
+      const bool seen = target->found ? (st = *target->found, true) : (!target->missing && lstat(target->host.c_str(), &st) == 0);
+      if (seen && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+        chmod(target->host.c_str(), (st.st_mode & 07777) | S_IWUSR);
+      }
+      fd = open(target->host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       break;
     }
     case OpenMode::CreateAlways:
@@ -237,9 +283,14 @@ bool PosixFiles::ReadAll(const char* path, std::vector<std::uint8_t>& out) {
 
 std::optional<FileAttributes> PosixFiles::Attributes(const char* path) {
   const auto target = Resolve(path);
-  if (!target) return std::nullopt;
+  if (!target || target->missing) return std::nullopt;
   struct stat st {};
-  if (stat(target->host.c_str(), &st) != 0) return std::nullopt;
+  // The look-up's lstat serves unless it saw a link, which stat follows.
+  if (target->found && !S_ISLNK(target->found->st_mode)) {
+    st = *target->found;
+  } else if (stat(target->host.c_str(), &st) != 0) {
+    return std::nullopt;
+  }
   FileAttributes a;
   a.folder = S_ISDIR(st.st_mode);
   a.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -340,19 +391,10 @@ bool PosixFiles::Copy(const char* from, const char* to, bool failIfExists) {
 
 bool PosixFiles::ClearReadOnly(const char* path) {
   const auto target = Resolve(path);
-  if (!target || target->root) return false;
+  if (!target || target->root || target->missing) return false;
   struct stat st {};
   if (stat(target->host.c_str(), &st) != 0) return false;
   return (st.st_mode & S_IWUSR) != 0 || chmod(target->host.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
-}
-
-bool PosixFiles::CopyPermissions(const char* from, const char* to) {
-  const auto source = Resolve(from);
-  const auto dest = Resolve(to);
-  if (!source || !dest || dest->root) return false;
-  struct stat st {};
-  if (stat(source->host.c_str(), &st) != 0) return false;
-  return chmod(dest->host.c_str(), (st.st_mode & 0777) | S_IWUSR) == 0;
 }
 
 bool PosixFiles::Rename(const char* from, const char* to) {
@@ -406,12 +448,13 @@ Text PosixFiles::TempFolder() {
   }
   // No drive shows the host's temporary folder: use the one Windows kept
   // below its own folder, made when missing so that copies into it work.
-  CreateFolder(std::string(kWindowsFolder).c_str());
-  CreateFolder(std::string(kFallbackTemp).c_str());
-  return Text::Cut(kFallbackTemp);
+  const std::string fallback = windowsFolder_ + "\\TEMP";
+  CreateFolder(windowsFolder_.c_str());
+  CreateFolder(fallback.c_str());
+  return Text::Cut(fallback);
 }
 
-Text PosixFiles::WindowsFolder() { return Text::Cut(kWindowsFolder); }
+Text PosixFiles::WindowsFolder() { return Text::Cut(windowsFolder_); }
 
 std::optional<std::string> PosixFiles::HostPath(const char* path) {
   auto target = Resolve(path);

@@ -15,6 +15,8 @@
 // One instance serves every thread; the drive map may be changed meanwhile.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +29,9 @@ namespace ostrel::platform {
 
 class PosixFiles final : public Files {
  public:
-  // hostTemp is the host's temporary folder ($TMPDIR or /tmp).
-  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp);
+  // hostTemp is the host's temporary folder ($TMPDIR or /tmp); windowsFolder
+  // the drive-form Windows folder.
+  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder = "C:\\WINDOWS");
 
   // The map, for the headless backend's `disc` command (DriveMap::Remap).
   DriveMap& Drives() { return *drives_; }
@@ -47,8 +50,6 @@ class PosixFiles final : public Files {
   bool Copy(const char* from, const char* to, bool failIfExists) override;
   // Adds the owner's write permission, which is what a read-only file lacks.
   bool ClearReadOnly(const char* path) override;
-  // The source's permission bits with the owner's write bit added, as Copy.
-  bool CopyPermissions(const char* from, const char* to) override;
   // rename(2): atomic over an existing file; a folder is neither renamed nor
   // replaced.
   bool Rename(const char* from, const char* to) override;
@@ -62,10 +63,10 @@ class PosixFiles final : public Files {
   // root is missing.
   std::optional<std::uint64_t> FreeBytes(const char* path) override;
   // The host's temporary folder in drive form ("Z:\tmp" with the default
-  // map). When no drive maps it, or its drive form does not fit, it is
-  // C:\WINDOWS\TEMP, created on demand.
+  // map). When no drive maps it, or its drive form does not fit, it is TEMP
+  // in the Windows folder, created on demand.
   Text TempFolder() override;
-  Text WindowsFolder() override;  // C:\WINDOWS
+  Text WindowsFolder() override;
   std::optional<std::string> HostPath(const char* path) override;
   // A relative host path is taken from the current working folder. The drive
   // whose root is the longest prefix names it; when none does, the path and
@@ -79,6 +80,10 @@ class PosixFiles final : public Files {
     std::string host;
     std::string driveRoot;  // the host root of the drive it lies on
     bool root = false;      // the path names the drive's root itself
+    // What the look-up learnt on its way: the host path's lstat when it
+    // exists as written, or that nothing exists there in any case.
+    std::optional<struct stat> found;
+    bool missing = false;
   };
   std::optional<Target> Resolve(const char* path) const;
   // A host file this object has just created or removed, for the index.
@@ -86,6 +91,7 @@ class PosixFiles final : public Files {
 
   const std::unique_ptr<DriveMap> drives_;
   const std::string hostTemp_;
+  const std::string windowsFolder_;
   // The case-insensitive look-ups; a cache, so it changes under const.
   mutable FolderIndex index_;
 };

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "core/cp932.h"
+#include "platform/linux/wine_prefix.h"
 
 extern char** environ;
 
@@ -22,7 +24,6 @@ namespace {
 
 constexpr std::string_view kInheritedVariable = "OSTREL_INHERITED_MUTEX";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLead(char c) { return IsCp932Lead(static_cast<unsigned char>(c)); }
 
 std::string Getenv(const char* name) {
@@ -96,78 +97,6 @@ ProcessSettings ProcessSettingsFromEnvironment() {
 }
 
 // ------------------------------------------------------- command lines ---
-
-std::vector<std::string> SplitCommandLine(std::string_view line) {
-  std::vector<std::string> args;
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  while (i < n && IsBlank(line[i])) ++i;
-  if (i == n) return args;
-
-  // The program name: no escapes, a quoted name ends at the next quote.
-  std::string program;
-  if (line[i] == '"') {
-    ++i;
-    while (i < n && line[i] != '"') {
-      if (IsLead(line[i]) && i + 1 < n) program.push_back(line[i++]);
-      program.push_back(line[i++]);
-    }
-    if (i < n) ++i;  // the closing quote
-  } else {
-    while (i < n && !IsBlank(line[i])) {
-      if (IsLead(line[i]) && i + 1 < n) program.push_back(line[i++]);
-      program.push_back(line[i++]);
-    }
-  }
-  args.push_back(std::move(program));
-
-  for (;;) {
-    while (i < n && IsBlank(line[i])) ++i;
-    if (i == n) break;
-    std::string arg;
-    bool quoted = false;
-    while (i < n) {
-      const char c = line[i];
-      if (IsBlank(c) && !quoted) break;
-      if (IsLead(c) && i + 1 < n) {
-        // A double-byte character: its second byte may be 0x5C, which is
-        // no backslash here.
-        arg.push_back(c);
-        arg.push_back(line[i + 1]);
-        i += 2;
-      } else if (c == '\\') {
-        std::size_t count = 0;
-        while (i < n && line[i] == '\\') {
-          ++count;
-          ++i;
-        }
-        if (i < n && line[i] == '"') {
-          arg.append(count / 2, '\\');
-          if (count % 2 == 1) {
-            arg.push_back('"');
-            ++i;
-          }
-          // An even count leaves the quote to open or close a quoted part.
-        } else {
-          arg.append(count, '\\');
-        }
-      } else if (c == '"') {
-        if (quoted && i + 1 < n && line[i + 1] == '"') {
-          arg.push_back('"');
-          i += 2;
-        } else {
-          quoted = !quoted;
-          ++i;
-        }
-      } else {
-        arg.push_back(c);
-        ++i;
-      }
-    }
-    args.push_back(std::move(arg));
-  }
-  return args;
-}
 
 std::string QuoteCommandLineArgument(std::string_view argument) {
   std::string out = "\"";
@@ -327,8 +256,15 @@ bool LinuxProcesses::MutexExists(const char* name) {
 
 // -------------------------------------------------------------- starting ---
 
-std::optional<std::string> LinuxProcesses::WinePath() const {
-  std::string_view rest = settings_.searchPath;
+std::vector<char*> PointerArray(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::optional<std::string> FindOnSearchPath(std::string_view searchPath, std::string_view name) {
+  std::string_view rest = searchPath;
   while (!rest.empty()) {
     const std::size_t colon = rest.find(':');
     const std::string_view dir = rest.substr(0, colon);
@@ -336,11 +272,13 @@ std::optional<std::string> LinuxProcesses::WinePath() const {
     // Only absolute folders: an empty or relative entry would search the
     // current folder, which anyone may have filled.
     if (dir.empty() || dir[0] != '/') continue;
-    std::string candidate = std::string(dir) + "/wine";
+    std::string candidate = std::string(dir) + "/" + std::string(name);
     if (IsExecutableFile(candidate)) return candidate;
   }
   return std::nullopt;
 }
+
+std::optional<std::string> LinuxProcesses::WinePath() const { return FindOnSearchPath(settings_.searchPath, "wine"); }
 
 bool LinuxProcesses::Start(const char* commandLine, const char* workingFolder,
                            const NamedMutex* handOver) {
@@ -372,6 +310,8 @@ bool LinuxProcesses::Start(const char* commandLine, const char* workingFolder,
     if (!host || stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     folder = *host;
   }
+  const bool inPrefix = windows && !settings_.winePrefix.empty();
+  if (inPrefix && folder.empty()) folder = program->substr(0, std::max<std::size_t>(program->rfind('/'), 1));
 
   // A mutex is handed only to a program of ours: wine's own helper
   // processes would keep it long after the program has ended.
@@ -387,15 +327,12 @@ bool LinuxProcesses::Start(const char* commandLine, const char* workingFolder,
     env.emplace_back(*e);
   }
   if (handFd >= 0) env.push_back(prefix + std::to_string(handFd));
+  if (inPrefix) env = PrefixEnvironment(std::move(env), settings_.winePrefix);
 
   // Everything the child needs is made before fork: between fork and exec
   // only async-signal-safe calls are allowed.
-  std::vector<char*> argvPtrs;
-  for (auto& a : argv) argvPtrs.push_back(a.data());
-  argvPtrs.push_back(nullptr);
-  std::vector<char*> envPtrs;
-  for (auto& e : env) envPtrs.push_back(e.data());
-  envPtrs.push_back(nullptr);
+  std::vector<char*> argvPtrs = PointerArray(argv);
+  std::vector<char*> envPtrs = PointerArray(env);
   const char* chdirTo = folder.empty() ? nullptr : folder.c_str();
 
   int report[2];

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/arguments.h"
 #include "platform/platform.h"
 
 namespace ostrel::platform {
@@ -37,18 +38,25 @@ struct ProcessSettings {
   std::string tempDir;     // TMPDIR; empty: /tmp
   std::string searchPath;  // PATH, where `wine` is looked for
   std::string inherited;   // OSTREL_INHERITED_MUTEX: descriptors handed over by the parent
+  // The Wine prefix Windows programs start in (the prefix mode), or empty.
+  // There they get WINEPREFIX and LC_ALL=ja_JP.UTF-8, and a start without a
+  // working folder runs in the program's own folder, as a title expects.
+  std::string winePrefix;
 };
 
 ProcessSettings ProcessSettingsFromEnvironment();
 
-// The arguments of a command line by the rules of the Windows C runtime
-// (CommandLineToArgvW): blanks and tabs separate arguments outside double
-// quotes; 2n backslashes before a quote give n backslashes and the quote
-// opens or closes a quoted part, 2n+1 give n backslashes and a literal
-// quote; other backslashes are literal; "" inside a quoted part is a literal
-// quote. The program name, the first argument, is taken without escapes: up
-// to the next blank, or between quotes when it starts with one.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// The strings as the null-ended array of pointers execve and posix_spawn
+// take (argv, envp); valid while the strings are.
+std::vector<char*> PointerArray(std::vector<std::string>& strings);
+
+// The first executable `name` in the absolute folders of a PATH value
+// (empty and relative entries are passed over: they would search the
+// current folder).
+std::optional<std::string> FindOnSearchPath(std::string_view searchPath, std::string_view name);
+
+// The splitter of command lines is the core's (core/arguments.h).
+using ostrel::SplitCommandLine;
 
 // The argument in double quotes, escaped so that SplitCommandLine gives it
 // back unchanged (a trailing backslash, as in "C:\", is doubled). Every path

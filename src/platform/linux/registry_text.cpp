@@ -54,27 +54,7 @@ void AppendValue(std::string& out, const RegistryValue& v) {
       return;
     }
   }
-  if (v.type == static_cast<std::uint32_t>(KeyStore::ValueType::Dword) && v.data.size() == 4) {
-    out += "dword:";
-    const std::uint32_t n = ReadLe32(v.data.data());
-    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(n >> shift) & 0xF];
-    return;
-  }
-  if (v.type == static_cast<std::uint32_t>(KeyStore::ValueType::Binary)) {
-    out += "hex:";
-  } else {
-    out += "hex(";
-    char num[16];
-    int n = 0;
-    std::uint32_t t = v.type;
-    do {
-      num[n++] = kHex[t & 0xF];
-      t >>= 4;
-    } while (t != 0);
-    while (n > 0) out += num[--n];
-    out += "):";
-  }
-  AppendBytes(out, v.data);
+  AppendDataForm(out, v.type, v.data);
 }
 
 // A cursor over one line of the text form.
@@ -239,6 +219,30 @@ bool ParseHeader(LineReader& line, RegistryKey& key) {
 }
 
 }  // namespace
+
+void AppendDataForm(std::string& out, std::uint32_t type, const std::vector<std::uint8_t>& data) {
+  if (type == static_cast<std::uint32_t>(KeyStore::ValueType::Dword) && data.size() == 4) {
+    out += "dword:";
+    const std::uint32_t n = ReadLe32(data.data());
+    for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(n >> shift) & 0xF];
+    return;
+  }
+  if (type == static_cast<std::uint32_t>(KeyStore::ValueType::Binary)) {
+    out += "hex:";
+  } else {
+    out += "hex(";
+    char num[16];
+    int n = 0;
+    std::uint32_t t = type;
+    do {
+      num[n++] = kHex[t & 0xF];
+      t >>= 4;
+    } while (t != 0);
+    while (n > 0) out += num[--n];
+    out += "):";
+  }
+  AppendBytes(out, data);
+}
 
 std::string FormatRegistryText(const std::vector<RegistryKey>& keys) {
   std::string out;

@@ -43,6 +43,10 @@ inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") !=
 // (type 4) is "dword:" with 8 hexadecimal digits. A key without values has
 // its header line alone.
 std::string FormatRegistryText(const std::vector<RegistryKey>& keys);
+// Appends the form of a value that is not shown as text: "dword:" with 8
+// hexadecimal digits for a 4-byte dword, else "hex:" (binary) or "hex(N):"
+// and the bytes. Wine's regedit reads these forms as they stand.
+void AppendDataForm(std::string& out, std::uint32_t type, const std::vector<std::uint8_t>& data);
 // Reads that form (a leading byte-order mark, CRLF endings, blanks at the end
 // of a line, blank lines and lines starting with ';' are accepted). False
 // with "FILE:LINE: message" in error on the first malformed line.

@@ -112,33 +112,6 @@ class Transaction {
   bool active_ = false;
 };
 
-// A CP932 name as stored (UTF-8), or none when it cannot be converted or
-// holds a line break.
-std::optional<std::string> StoredName(const char* cp932) {
-  if (cp932 == nullptr) return std::nullopt;
-  std::string utf8;
-  if (!Cp932ToUtf8(cp932, utf8) || HasLineBreak(utf8)) return std::nullopt;
-  return utf8;
-}
-
-// The names of a sub-path. The split is done on the UTF-8 form, where a
-// backslash byte is always a backslash (in CP932 it can be the second byte
-// of a character). Empty names, from doubled or outer separators, are left
-// out.
-std::optional<std::vector<std::string>> SplitPath(const char* cp932) {
-  auto utf8 = StoredName(cp932 != nullptr ? cp932 : "");
-  if (!utf8) return std::nullopt;
-  std::vector<std::string> names;
-  std::string_view rest = *utf8;
-  while (!rest.empty()) {
-    const std::size_t sep = rest.find('\\');
-    const std::string_view name = rest.substr(0, sep);
-    if (!name.empty()) names.emplace_back(name);
-    rest.remove_prefix(sep == std::string_view::npos ? rest.size() : sep + 1);
-  }
-  return names;
-}
-
 bool KeyExists(sqlite3* db, std::int64_t id) {
   Statement q(db, "SELECT 1 FROM keys WHERE id = ?1");
   return q.Bind(1, id).Step() == SQLITE_ROW;
@@ -170,10 +143,10 @@ std::optional<std::int64_t> Walk(sqlite3* db, std::int64_t from,
 }
 
 bool Upsert(sqlite3* db, std::int64_t key, std::string_view name, std::uint32_t type,
-            const void* data, std::size_t size) {
-  Statement q(db,
-              "INSERT INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-              "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+            const void* data, std::size_t size, bool replace = true) {
+  Statement q(db, replace ? "INSERT INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+                            "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data"
+                          : "INSERT OR IGNORE INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
   return q.Bind(1, key).Bind(2, name).Bind(3, static_cast<std::int64_t>(type))
       .BindBlob(4, data, size)
       .Run();
@@ -193,6 +166,27 @@ std::string DbError(sqlite3* db, const char* what) {
 }
 
 }  // namespace
+
+std::optional<std::string> StoredKeyName(const char* cp932) {
+  if (cp932 == nullptr) return std::nullopt;
+  std::string utf8;
+  if (!Cp932ToUtf8(cp932, utf8) || HasLineBreak(utf8)) return std::nullopt;
+  return utf8;
+}
+
+std::optional<std::vector<std::string>> SplitKeyPath(const char* cp932) {
+  auto utf8 = StoredKeyName(cp932 != nullptr ? cp932 : "");
+  if (!utf8) return std::nullopt;
+  std::vector<std::string> names;
+  std::string_view rest = *utf8;
+  while (!rest.empty()) {
+    const std::size_t sep = rest.find('\\');
+    const std::string_view name = rest.substr(0, sep);
+    if (!name.empty()) names.emplace_back(name);
+    rest.remove_prefix(sep == std::string_view::npos ? rest.size() : sep + 1);
+  }
+  return names;
+}
 
 // ------------------------------------------------------------ opening ---
 
@@ -364,7 +358,7 @@ KeyStore::Handle SqliteKeyStore::CreateKey(Handle parent, const char* subPath) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t from = 0;
   if (!KeyId(parent, from)) return kNone;
-  const auto names = SplitPath(subPath);
+  const auto names = SplitKeyPath(subPath);
   if (!names) return kNone;
   // Most calls open keys that exist: look first without taking the write
   // lock, and write only when something is missing.
@@ -388,7 +382,7 @@ bool SqliteKeyStore::SetValue(Handle key, const char* name, ValueType type, cons
                               std::size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t id = 0;
-  const auto stored = StoredName(name);
+  const auto stored = StoredKeyName(name);
   if (!KeyId(key, id) || !stored || (data == nullptr && size != 0)) return false;
   Transaction txn(db_, true);
   if (!txn.ok() || !KeyExists(db_, id) ||
@@ -403,7 +397,7 @@ bool SqliteKeyStore::QueryValue(Handle key, const char* name, ValueType& type, v
                                 std::size_t capacity, std::size_t& size) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t id = 0;
-  const auto stored = StoredName(name);
+  const auto stored = StoredKeyName(name);
   if (!KeyId(key, id) || !stored) return false;
   Statement q(db_, "SELECT type, data FROM key_values WHERE key = ?1 AND name = ?2");
   if (q.Bind(1, id).Bind(2, *stored).Step() != SQLITE_ROW) return false;
@@ -419,7 +413,7 @@ bool SqliteKeyStore::QueryValue(Handle key, const char* name, ValueType& type, v
 bool SqliteKeyStore::DeleteKey(Handle parent, const char* subPath) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::int64_t from = 0;
-  const auto names = SplitPath(subPath);
+  const auto names = SplitKeyPath(subPath);
   if (!KeyId(parent, from) || !names) return false;
   Transaction txn(db_, true);
   if (!txn.ok()) return false;
@@ -493,7 +487,7 @@ bool SqliteKeyStore::ReadAll(std::vector<RegistryKey>& out, std::string& error) 
   return true;
 }
 
-bool SqliteKeyStore::MergeAll(const std::vector<RegistryKey>& keys, std::string& error) {
+bool SqliteKeyStore::MergeAll(const std::vector<RegistryKey>& keys, std::string& error, Merge merge) {
   std::lock_guard<std::mutex> lock(mutex_);
   Transaction txn(db_, true);
   bool ok = txn.ok();
@@ -503,7 +497,7 @@ bool SqliteKeyStore::MergeAll(const std::vector<RegistryKey>& keys, std::string&
     ok = id.has_value();
     for (const RegistryValue& v : key.values) {
       if (!ok) break;
-      ok = Upsert(db_, *id, v.name, v.type, v.data.data(), v.data.size());
+      ok = Upsert(db_, *id, v.name, v.type, v.data.data(), v.data.size(), merge == Merge::Replace);
     }
   }
   if (!ok || !txn.Commit()) {

@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,15 @@
 struct sqlite3;
 
 namespace ostrel::platform {
+
+// A CP932 name as the store keeps it (UTF-8); none when it cannot be
+// converted or holds a line break.
+std::optional<std::string> StoredKeyName(const char* cp932);
+// The names of a CP932 sub-path as the store walks it. The split is done on
+// the UTF-8 form, where a backslash byte is always a backslash (in CP932 it
+// can be the second byte of a character). Empty names, from doubled or outer
+// separators, are left out.
+std::optional<std::vector<std::string>> SplitKeyPath(const char* cp932);
 
 class SqliteKeyStore final : public KeyStore {
  public:
@@ -78,8 +88,10 @@ class SqliteKeyStore final : public KeyStore {
   // included only when it holds values.
   bool ReadAll(std::vector<RegistryKey>& out, std::string& error);
   // Creates the keys and sets the values, keeping everything else: all or
-  // nothing, in one transaction.
-  bool MergeAll(const std::vector<RegistryKey>& keys, std::string& error);
+  // nothing, in one transaction. KeepExisting sets only the values the store
+  // lacks.
+  enum class Merge { Replace, KeepExisting };
+  bool MergeAll(const std::vector<RegistryKey>& keys, std::string& error, Merge merge = Merge::Replace);
 
   // The text of `ostrel reg export` (FormatRegistryText in registry_text.h).
   bool ExportText(std::string& out, std::string& error);

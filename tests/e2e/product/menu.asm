@@ -13,7 +13,7 @@
 .var pending
 
 main:
-  LoadPicture 0, "back.bmp", ""
+  LoadPicture 0, "back_title.bmp", ""
   SetVisible 0, 1
   Commit
   Spawn 1, stopper

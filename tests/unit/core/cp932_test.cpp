@@ -53,6 +53,15 @@ TEST(Cp932, ReportsWhatCannotBeConverted) {
   EXPECT_FALSE(Cp932ToUtf8("a\x81\x20", out));  // lead byte with no valid trail
   EXPECT_EQ(out, "a");
   EXPECT_FALSE(Cp932ToUtf8("a\x83", out));  // cut in the middle of a character
+  // Single bytes without a character (Windows' own table passes them through
+  // as private code points; every build refuses them alike).
+  for (const char* lone : {"\x80", "\xA0", "\xFD", "\xFE", "\xFF"}) {
+    EXPECT_FALSE(Cp932ToUtf8(lone, out)) << int{static_cast<unsigned char>(*lone)};
+  }
+  EXPECT_TRUE(Cp932ToUtf8("\x81\x80", out));  // 0x80 as a trail byte is a character: ÷
+  EXPECT_EQ(out, "÷");
+  EXPECT_FALSE(Utf8ToCp932("\xC2\x80", out));        // U+0080
+  EXPECT_FALSE(Utf8ToCp932("\xEF\xA3\xB0", out));    // U+F8F0
 
   EXPECT_EQ(Cp932ToUtf8Lossy("a\x81\x20z"), "a? z");
   EXPECT_EQ(Cp932ToUtf8Lossy("\x83\x5A\x83"), "セ?");

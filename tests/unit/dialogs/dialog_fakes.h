@@ -16,7 +16,7 @@
 #include "core/app_state.h"
 #include "core/cp932.h"
 #include "core/install_job.h"
-#include "platform/linux/sqlite_key_store.h"
+#include "support/scratch_key_store.h"
 #include "resources/dialog_template.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
@@ -57,6 +57,9 @@ class DialogFiles : public test::MemoryFiles {
     std::int64_t Write(const void*, std::size_t) override { return -1; }
     std::int64_t Size() override { return size_; }
     bool Seek(std::int64_t, platform::SeekOrigin) override { return false; }
+    std::uint32_t Permissions() override { return 0; }
+    std::int64_t CopyFrom(platform::File&, void*, std::size_t) override { return -1; }
+    bool SetPermissions(std::uint32_t) override { return false; }
 
    private:
     std::int64_t size_;
@@ -65,9 +68,9 @@ class DialogFiles : public test::MemoryFiles {
 
 // An empty registry in memory and a RegKey on it.
 struct MemoryRegistry {
-  std::unique_ptr<platform::SqliteKeyStore> store = [] {
+  std::unique_ptr<platform::KeyStore> store = [] {
     std::string error;
-    return platform::SqliteKeyStore::Open(":memory:", error);
+    return ostrel::test::ScratchKeyStore(error);
   }();
   settings::RegKey key{*store};
 

@@ -213,7 +213,8 @@ class HookedFiles final : public test::ForwardingFiles {
       std::lock_guard<std::mutex> lock(hooks.mutex);
       hold = mode == platform::OpenMode::Read && hooks.holdAfterFirstChunk == path;
     }
-    return std::make_unique<HookedFile>(std::move(file), hooks, hold, mode == platform::OpenMode::CreateAlways);
+    return std::make_unique<HookedFile>(std::move(file), hooks, hold,
+                                        mode == platform::OpenMode::CreateAlways || mode == platform::OpenMode::Replace);
   }
   bool Copy(const char* from, const char* to, bool failIfExists) override {
     {

@@ -88,6 +88,12 @@ class FaultyFile final : public test::ForwardingFile {
   std::int64_t Write(const void* buffer, std::size_t size) override {
     return plan_.Fails(FaultKind::Write, path_.c_str()) ? -1 : inner_->Write(buffer, size);
   }
+  // A copy from another open file is a read there and a Write here (the
+  // forwarding file's CopyFrom), so either can fail. Permissions has no
+  // failure of its own to give and goes through.
+  bool SetPermissions(std::uint32_t permissions) override {
+    return !plan_.Fails(FaultKind::Write, path_.c_str()) && inner_->SetPermissions(permissions);
+  }
 
  private:
   FaultPlan& plan_;
@@ -96,7 +102,7 @@ class FaultyFile final : public test::ForwardingFile {
 
 // What reads and writes files counts as such: listing a folder and asking
 // for attributes are reads, a whole-file copy, a rename and a change of
-// attributes are writes.
+// attributes or permissions are writes.
 class FaultyFiles final : public test::ForwardingFiles {
  public:
   FaultyFiles(platform::Files& inner, FaultPlan& plan) : ForwardingFiles(inner), plan_(plan) {}
@@ -131,9 +137,6 @@ class FaultyFiles final : public test::ForwardingFiles {
   }
   bool ClearReadOnly(const char* p) override {
     return !plan_.Fails(FaultKind::Write, p) && inner_.ClearReadOnly(p);
-  }
-  bool CopyPermissions(const char* from, const char* to) override {
-    return !plan_.Fails(FaultKind::Write, to) && inner_.CopyPermissions(from, to);
   }
   bool Rename(const char* from, const char* to) override {
     return !plan_.Fails(FaultKind::Write, to) && inner_.Rename(from, to);

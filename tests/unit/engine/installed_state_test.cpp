@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/sqlite_key_store.h"
+#include "support/scratch_key_store.h"
 #include "support/fakes.h"
 
 namespace ostrel::engine {
@@ -42,7 +42,7 @@ class ScanTest : public ::testing::Test {
   }
   // The sub-keys of a path below the root, or none when it does not exist.
   std::vector<std::string> SubKeys(const char* path) {
-    platform::SqliteKeyStore* store = reg->store.get();
+    KeyStore* store = reg->store.get();
     std::vector<std::string> names;
     char name[256];
     // CreateKey would make the key; walk down from the root instead.
@@ -69,9 +69,9 @@ class ScanTest : public ::testing::Test {
   using KeyHandle = KeyStore::Handle;
   // An empty registry with the RegKey the scan uses.
   struct Registry {
-    std::unique_ptr<platform::SqliteKeyStore> store = [] {
+    std::unique_ptr<KeyStore> store = [] {
       std::string error;
-      auto s = platform::SqliteKeyStore::Open(":memory:", error);
+      auto s = test::ScratchKeyStore(error);
       EXPECT_TRUE(s) << error;
       return s;
     }();

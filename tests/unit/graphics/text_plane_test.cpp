@@ -1,5 +1,6 @@
-// Text planes drawn by the Linux text service: what lands where, the left
-// margin, wrapping past the rectangle and softening.
+// Text planes drawn by the system's text service (Pango on Linux, GDI on
+// Windows): what lands where, the left margin, wrapping past the rectangle
+// and softening.
 #include "graphics/text_plane.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 #include "core/cp932.h"
 #include "graphics/pixel_ops.h"
-#include "platform/pango/pango_fonts.h"
+#include "platform/shared/system_services.h"
 
 namespace ostrel::graphics {
 namespace {
@@ -48,7 +49,7 @@ class TextPlane : public ::testing::Test {
   void SetUp() override {
     std::string face;
     ASSERT_TRUE(Utf8ToCp932("ＭＳ ゴシック", face));
-    font_ = fonts_.MakeFont(-12, 400, face.c_str());
+    font_ = fonts_->MakeFont(-12, 400, face.c_str());
   }
   void TearDown() override { FreeImage(target_); }
 
@@ -58,11 +59,11 @@ class TextPlane : public ::testing::Test {
     std::string text;
     EXPECT_TRUE(Utf8ToCp932(utf8, text));
     GrayPlanePtr plane;
-    RenderTextPlane(fonts_, target_, plane, font_.get(), rect, text, soften);
+    RenderTextPlane(*fonts_, target_, plane, font_.get(), rect, text, soften);
     return plane;
   }
 
-  platform::PangoFonts fonts_;
+  const std::unique_ptr<platform::Fonts> fonts_ = platform::MakeSystemFonts();
   std::unique_ptr<platform::Font> font_;
   ImageBuffer target_;
 };
@@ -115,7 +116,7 @@ TEST_F(TextPlane, SofteningWidensAndBlursAndZeroLeavesTheGlyphsAlone) {
   std::string text;
   ASSERT_TRUE(Utf8ToCp932("Ostrel 漢字", text));
   const platform::PixelTarget pixels{drawn.bits(), 80, 20, static_cast<int>(ImageStride(drawn))};
-  fonts_.DrawWrapped(pixels, font_.get(), {3, 0, 80, 20}, text);
+  fonts_->DrawWrapped(pixels, font_.get(), {3, 0, 80, 20}, text);
   GrayPlanePtr direct;
   MakeGrayPlane(drawn, direct);
   FreeImage(drawn);
@@ -133,7 +134,7 @@ TEST_F(TextPlane, SofteningWidensAndBlursAndZeroLeavesTheGlyphsAlone) {
 TEST_F(TextPlane, NoPictureNoPlane) {
   GrayPlanePtr plane;
   MakeFilledGrayPlane(2, 2, 1, plane);  // replaced
-  RenderTextPlane(fonts_, ImageBuffer{}, plane, font_.get(), {0, 0, 10, 10}, "a", 0);
+  RenderTextPlane(*fonts_, ImageBuffer{}, plane, font_.get(), {0, 0, 10, 10}, "a", 0);
   EXPECT_EQ(plane, nullptr);
 }
 

@@ -64,7 +64,8 @@ class RecordingProcesses : public Processes {
 class HeadlessTest : public ::testing::Test {
  protected:
   // A session playing script (none when empty).
-  HeadlessSession& Make(const std::string& script, std::uint32_t runTimeout = 60, DriveMap* drives = nullptr) {
+  HeadlessSession& Make(const std::string& script, std::uint32_t runTimeout = 60,
+                        DiscChanger changeDisc = nullptr) {
     HeadlessSettings settings;
     settings.transcriptPath = scratch_ / "transcript.txt";
     settings.screenWidth = 800;
@@ -77,7 +78,7 @@ class HeadlessTest : public ::testing::Test {
     std::string error;
     auto transcript = Transcript::Open(settings.transcriptPath, error);
     EXPECT_NE(transcript, nullptr) << error;
-    session_ = std::make_unique<HeadlessSession>(std::move(transcript), settings, drives,
+    session_ = std::make_unique<HeadlessSession>(std::move(transcript), settings, std::move(changeDisc),
                                                  [this](int code) { terminated_ = code; });
     return *session_;
   }
@@ -522,22 +523,36 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
 
 // ----------------------------------------------------------------- disc ---
 
-TEST_F(HeadlessTest, DiscPutsAnotherMediumIntoTheDrive) {
-  DriveMap drives({{'D', scratch_ / "disc1", DriveType::CdRom}});
+TEST_F(HeadlessTest, DiscHandsTheDriveAndTheAbsoluteHostFolderOver) {
+  std::vector<std::pair<char, std::string>> changes;
   HeadlessSession& s = Make("disc d: \"" + scratch_ / "disc2" + "\"\ndisc Q: \"" + scratch_ / "disc3" + "\"\n", 60,
-                            &drives);
+                            [&changes](char letter, const std::string& host, std::string&) {
+                              changes.emplace_back(letter, host);
+                              return true;
+                            });
   BoxRequest r;  // brings the script on and waits until it is over
   r.text = "go";
   s.ui().ShowMessageBox(r);
-  const auto d = drives.Find('D');
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->root, scratch_ / "disc2");
-  EXPECT_EQ(d->type, DriveType::CdRom);
-  const auto q = drives.Find('Q');
-  ASSERT_TRUE(q);
-  EXPECT_EQ(q->type, DriveType::CdRom);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].first, 'D');
+  EXPECT_TRUE(std::filesystem::path(changes[0].second).is_absolute());
+  EXPECT_EQ(std::filesystem::path(changes[0].second), std::filesystem::path(scratch_ / "disc2"));
+  EXPECT_EQ(changes[1].first, 'Q');
   s.Finish(0);
   EXPECT_EQ(terminated_.load(), -1);
+}
+
+TEST_F(HeadlessTest, DiscFailsTheRunWhereDrivesCannotBeChanged) {
+  HeadlessSession& s = Make("disc D: \"" + scratch_ / "disc2" + "\"\n");
+  std::thread box([&] {
+    BoxRequest r;
+    r.text = "go";
+    s.ui().ShowMessageBox(r);
+  });
+  EXPECT_TRUE(WaitFor("automation error at line 1: there is no drive map to change"));
+  EXPECT_EQ(terminated_.load(), 3);
+  s.Finish(0);
+  box.join();
 }
 
 // ------------------------------------------------------------- failures ---

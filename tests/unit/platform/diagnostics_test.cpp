@@ -1,6 +1,6 @@
 // The log and the DirectX level of the Linux backends: what OSTREL_LOG,
 // OSTREL_TRACE and OSTREL_DIRECTX turn into.
-#include "platform/linux/diagnostics.h"
+#include "platform/shared/diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "scoped_env.h"
 #include "scratch_folder.h"
 
 namespace ostrel::platform {

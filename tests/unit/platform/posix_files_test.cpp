@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "scoped_env.h"
 #include "scratch_folder.h"
 
 namespace ostrel::platform {

@@ -353,6 +353,29 @@ TEST_F(ProcessesTest, AWindowsProgramRunsThroughWineWhenItIsOnThePath) {
   EXPECT_EQ(ReadHostFile(out), game + "|-w|");
 }
 
+TEST_F(ProcessesTest, InAWinePrefixAWindowsProgramRunsInItsFolderWithThePrefixAndTheJapaneseCodePage) {
+  ScratchFolder scratch;
+  const std::string folder = scratch / "Program Files/Game";
+  const std::string game = folder + "/GAME.EXE";
+  WriteHostFile(game, "MZ\x90\x00 a Windows program");
+  const std::string out = scratch / "wine.txt";
+  WriteScript(scratch / "bin/wine", "printf '%s|%s|%s|%s' \"$WINEPREFIX\" \"$LC_ALL\" \"$(pwd)\" \"$*\" > \"" + out +
+                                        ".tmp\"; mv \"" + out + ".tmp\" \"" + out + "\"\n");
+  ProcessSettings settings = settings_;
+  settings.searchPath = scratch / "bin";
+  settings.winePrefix = scratch / "prefix";
+  LinuxProcesses p(*files_, settings);
+  ASSERT_TRUE(p.Start((QuoteCommandLineArgument(ZPath(game)) + " -w").c_str(), "", nullptr));
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
+  EXPECT_EQ(ReadHostFile(out), scratch / "prefix" + "|ja_JP.UTF-8|" + folder + "|" + game + " -w");
+
+  // A folder the caller names is kept.
+  std::filesystem::remove(out);
+  ASSERT_TRUE(p.Start(QuoteCommandLineArgument(ZPath(game)).c_str(), ZPath(scratch.path()).c_str(), nullptr));
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
+  EXPECT_EQ(ReadHostFile(out), scratch / "prefix" + "|ja_JP.UTF-8|" + scratch.path() + "|" + game);
+}
+
 TEST_F(ProcessesTest, AStartedProgramTakesTheMutexOverWithoutAGap) {
   ScratchFolder scratch;
   const std::string gate = scratch / "gate";

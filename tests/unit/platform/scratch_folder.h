@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <random>
 #include <string>
 
 #include "core/cp932.h"
@@ -16,11 +16,18 @@ namespace ostrel::platform::testing {
 
 class ScratchFolder {
  public:
+  // A new folder of a random name below the temporary folder (made only by
+  // this call, so no other test or run shares it).
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
+    std::random_device random;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "ostrel-test-%08x%08x", random(), random());
+      std::error_code ec;
+      if (std::filesystem::create_directory(temp / name, ec)) path_ = (temp / name).string();
+    }
+    EXPECT_FALSE(path_.empty());
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -51,32 +58,6 @@ inline std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A drive-form path written in UTF-8 in the test, as the CP932 bytes the core
 // would hand over.

@@ -1,5 +1,5 @@
 // The loader's refresh of "CDPath" in the registry.
-#include "platform/linux/sqlite_key_store.h"
+#include "support/scratch_key_store.h"
 #include "settings/reg_key.h"
 #include "harness.h"
 
@@ -14,12 +14,12 @@ constexpr const char* kIni =
     "[Flat]\r\nGAME_NO=3\r\n";
 
 struct Refresh : ::testing::Test {
-  std::unique_ptr<platform::SqliteKeyStore> store;
+  std::unique_ptr<platform::KeyStore> store;
   std::unique_ptr<EngineHarness> h;
 
   void SetUp() override {
     std::string error;
-    store = platform::SqliteKeyStore::Open(":memory:", error);
+    store = test::ScratchKeyStore(error);
     ASSERT_TRUE(store) << error;
     h = std::make_unique<EngineHarness>(store.get());
     h->app.ProgramFolder.Assign("E:\\setup");

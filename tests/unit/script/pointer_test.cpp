@@ -209,6 +209,56 @@ TEST_F(PointerTest, AStoppedEnterHandlerFinishesItsUncommittedChangesFirst) {
   EXPECT_EQ(h.Var(2), 1);
 }
 
+// A click forgets the enter handler without stopping it; when it ends only
+// after the next handler of the record has started, its end must still be
+// counted as its own, or the next stop waits for a count that never moves
+// and the menu stops answering the pointer.
+TEST_F(PointerTest, AHandlerForgottenByAClickThatEndsLaterLeavesTrackingAlive) {
+  Start("AddRegion 0, 0, 100, 100, slowEnter, leaveA, clickA\n",
+        "slowEnter: AddVar $1, 1\nuntilGo: JumpIfEq $8, 0, untilGo\n  StopThread\n");
+  PollAt(50, 50);
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1; }));
+  PressAt(50, 50);
+  ASSERT_TRUE(WaitFor([&] { return h.Var(5) == 1; }));
+  PollAt(-5, 50);  // the leave handler starts while the forgotten enter still runs
+  ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1; }));
+  // The leave handler has ended; the forgotten one is still counted.
+  ASSERT_TRUE(WaitFor([&] { return Tracker().Record().running.load() == 1; }));
+  h.engine.SetVariable(8, 1);  // now the forgotten one ends
+  ASSERT_TRUE(WaitFor([&] { return Settled(); })) << Tracker().Record().running.load();
+
+  // Entering again stops the remembered leave handler, long gone.
+  std::atomic<bool> polled{false};
+  h.window.cursorX = 50;
+  std::thread poller([&] {
+    Tracker().Poll();
+    polled = true;
+  });
+  const bool returned = WaitFor([&] { return polled.load(); });
+  if (!returned) h.app.PointerThreadStop = 1;  // frees the stuck poll
+  poller.join();
+  ASSERT_TRUE(returned) << "the poll waits for a handler that has ended";
+  ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2 && Settled(); }));
+}
+
+// The pointer jumps from one region straight into another (a fast hand, or
+// a test's pointer): whichever of the two the pass examines first, the new
+// region's enter handler runs, after the old one's leave or before it.
+TEST_F(PointerTest, AJumpFromRegionToRegionEntersTheNewOneInEitherOrder) {
+  Start(
+      "AddRegion 0, 0, 100, 100, enterA, leaveA, none\n"
+      "AddRegion 0, 200, 100, 100, none, none, none\n"
+      "AddRegion 200, 0, 100, 100, enterB, leaveB, none\n");
+  for (int round = 1; round <= 3; ++round) {
+    PollAt(250, 50, 3);
+    ASSERT_TRUE(WaitFor([&] { return h.Var(3) == round && Settled(); })) << "B not entered in round " << round;
+    EXPECT_EQ(h.Var(2), round - 1);
+    PollAt(50, 50, 3);
+    ASSERT_TRUE(WaitFor([&] { return h.Var(1) == round && Settled(); })) << "A not entered in round " << round;
+    ASSERT_TRUE(WaitFor([&] { return h.Var(4) == round && Settled(); })) << "B not left in round " << round;
+  }
+}
+
 TEST_F(PointerTest, AClickOnARegionOfAnEndedThreadIsDropped) {
   h.Load(R"(
     .vars 10
@@ -434,10 +484,11 @@ TEST(TrackingThread, NothingChangingWakesItAtMostAFewTimes) {
   }
 }
 
-// A click forgets the enter handler without stopping it, and the handlers
-// started later share its record: when the forgotten one ends last, the
-// record counts fewer than none, and stopping a remembered handler must not
-// wait for a change no thread will make.
+// A click forgets the enter handler without stopping it, and the leave
+// handler started later from the same record starts and ends on the far
+// side of the window: when the forgotten one ends last, the record counts
+// none running, and stopping the remembered leave handler must not wait for
+// a change no thread will make.
 TEST_F(PointerTest, AStopAfterAForgottenHandlerEndedLastDoesNotWaitForever) {
   Start("AddRegion 0, 0, 100, 100, enterSlow, leaveA, clickA\n",
         "enterSlow: AddVar $1, 1\n"
@@ -450,7 +501,7 @@ TEST_F(PointerTest, AStopAfterAForgottenHandlerEndedLastDoesNotWaitForever) {
   PollAt(500, 500);  // the leave handler starts and ends
   ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1; }));
   h.engine.SetVariable(7, 1);  // now the forgotten enter handler ends too
-  ASSERT_TRUE(WaitFor([&] { return Tracker().Record().running.load() < 0; }));
+  ASSERT_TRUE(WaitFor([&] { return Settled(); })) << Tracker().Record().running.load();
 
   std::atomic<bool> polled{false};
   std::thread poller([&] {

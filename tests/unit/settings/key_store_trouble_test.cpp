@@ -21,6 +21,7 @@
 #include "platform/linux/sqlite_key_store.h"
 #include "settings/reg_key.h"
 #include "support/sqlite_lock.h"
+#include "unit/platform/scoped_env.h"
 #include "unit/platform/scratch_folder.h"
 
 namespace ostrel::platform {

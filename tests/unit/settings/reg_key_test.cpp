@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/sqlite_key_store.h"
+#include "support/scratch_key_store.h"
 #include "settings/reg_layout.h"
 #include "support/fakes.h"
 
@@ -15,9 +15,9 @@ namespace {
 
 using platform::KeyStore;
 
-std::unique_ptr<platform::SqliteKeyStore> MemoryStore() {
+std::unique_ptr<KeyStore> MemoryStore() {
   std::string error;
-  auto store = platform::SqliteKeyStore::Open(":memory:", error);
+  auto store = test::ScratchKeyStore(error);
   EXPECT_TRUE(store) << error;
   return store;
 }
@@ -36,7 +36,7 @@ class RegKeyTest : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<platform::SqliteKeyStore> store = MemoryStore();
+  std::unique_ptr<KeyStore> store = MemoryStore();
   RegKey reg{*store};
   ostrel::test::MemoryFiles files;
   Profile profile{files};

@@ -359,11 +359,12 @@ TEST_F(RegistryTextTest, AMalformedLineIsReportedAndNothingIsWritten) {
 }
 
 TEST(RegistryLocation, FollowsTheEnvironmentRules) {
-  EXPECT_EQ(RegistryLocation("/r.db", "/x", "/h"), "/r.db");
-  EXPECT_EQ(RegistryLocation("", "/x", "/h"), "/x/ostrel/registry.sqlite3");
-  EXPECT_EQ(RegistryLocation(nullptr, "relative", "/h"), "/h/.local/share/ostrel/registry.sqlite3");
-  EXPECT_EQ(RegistryLocation(nullptr, nullptr, "/h"), "/h/.local/share/ostrel/registry.sqlite3");
-  EXPECT_EQ(RegistryLocation(nullptr, nullptr, nullptr), std::nullopt);
+  EXPECT_EQ(RegistryLocation("/r.db", "/w", "/x", "/h"), "/r.db");
+  EXPECT_EQ(RegistryLocation("", "/w", "/x", "/h"), "/w/ostrel-registry.sqlite3");
+  EXPECT_EQ(RegistryLocation("", "", "/x", "/h"), "/x/ostrel/registry.sqlite3");
+  EXPECT_EQ(RegistryLocation(nullptr, nullptr, "relative", "/h"), "/h/.local/share/ostrel/registry.sqlite3");
+  EXPECT_EQ(RegistryLocation(nullptr, nullptr, nullptr, "/h"), "/h/.local/share/ostrel/registry.sqlite3");
+  EXPECT_EQ(RegistryLocation(nullptr, nullptr, nullptr, nullptr), std::nullopt);
 }
 
 // ----------------------------------------------------------- ostrel reg ---

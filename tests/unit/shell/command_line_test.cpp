@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/linux/processes.h"
+#include "core/arguments.h"
 
 namespace ostrel::shell {
 namespace {
@@ -29,6 +30,15 @@ TEST(CommandLineTest, RolesFollowTheExactTextAfterTheProgramName) {
       {"path/D:", LaunchRole::TempCopy, "D:"},
       {"path/D:\\My  Games\\Disc 1", LaunchRole::TempCopy, "D:\\My  Games\\Disc 1"},
       {"xpath/D:", LaunchRole::Normal, ""},
+      // The quoted form, as a Windows program receives the line whole.
+      {"\"path/D:\"", LaunchRole::TempCopy, "D:"},
+      {"\"path/\"", LaunchRole::TempCopy, ""},
+      {"\"path/C:\\\\\"", LaunchRole::TempCopy, "C:\\"},  // a trailing backslash, doubled
+      {"\"path/D:\\My  Games\" more", LaunchRole::TempCopy, "D:\\My  Games"},
+      {"\"path\"", LaunchRole::Normal, ""},
+      {"\"PATH/D:\"", LaunchRole::Normal, ""},
+      {"\"del\"", LaunchRole::Normal, ""},  // only the bare word is the cleaner
+      {"\"\"path/D:", LaunchRole::TempCopy, "D:"},  // an empty quoted part before it
   };
   for (const RoleCase& c : cases) {
     const LaunchCommand command = ParseCommandLine(c.commandLine);
@@ -66,7 +76,7 @@ TEST(CommandLineTest, TheProgramsOwnCommandLinesQuoteEveryPath) {
   EXPECT_EQ(untouched.view(), "kept");
 }
 
-TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
+TEST(CommandLineTest, TheSplitterGivesEveryPathBackWhole) {
   // What the started process sees: its arguments, which it joins with single
   // blanks into the command line of its role.
   // "表" (0x95 0x5C) ends a folder with a trail byte that is not a backslash.
@@ -74,7 +84,7 @@ TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
                                    "D:\\\x95\x5c", "D:\\\x95\x5c\"x"}) {
     Text line;
     ASSERT_TRUE(TempCopyCommandLine("Z:\\tmp dir\\install", folder, line));
-    const std::vector<std::string> args = platform::SplitCommandLine(line.view());
+    const std::vector<std::string> args = SplitCommandLine(line.view());
     ASSERT_EQ(args.size(), 2u) << line.view();
     EXPECT_EQ(args[0], "Z:\\tmp dir\\install");
     EXPECT_EQ(args[1], "path/" + folder);
@@ -82,8 +92,33 @@ TEST(CommandLineTest, TheLinuxSplitterGivesEveryPathBackWhole) {
   }
   Text line;
   ASSERT_TRUE(CleanerCommandLine("D:\\My Disc\\install", line));
-  EXPECT_EQ(platform::SplitCommandLine(line.view()),
+  EXPECT_EQ(SplitCommandLine(line.view()),
             (std::vector<std::string>{"D:\\My Disc\\install", "del"}));
+}
+
+// The text after the program name, as WinMain hands it over: the program
+// name (quoted, without escapes) and the blanks after it taken off.
+std::string AfterProgramName(std::string_view line) {
+  std::size_t i = 0;
+  if (!line.empty() && line[0] == '"') {
+    i = line.find('"', 1);
+    i = i == std::string_view::npos ? line.size() : i + 1;
+  } else {
+    i = std::min(line.find(' '), line.size());
+  }
+  while (i < line.size() && line[i] == ' ') ++i;
+  return std::string(line.substr(i));
+}
+
+TEST(CommandLineTest, TheWholeCommandLineOfAWindowsProgramGivesEveryFolderBackWhole) {
+  for (const std::string folder : {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\",
+                                   "D:\\\x95\x5c", "D:\\\x95\x5c\"x", "D:\\\x95\x5c\\"}) {
+    Text line;
+    ASSERT_TRUE(TempCopyCommandLine("C:\\Temp dir\\install.exe", folder, line));
+    const LaunchCommand command = ParseCommandLine(AfterProgramName(line.view()));
+    EXPECT_EQ(command.role, LaunchRole::TempCopy) << line.view();
+    EXPECT_EQ(command.folder.view(), folder) << line.view();
+  }
 }
 
 TEST(CommandLineTest, FolderAndNameSplitAtTheLastSeparatorOutsideDoubleByteCharacters) {

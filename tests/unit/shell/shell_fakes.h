@@ -61,7 +61,6 @@ class ShellFiles : public platform::Files {
     return true;
   }
   bool ClearReadOnly(const char*) override { return false; }
-  bool CopyPermissions(const char*, const char*) override { return false; }
   bool Rename(const char*, const char*) override { return false; }
   platform::DriveType DriveTypeOf(const char* root) override {
     ++driveTypeQueries;

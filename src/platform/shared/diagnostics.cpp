@@ -1,8 +1,8 @@
-#include "platform/linux/diagnostics.h"
+#include "platform/shared/diagnostics.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "core/ascii.h"
 
@@ -19,10 +19,12 @@ FileLog::~FileLog() {
 
 void FileLog::Write(const char* line) {
   if (file_ == nullptr) return;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
   std::lock_guard<std::mutex> lock(mutex_);
-  std::fprintf(file_, "%lld.%03ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000000, line);
+  std::fprintf(file_, "%lld.%03lld %s\n", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000),
+               line);
   std::fflush(file_);
 }
 

@@ -1,8 +1,9 @@
-// The Linux log and DirectX services, read from the environment.
+// The log and the fixed-level DirectX service, read from the environment.
 //
 // OSTREL_LOG=FILE appends the diagnostics to FILE (off when unset), and
 // OSTREL_TRACE=1 adds a line for every executed opcode. OSTREL_DIRECTX is
-// the level the DirectX probe reports: there is no DirectX to look at here.
+// the level the DirectX service reports where there is no DirectX to look at
+// (Linux) or where a run must not depend on the display (headless runs).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,259 @@
+#include "platform/win32/win32_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/cp932.h"
+
+namespace ostrel::platform {
+namespace {
+
+class Win32File final : public File {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  ~Win32File() override { CloseHandle(handle_); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  std::int64_t Read(void* buffer, std::size_t size) override {
+    DWORD n = 0;
+    const DWORD ask = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!ReadFile(handle_, buffer, ask, &n, nullptr)) return -1;
+    return n;
+  }
+  std::int64_t Write(const void* buffer, std::size_t size) override {
+    DWORD n = 0;
+    const DWORD ask = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!WriteFile(handle_, buffer, ask, &n, nullptr)) return -1;
+    return n;
+  }
+  bool Seek(std::int64_t offset, SeekOrigin origin) override {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    return SetFilePointerEx(handle_, distance, nullptr, origin == SeekOrigin::Start ? FILE_BEGIN : FILE_END) != 0;
+  }
+  std::int64_t Size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size)) return -1;
+    return size.QuadPart;
+  }
+  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
+    const std::int64_t got = source.Read(buffer, size);
+    if (got <= 0) return got;
+    return Write(buffer, static_cast<std::size_t>(got));
+  }
+  // Windows keeps no permission bits on a file.
+  std::uint32_t Permissions() override { return 0; }
+  bool SetPermissions(std::uint32_t) override { return true; }
+
+ private:
+  const HANDLE handle_;
+};
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool LessIgnoringAsciiCase(const FolderEntry& a, const FolderEntry& b) {
+  const std::string_view x = a.name.view();
+  const std::string_view y = b.name.view();
+  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                      [](char p, char q) { return AsciiUpper(p) < AsciiUpper(q); });
+}
+
+// "X:" or "X:\" as "X:\", the form GetDriveTypeA takes; empty otherwise.
+std::string RootOf(const char* root) {
+  const std::string_view r = root != nullptr ? root : "";
+  const bool letter = r.size() >= 2 && ((r[0] >= 'A' && r[0] <= 'Z') || (r[0] >= 'a' && r[0] <= 'z')) && r[1] == ':';
+  if (!letter || r.size() > 3 || (r.size() == 3 && r[2] != '\\')) return std::string();
+  return std::string(r.substr(0, 2)) + "\\";
+}
+
+Text WithoutTrailingSeparator(const char* path, DWORD length) {
+  std::string_view view(path, length);
+  // "C:\" keeps its backslash: without it, it would name the current folder
+  // of the drive.
+  if (view.size() > 3 && view.back() == '\\') view.remove_suffix(1);
+  return Text::Cut(view);
+}
+
+std::optional<std::string> FullPath(const char* path) {
+  char full[MAX_PATH];
+  const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return std::nullopt;
+  return std::string(full, n);
+}
+
+}  // namespace
+
+std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
+  DWORD access = GENERIC_READ;
+  DWORD share = FILE_SHARE_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case OpenMode::Read:
+      break;
+    case OpenMode::CreateAlways:
+      access = GENERIC_WRITE;
+      share = 0;
+      disposition = CREATE_ALWAYS;
+      break;
+    case OpenMode::Append:
+      access = FILE_APPEND_DATA;
+      share = 0;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::ReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      share = 0;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::Replace:
+      ClearReadOnly(path);
+      access = GENERIC_WRITE;
+      share = 0;
+      disposition = CREATE_ALWAYS;
+      break;
+  }
+  const HANDLE handle = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32File>(handle);
+}
+
+bool Win32Files::ReadAll(const char* path, std::vector<std::uint8_t>& out) {
+  const std::unique_ptr<File> file = Open(path, OpenMode::Read);
+  if (!file) return false;
+  const std::int64_t size = file->Size();
+  if (size < 0 || static_cast<std::uint64_t>(size) > 0x7FFFFFFFu) return false;
+  out.assign(static_cast<std::size_t>(size), 0);
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::int64_t n = file->Read(out.data() + done, out.size() - done);
+    if (n <= 0) return false;  // the file shrank or cannot be read
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<FileAttributes> Win32Files::Attributes(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return std::nullopt;
+  FileAttributes attributes;
+  attributes.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  attributes.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  attributes.size = attributes.folder ? 0 : (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return attributes;
+}
+
+bool Win32Files::List(const char* folder, std::vector<FolderEntry>& out) {
+  out.clear();
+  Text pattern;
+  if (!pattern.Join(folder, "*")) return false;
+  WIN32_FIND_DATAA found{};
+  const HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    // An empty folder lists nothing; a missing one is a failure.
+    const std::optional<FileAttributes> attributes = Attributes(folder);
+    return attributes && attributes->folder;
+  }
+  do {
+    const std::string_view name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    entry.name = Text::Cut(name);
+    entry.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.size = entry.folder ? 0 : (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    out.push_back(entry);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::sort(out.begin(), out.end(), LessIgnoringAsciiCase);
+  return true;
+}
+
+bool Win32Files::CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+
+bool Win32Files::RemoveFile(const char* path) { return DeleteFileA(path) != 0; }
+
+bool Win32Files::RemoveFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
+
+bool Win32Files::Copy(const char* from, const char* to, bool failIfExists) {
+  return CopyFileA(from, to, failIfExists ? TRUE : FALSE) != 0;
+}
+
+bool Win32Files::ClearReadOnly(const char* path) {
+  return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+bool Win32Files::Rename(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+DriveType Win32Files::DriveTypeOf(const char* root) {
+  const std::string r = RootOf(root);
+  if (r.empty()) return DriveType::NoRootDir;
+  switch (GetDriveTypeA(r.c_str())) {
+    case DRIVE_NO_ROOT_DIR:
+      return DriveType::NoRootDir;
+    case DRIVE_REMOVABLE:
+      return DriveType::Removable;
+    case DRIVE_FIXED:
+      return DriveType::Fixed;
+    case DRIVE_REMOTE:
+      return DriveType::Remote;
+    case DRIVE_CDROM:
+      return DriveType::CdRom;
+    case DRIVE_RAMDISK:
+      return DriveType::RamDisk;
+    default:
+      return DriveType::Unknown;
+  }
+}
+
+std::optional<std::uint64_t> Win32Files::FreeBytes(const char* path) {
+  // The deepest folder of the path that exists: an install folder is asked
+  // about before it is made.
+  std::string folder = path != nullptr ? path : "";
+  for (;;) {
+    const std::optional<FileAttributes> attributes = Attributes(folder.c_str());
+    if (attributes && attributes->folder) break;
+    const std::size_t cut = folder.find_last_of('\\');
+    if (cut == std::string::npos || folder.size() <= 3) return std::nullopt;
+    folder.resize(cut == 2 ? 3 : cut);  // "D:\a" goes up to "D:\"
+  }
+  if (folder.back() != '\\') folder.push_back('\\');
+  ULARGE_INTEGER available{}, total{}, free{};
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free)) return std::nullopt;
+  return free.QuadPart;
+}
+
+Text Win32Files::TempFolder() {
+  char path[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof path, path);
+  if (n == 0 || n >= sizeof path) return WindowsFolder();
+  return WithoutTrailingSeparator(path, n);
+}
+
+Text Win32Files::WindowsFolder() {
+  char path[MAX_PATH];
+  const UINT n = GetWindowsDirectoryA(path, sizeof path);
+  if (n == 0 || n >= sizeof path) return Text::Cut("C:\\WINDOWS");
+  return WithoutTrailingSeparator(path, n);
+}
+
+std::optional<std::string> Win32Files::HostPath(const char* path) {
+  const std::optional<std::string> full = FullPath(path);
+  if (!full) return std::nullopt;
+  std::string utf8;
+  if (!Cp932ToUtf8(*full, utf8)) return std::nullopt;
+  return utf8;
+}
+
+std::optional<Text> Win32Files::DrivePath(const std::string& hostPath) {
+  std::string cp932;
+  if (!Utf8ToCp932(hostPath, cp932)) return std::nullopt;
+  const std::optional<std::string> full = FullPath(cp932.c_str());
+  Text out;
+  if (!full || !out.Assign(*full)) return std::nullopt;
+  return out;
+}
+
+}  // namespace ostrel::platform

@@ -1,0 +1,46 @@
+// Message boxes, modal dialogs, the folder browser and the document viewer
+// of the Windows build.
+//
+// Each runs on the calling thread, as the system's own modal loops do, so a
+// box of a worker thread blocks that thread alone; the main window is the
+// owner once it exists. Dialogs are DLGTEMPLATEs built in memory from the
+// template data (dialog_bytes.h) and run with DialogBoxIndirectParamA; the
+// handler talks to a view over the dialog's controls with the ANSI messages,
+// so texts stay CP932 throughout. The document opens in Notepad with the
+// quoted path.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/platform.h"
+#include "platform/win32/win32_window.h"
+
+namespace ostrel::platform::win32 {
+
+class Win32Ui final : public Ui {
+ public:
+  // Registers the common controls (list views) once.
+  Win32Ui(HINSTANCE instance, Win32Window& window);
+
+  BoxAnswer ShowMessageBox(const BoxRequest& request) override;
+  int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) override;
+  bool BrowseFolder(const char* title, Text& path) override;
+  bool ShowDocument(const char* path) override;
+
+  // The message loop is over: boxes and dialogs still up end with their
+  // default button, and later ones at once, so the threads that wait for
+  // them can be stopped.
+  void LoopEnded();
+
+ private:
+  const HINSTANCE instance_;
+  Win32Window& window_;
+  std::atomic<bool> ending_{false};
+};
+
+// The flags of MessageBoxA for a request.
+UINT MessageBoxFlags(const BoxRequest& request);
+
+}  // namespace ostrel::platform::win32

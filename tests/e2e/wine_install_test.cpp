@@ -1,0 +1,106 @@
+// The test product installed into a Wine prefix by the real program, as a
+// user with the disc in a drive of the prefix would: the product's keys in
+// the prefix's registry (`wine reg query`), its first title (a Windows
+// program) started by the menu and reading its key, and an uninstall that
+// takes files and keys out of the prefix again.
+#include <gtest/gtest.h>
+
+#include "product_run.h"
+#include "wine_run.h"
+
+namespace ostrel::e2e {
+namespace {
+
+// The test product's own files, as its install tests lay them out.
+struct ProductFiles : ProductRun {
+  using ProductRun::Put;
+  using ProductRun::TitleFiles;
+};
+
+class WineInstall : public WinePrefixRun {
+ protected:
+  void SetUp() override {
+    WinePrefixRun::SetUp();
+    if (IsSkipped()) return;
+    const fs::path title = OSTREL_WINE_TITLE;
+    if (!fs::exists(title)) GTEST_SKIP() << "the test title was not built: mingw-w64 is not installed";
+    // The first disc in the prefix's CD-ROM drive D:, with the first title's
+    // files; its program is the Windows title.
+    fs::remove_all(kWineDisc);
+    fs::create_directories(kWineDisc);
+    fs::copy(OSTREL_E2E_PRODUCT, kWineDisc, fs::copy_options::recursive);
+    ProductFiles::Put(kWineDisc / "disc.mrk", "DISC1");
+    for (const TitleFile& f : ProductFiles::TitleFiles()) {
+      if (std::string(f.disc) == "cd1" && std::string(f.path).starts_with("T1/")) {
+        ProductFiles::Put(kWineDisc / f.path, std::string(f.size, 'x'));
+      }
+    }
+    fs::copy_file(title, kWineDisc / "T1/game.exe");
+    Forget("StudioOstrel");
+    fs::remove_all(installed_.parent_path());
+    for (const char* store : {"ostrel-registry.sqlite3", "ostrel-registry.sqlite3-wal", "ostrel-registry.sqlite3-shm"}) {
+      fs::remove(kWinePrefix / store);
+    }
+  }
+
+  // One start of the menu from the disc, playing automation; waits until
+  // the disc instance, the menu and its cleaner have ended.
+  std::string Run(const std::string& automation) {
+    const fs::path transcript = scratch_ / ("transcript" + std::to_string(++runs_) + ".txt");
+    const fs::path script = scratch_ / ("automation" + std::to_string(runs_) + ".txt");
+    std::ofstream(script) << automation;
+    std::vector<std::string> env = CleanEnvironment();
+    for (const std::string& entry :
+         {std::string("OSTREL_PLATFORM=headless"), "OSTREL_WINEPREFIX=" + kWinePrefix.string(), std::string("OSTREL_TIMEOUT=120"),
+          "OSTREL_TRANSCRIPT=" + transcript.string(), "OSTREL_AUTOMATION=" + script.string(),
+          "XDG_RUNTIME_DIR=" + scratch_.path()}) {
+      env.push_back(entry);
+    }
+    EXPECT_EQ(WaitExit(SpawnProgram((kWineDisc / "install").string(), env)), 0);
+    EXPECT_TRUE(WaitForLines(transcript, " exit ", 3, std::chrono::seconds(180))) << ReadFile(transcript);
+    const std::string text = ReadFile(transcript);
+    EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+    return text;
+  }
+
+  const fs::path installed_ = kWinePrefix / "drive_c/Games/TestProduct";
+  int runs_ = 0;
+};
+
+TEST_F(WineInstall, TheProductGoesIntoThePrefixItsTitleReadsItsKeyAndTheUninstallTakesItOut) {
+  const std::string installing = Run(kReady + InstallFirstTitle(true) + kInstalled + kLeave);
+  // The menu ran from the prefix user's temporary folder.
+  EXPECT_EQ(CountLines(installing, "process \"\"C:\\users\\"), 1) << installing;
+  EXPECT_TRUE(fs::exists(installed_ / "T1/game.exe"));
+  EXPECT_TRUE(fs::exists(installed_ / "T1/voice/v2.ogg"));
+  const std::string keys = Query("HKCU\\Software\\StudioOstrel\\TestProduct");
+  for (const char* shown : {"HKEY_CURRENT_USER\\Software\\StudioOstrel\\TestProduct\n"
+                            "    CDPath    REG_SZ    D:\n"
+                            "    Path    REG_SZ    C:\\Games\\TestProduct\n",
+                            "HKEY_CURRENT_USER\\Software\\StudioOstrel\\TestProduct\\Menu\n"
+                            "    Install GAME1    REG_DWORD    0x1\n"
+                            "    Install GAME2    REG_DWORD    0x0\n"
+                            "    Install GAME3    REG_DWORD    0x0\n",
+                            "HKEY_CURRENT_USER\\Software\\StudioOstrel\\TestProduct\\T1\n"
+                            "    CDPath    REG_SZ    D:\n"
+                            "    Install BGM    REG_DWORD    0x0\n"
+                            "    Install KOE    REG_DWORD    0x1\n"}) {
+    EXPECT_NE(keys.find(shown), std::string::npos) << shown << "\nin\n" << keys;
+  }
+
+  // The menu's start button: the title runs in its folder of the prefix
+  // and finds what the install wrote.
+  const std::string starting = Run(kReady + ClickStart() + "end\n");
+  EXPECT_EQ(CountLines(starting, "process \"\"C:\\Games\\TestProduct\\T1\\game.exe\"\""), 1) << starting;
+  const fs::path read = installed_ / "T1/read.txt";
+  ASSERT_TRUE(WaitForFile(read)) << "the title did not write " << read;
+  EXPECT_EQ(ReadFile(read), "C:\\Games\\TestProduct\nD:\nC:\\Games\\TestProduct\\T1\n");
+  fs::remove(read);
+
+  Run(kReady + ClickUninstall() + "dialog U_INS\nclick 1\n" + kUninstalled + kLeave);
+  EXPECT_FALSE(fs::exists(installed_));
+  EXPECT_EQ(Query("HKCU\\Software\\StudioOstrel"), "");
+}
+
+}  // namespace
+}  // namespace ostrel::e2e

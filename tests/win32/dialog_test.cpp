@@ -1,0 +1,168 @@
+// The DLGTEMPLATE of every dialog template: what the bytes say, and the
+// dialog the system builds from them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/cp932.h"
+#include "platform/win32/dialog_bytes.h"
+#include "resources/dialog_template.h"
+
+namespace ostrel::platform::win32 {
+namespace {
+
+INT_PTR CALLBACK NoProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+class EveryTemplate : public ::testing::TestWithParam<const DialogTemplate*> {};
+
+TEST_P(EveryTemplate, TheBytesHoldTheTemplate) {
+  const DialogTemplate& dialog = *GetParam();
+  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog);
+  ParsedDialog parsed;
+  ASSERT_TRUE(ParseDialogBytes(bytes, parsed));
+  EXPECT_NE(parsed.style & DS_SETFONT, 0u);
+  EXPECT_EQ((parsed.style & WS_SYSMENU) != 0, dialog.closeBox);
+  EXPECT_EQ(parsed.width, dialog.width);
+  EXPECT_EQ(parsed.height, dialog.height);
+  EXPECT_EQ(parsed.caption, Utf8ToUtf16(dialog.caption));
+  EXPECT_EQ(parsed.fontPoints, dialog.fontPoints);
+  EXPECT_EQ(parsed.fontFace, Utf8ToUtf16(dialog.fontFace));
+  ASSERT_EQ(parsed.controls.size(), dialog.controls.size());
+  for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+    const ControlTemplate& want = dialog.controls[i];
+    const ParsedControl& got = parsed.controls[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.text, Utf8ToUtf16(want.text));
+    EXPECT_EQ(got.style, ControlStyle(want));
+    EXPECT_EQ(got.extendedStyle, ControlExtendedStyle(want));
+    EXPECT_EQ((got.style & WS_VISIBLE) != 0, (want.style & kHidden) == 0);
+    const std::uint16_t atoms[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x82, 0x81, 0x85, 0};
+    EXPECT_EQ(got.classAtom, atoms[static_cast<int>(want.kind)]);
+    EXPECT_EQ(got.className, want.kind == ControlKind::ListView ? u"SysListView32" : u"");
+  }
+}
+
+TEST_P(EveryTemplate, TheSystemBuildsTheDialogWithEveryControl) {
+  // Wine makes windows only on a display (./run test gives the Windows
+  // tests one).
+  if (GetEnvironmentVariableA("DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "no display";
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  const DialogTemplate& dialog = *GetParam();
+  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog);
+  const HWND hwnd = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
+                                               reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr,
+                                               &NoProcedure, 0);
+  ASSERT_NE(hwnd, nullptr) << GetLastError();
+  char text[512] = {};
+  GetWindowTextA(hwnd, text, sizeof text);
+  std::string caption;
+  ASSERT_TRUE(Utf8ToCp932(dialog.caption, caption));
+  EXPECT_EQ(std::string(text), caption);
+  HWND child = nullptr;
+  for (const ControlTemplate& control : dialog.controls) {
+    SCOPED_TRACE(std::string(control.text));
+    // Statics nobody addresses share an id: take the controls in order.
+    child = FindWindowExA(hwnd, child, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(static_cast<int>(static_cast<std::int16_t>(GetDlgCtrlID(child))), control.id);
+    char className[64] = {};
+    GetClassNameA(child, className, sizeof className);
+    const char* expected = "Static";
+    switch (control.kind) {
+      case ControlKind::PushButton:
+      case ControlKind::DefaultPushButton:
+      case ControlKind::RadioButton:
+      case ControlKind::CheckBox:
+      case ControlKind::GroupBox:
+        expected = "Button";
+        break;
+      case ControlKind::Static:
+        break;
+      case ControlKind::Edit:
+        expected = "Edit";
+        break;
+      case ControlKind::DropDownList:
+        expected = "ComboBox";
+        break;
+      case ControlKind::ListView:
+        expected = "SysListView32";
+        break;
+    }
+    EXPECT_STRCASEEQ(className, expected);
+    if (control.kind != ControlKind::DropDownList && control.kind != ControlKind::ListView) {
+      std::string cp932;
+      ASSERT_TRUE(Utf8ToCp932(control.text, cp932));
+      GetWindowTextA(child, text, sizeof text);
+      EXPECT_EQ(std::string(text), cp932);
+    }
+  }
+  DestroyWindow(hwnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, EveryTemplate, ::testing::ValuesIn(AllDialogTemplates().begin(),
+                                                                       AllDialogTemplates().end()),
+                         [](const ::testing::TestParamInfo<const DialogTemplate*>& param) {
+                           return std::string(param.param->name);
+                         });
+
+TEST(DialogBytes, ControlsStartOnDwordBoundariesAfterOddLengthStrings) {
+  // A caption of odd length puts the first control off a DWORD boundary
+  // unless it is aligned.
+  const ControlTemplate controls[] = {{7, ControlKind::Static, 1, 2, 3, 4, "ab", kHidden},
+                                      {8, ControlKind::ListView, 5, 6, 7, 8, "", kStyleNone}};
+  const DialogTemplate dialog{"T", "abc", "X", 9, 10, 20, controls, false};
+  ParsedDialog parsed;
+  ASSERT_TRUE(ParseDialogBytes(BuildDialogBytes(dialog), parsed));
+  ASSERT_EQ(parsed.controls.size(), 2u);
+  EXPECT_EQ(parsed.controls[1].id, 8);
+  EXPECT_EQ(parsed.controls[1].className, u"SysListView32");
+  EXPECT_EQ(parsed.controls[0].style & WS_VISIBLE, 0u);
+  EXPECT_EQ(parsed.style & WS_SYSMENU, 0u);
+  std::vector<std::uint32_t> cut = BuildDialogBytes(dialog);
+  cut.resize(cut.size() / 2);
+  EXPECT_FALSE(ParseDialogBytes(cut, parsed));
+}
+
+// The faces of the templates and of the system's boxes and dialogs draw
+// Japanese characters (the prefix replaces them with the IPA fonts), rather
+// than the boxes of a font without them.
+TEST(JapaneseFaces, HaveTheirGlyphs) {
+  const HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "MS UI Gothic", "MS PGothic", "MS Gothic"}) {
+    SCOPED_TRACE(face);
+    std::string cp932;
+    ASSERT_TRUE(Utf8ToCp932(face, cp932));
+    LOGFONTA font{};
+    font.lfHeight = -12;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    ASSERT_LT(cp932.size(), sizeof font.lfFaceName);
+    std::memcpy(font.lfFaceName, cp932.c_str(), cp932.size() + 1);
+    const HFONT handle = CreateFontIndirectA(&font);
+    ASSERT_NE(handle, nullptr);
+    const HGDIOBJ old = SelectObject(dc, handle);
+    const wchar_t text[] = L"ドライブ選択";
+    WORD glyphs[6] = {};
+    ASSERT_EQ(GetGlyphIndicesW(dc, text, 6, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 6u);
+    for (const WORD g : glyphs) EXPECT_NE(g, 0xFFFF);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    EXPECT_EQ(metrics.tmCharSet, SHIFTJIS_CHARSET);
+    SelectObject(dc, old);
+    DeleteObject(handle);
+  }
+  DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace ostrel::platform::win32
