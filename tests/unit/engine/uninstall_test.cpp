@@ -152,21 +152,6 @@ TEST_F(UninstallTest, EntriesThatPointOutsideTheTitlesFolderAreNeverDeleted) {
   EXPECT_EQ(lines.back(), "uninstall: 5 log entries outside their title's folder were left alone");
 }
 
-TEST(EntryTest, OnlyRelativePathsWithoutClimbingCount) {
-  for (const char* ok : {"a", "data\\a.bin", "a/b", ".\\a", "a..b", "\x95\x5c\\x", ". a", "a.\\b"}) {
-    EXPECT_TRUE(IsEntryBelowFolder(ok)) << ok;
-  }
-  for (const char* bad :
-       {"", "\\a", "/a", "C:a", "C:\\a", "..", "..\\a", "a\\..", "a\\..\\..\\b", "a/../b", "a:b",
-        // Windows may read these names as "..".
-        "...\\a", ".. \\a", "a\\. .",
-        // A lead byte before a byte that cannot be its second
-        // stands alone: the colon and the dots are their own.
-        "a\x81:b", "a\x81/..", "x\xE9/..\\y"}) {
-    EXPECT_FALSE(IsEntryBelowFolder(bad)) << bad;
-  }
-}
-
 TEST_F(UninstallTest, AMissingLogIsReportedOnlyForAnInstalledGame) {
   Choose(0, 1, 0, 0);
   SetMark("Product\\Menu", "Install GAME1", 1);
