@@ -9,6 +9,7 @@
 // registry, and nothing of the discs is touched.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -198,6 +199,9 @@ TEST_P(FaultWalk, EveryCallFailedOnceEndsCleanAndLeavesNothingUnrecorded) {
     }
     EXPECT_EQ(m.Leftovers(), "") << "the call that failed: " << m.plan.Failed();
   }
+  // Measured, for the record: how many calls of the kind the walk failed.
+  std::printf("[ walked ] %s, %s: %d calls\n", ScenarioName(walk.scenario), testing::FaultKindName(walk.kind),
+              calls);
 }
 
 std::vector<Walk> AllWalks() {
