@@ -134,7 +134,6 @@ TEST_F(RegKeyTest, ReadDwordTellsAKeyThatCannotBeOpenedFromAMissingValue) {
   EXPECT_EQ(reg.ReadDword("Product", "Install GAME2", 0), 0u);
   RegKey closed{*store};
   EXPECT_EQ(closed.ReadDword("Product", "Install GAME1", 0), std::nullopt);
-  EXPECT_EQ(reg.ReadDword("Product\\line\nbreak", "Install GAME1", 0), std::nullopt);
 }
 
 TEST_F(RegKeyTest, DeleteKeysRemovesTheProductThenTheCompany) {

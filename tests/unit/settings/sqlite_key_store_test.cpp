@@ -21,6 +21,7 @@
 
 #include "core/byte_order.h"
 #include "platform/linux/registry_location.h"
+#include "settings/reg_key.h"
 
 namespace ostrel::platform {
 namespace {
@@ -157,6 +158,11 @@ TEST(SqliteKeyStore, RefusesWhatCannotBeAKeyStore) {
   EXPECT_EQ(store->CreateKey(12345, "x"), KeyStore::kNone);   // no such handle
   EXPECT_EQ(store->CreateKey(KeyStore::kCurrentUser, "line\nbreak"), KeyStore::kNone);
   EXPECT_FALSE(Set(*store, "k", "line\rbreak", KeyStore::ValueType::Binary, ""));
+  // Such a key cannot be opened, which a read says rather than give its
+  // default (the Windows registry takes the name).
+  settings::RegKey reg{*store};
+  reg.Open(KeyStore::kCurrentUser, "StudioOstrel");
+  EXPECT_EQ(reg.ReadDword("Product\\line\nbreak", "Install GAME1", 0), std::nullopt);
 }
 
 // A child writes values one transaction at a time and reports each write
