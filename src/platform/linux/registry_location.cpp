@@ -21,7 +21,8 @@ std::optional<std::string> RegistryLocationFromEnvironment() {
 
 namespace {
 
-constexpr const char* kWithout = ": the menu runs without it, nothing counts as installed and nothing is saved";
+constexpr const char* kWithout =
+    ": the menu runs without it, nothing counts as installed and nothing is saved";
 
 }  // namespace
 
