@@ -30,6 +30,17 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
   return out;
 }
 
+// The host path of a drive-form path's names as written, below the drive's
+// root.
+std::string ExactHost(const std::string& root, const std::vector<std::string>& names) {
+  std::string out = root;
+  for (const std::string& name : names) {
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out.append(name);
+  }
+  return out;
+}
+
 bool Exists(const std::string& host) {
   struct stat st {};
   return lstat(host.c_str(), &st) == 0;
@@ -164,8 +175,7 @@ std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path, bool cre
   if (!drive) return std::nullopt;
 
   Target target{drive->root, drive->root, form->names.empty(), std::nullopt, false};
-  std::string exact = drive->root;
-  for (const std::string& name : form->names) exact = JoinHost(exact, name);
+  std::string exact = ExactHost(drive->root, form->names);
   if (form->names.empty()) {
     target.host = std::move(exact);
     return target;
@@ -229,10 +239,8 @@ std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
     const auto form = SplitDriveForm(path);
     const auto drive = form ? drives_->Find(form->letter) : std::nullopt;
     if (drive && !form->names.empty()) {
-      std::string exact = drive->root;
-      for (const std::string& name : form->names) exact = JoinHost(exact, name);
       struct stat st {};
-      const int fd = OpenRegularForRead(exact, st);
+      const int fd = OpenRegularForRead(ExactHost(drive->root, form->names), st);
       if (fd >= 0) return std::make_unique<PosixFile>(fd, st);
     }
   }
