@@ -140,7 +140,9 @@ Tree& TheTree() {
 double CpuSeconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -194,7 +196,9 @@ void Worker(benchmark::State& state, std::int32_t chunkSize) {
     job->targetDir = Text::Cut("C:\\dst");
     job->chunkSize = chunkSize;
     job->discCount = 1;  // no mark file: the disc is taken as there
-    for (int i = 0; i < kLargeFiles; ++i) job->files[job->fileCount++] = Text::Cut("big" + std::to_string(i) + ".dat");
+    for (int i = 0; i < kLargeFiles; ++i) {
+      job->files[job->fileCount++] = Text::Cut("big" + std::to_string(i) + ".dat");
+    }
     // The install process makes the folders before the worker runs.
     fs::create_directories(tree.root / "dst");
     for (int f = 0; f < kFolders; ++f) {
@@ -220,8 +224,16 @@ void BM_Sleep1ms(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CpR)->UseManualTime()->Iterations(1)->Repetitions(kRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorkerCopySize1MiB)->UseManualTime()->Iterations(1)->Repetitions(kRounds)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WorkerCopySize1000)->UseManualTime()->Iterations(1)->Repetitions(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerCopySize1MiB)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerCopySize1000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kRounds)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sleep1ms)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 double Median(std::vector<double> v) {
@@ -238,7 +250,8 @@ void PrintRatios(const bench::RatioReporter& reporter) {
   if (cp == reporter.repetitions.end()) return;
   const auto sleep = reporter.times.find("BM_Sleep1ms");
   const double sleepMs = sleep != reporter.times.end() ? sleep->second / 1000 : 1.0;
-  std::printf("Throughput beside cp -r (cp's median time divided by the worker's; each round's in brackets):\n");
+  std::printf(
+      "Throughput beside cp -r (cp's median time divided by the worker's; each round's in brackets):\n");
   for (const char* run : {"BM_WorkerCopySize1MiB", "BM_WorkerCopySize1000"}) {
     const auto worker = reporter.repetitions.find(run);
     if (worker == reporter.repetitions.end()) continue;
@@ -255,8 +268,9 @@ void PrintRatios(const bench::RatioReporter& reporter) {
   std::printf("Processor time, median ms:");
   for (const auto& [what, runs] : cpuMs) std::printf("  %s %.0f;", what.c_str(), Median(runs));
   std::printf("\n");
-  std::printf("The 1 ms yields of one copy: %llu; a real 1 ms sleep lasts %.2f ms here, so they would add %.1f s\n",
-              static_cast<unsigned long long>(lastYields), sleepMs, static_cast<double>(lastYields) * sleepMs / 1000);
+  std::printf(
+      "The 1 ms yields of one copy: %llu; a real 1 ms sleep lasts %.2f ms here, so they would add %.1f s\n",
+      static_cast<unsigned long long>(lastYields), sleepMs, static_cast<double>(lastYields) * sleepMs / 1000);
 }
 
 }  // namespace

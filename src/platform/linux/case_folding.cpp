@@ -120,7 +120,8 @@ std::optional<std::string> FolderIndex::Find(const std::string& folder, std::str
   return Match(*names, name);
 }
 
-bool FolderIndex::FindCached(const std::string& folder, std::string_view name, std::optional<std::string>& match) {
+bool FolderIndex::FindCached(const std::string& folder, std::string_view name,
+                             std::optional<std::string>& match) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (Cached(folder) == nullptr) return false;

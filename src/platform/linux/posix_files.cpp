@@ -369,7 +369,8 @@ bool PosixFiles::List(const char* folder, std::vector<FolderEntry>& out) {
   closedir(dir);
   // The keys are sorted, and each entry is moved once, to its place.
   std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : entries[a.second].name.view() < entries[b.second].name.view();
+    return a.first != b.first ? a.first < b.first
+                              : entries[a.second].name.view() < entries[b.second].name.view();
   });
   out.reserve(order.size());
   for (const auto& [key, at] : order) out.push_back(entries[at]);

@@ -93,7 +93,8 @@ TEST(FolderIndex, AnswersFromItsCacheOnlyWhileTheFolderIsUnchanged) {
   EXPECT_TRUE(index.FindCached(folder, "NEW.BIN", match));
   EXPECT_EQ(match, "new.bin");
   testing::WriteHostFile(scratch / "Other.bin", "o");
-  std::filesystem::last_write_time(folder, std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+  std::filesystem::last_write_time(folder,
+                                   std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
   EXPECT_FALSE(index.FindCached(folder, "other.bin", match));
   EXPECT_EQ(index.Find(folder, "other.bin"), "Other.bin");
   EXPECT_TRUE(index.FindCached(folder, "OTHER.BIN", match));

@@ -298,7 +298,8 @@ TEST_F(PosixFilesTest, ReplaceTakesTheFileOfAnyCaseInAFolderItKnowsOrThatChanged
 TEST_F(PosixFilesTest, SizeAndPermissionsFollowTheFilesOwnWrites) {
   WriteHostFile(Host("d/tool"), "abc");
   fs::permissions(Host("d/tool"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
   PosixFiles files = MakeFiles();
   auto in = files.Open("D:\\tool", OpenMode::Read);
   auto out = files.Open("C:\\tool", OpenMode::Replace);
