@@ -117,8 +117,28 @@ std::optional<std::string> FolderIndex::Find(const std::string& folder, std::str
     }
     names->stamp = *stamp;
   }
-  const auto it = names->entries.find(FoldName(name));
-  if (it == names->entries.end() || it->second.empty()) return std::nullopt;
+  return Match(*names, name);
+}
+
+bool FolderIndex::FindCached(const std::string& folder, std::string_view name,
+                             std::optional<std::string>& match) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Cached(folder) == nullptr) return false;
+  }
+  // Looked at without the lock, as Find does.
+  const std::optional<Stamp> stamp = StampOf(folder);
+  if (!stamp) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Names* names = Cached(folder);
+  if (names == nullptr || !(names->stamp == *stamp)) return false;
+  match = Match(*names, name);
+  return true;
+}
+
+std::optional<std::string> FolderIndex::Match(const Names& names, std::string_view name) {
+  const auto it = names.entries.find(FoldName(name));
+  if (it == names.entries.end() || it->second.empty()) return std::nullopt;
   return it->second.front();
 }
 

@@ -46,6 +46,10 @@ class FolderIndex {
   // the caller has just taken.
   std::optional<std::string> Find(const std::string& folder, std::string_view name,
                                   const struct stat* folderStat = nullptr);
+  // As Find where the folder's names are cached and the folder is as it was
+  // when they were read (or last changed through the owner): true, with the
+  // match (or none) in match. False, without reading the folder, otherwise.
+  bool FindCached(const std::string& folder, std::string_view name, std::optional<std::string>& match);
   // The owner has just created (or removed) entry `name` of `folder`.
   void Added(const std::string& folder, std::string_view name) { Changed(folder, name, true); }
   void Removed(const std::string& folder, std::string_view name) { Changed(folder, name, false); }
@@ -69,6 +73,7 @@ class FolderIndex {
   static bool Read(const std::string& folder, Names& names);
   void Changed(const std::string& folder, std::string_view name, bool added);
   Names* Cached(const std::string& folder);
+  static std::optional<std::string> Match(const Names& names, std::string_view name);
 
   static constexpr std::size_t kFolders = 16;
   std::mutex mutex_;

@@ -30,6 +30,17 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
   return out;
 }
 
+// The host path of a drive-form path's names as written, below the drive's
+// root.
+std::string ExactHost(const std::string& root, const std::vector<std::string>& names) {
+  std::string out = root;
+  for (const std::string& name : names) {
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out.append(name);
+  }
+  return out;
+}
+
 bool Exists(const std::string& host) {
   struct stat st {};
   return lstat(host.c_str(), &st) == 0;
@@ -53,10 +64,10 @@ std::optional<std::string> AbsoluteHostPath(const std::string& hostPath) {
 
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd), mode_(0) {}
+  explicit PosixFile(int fd) : fd_(fd) {}
   // A file opened for reading, with what the opener learnt of it: its mode,
   // and its size, which only the file's writer (not this reader) changes.
-  PosixFile(int fd, const struct stat& st) : fd_(fd), mode_(st.st_mode), size_(st.st_size) {}
+  PosixFile(int fd, const struct stat& st) : fd_(fd), seen_(st) {}
   ~PosixFile() override { close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -67,14 +78,13 @@ class PosixFile final : public File {
     return static_cast<std::int64_t>(done);
   }
   std::int64_t Write(const void* buffer, std::size_t size) override {
+    seen_.reset();
     if (!WriteFully(fd_, buffer, size)) return -1;
     return static_cast<std::int64_t>(size);
   }
   std::int64_t Size() override {
-    if (size_ >= 0) return size_;
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_size);
+    const struct stat* st = Look();
+    return st != nullptr ? static_cast<std::int64_t>(st->st_size) : -1;
   }
   bool Seek(std::int64_t offset, SeekOrigin origin) override {
     const int whence = origin == SeekOrigin::Start ? SEEK_SET : SEEK_END;
@@ -84,6 +94,7 @@ class PosixFile final : public File {
   // the buffer.
   std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
     if (auto* posix = dynamic_cast<PosixFile*>(&source); posix != nullptr && inKernel_) {
+      seen_.reset();
       for (;;) {
         const ssize_t n = copy_file_range(posix->fd_, nullptr, fd_, nullptr, size, 0);
         if (n >= 0) return n;
@@ -98,20 +109,35 @@ class PosixFile final : public File {
     return Write(buffer, static_cast<std::size_t>(n));
   }
   std::uint32_t Permissions() override {
-    if (mode_ == 0) {
-      struct stat st {};
-      if (fstat(fd_, &st) == 0) mode_ = st.st_mode;
-    }
-    return static_cast<std::uint32_t>(mode_ & 07777);
+    const struct stat* st = Look();
+    return st != nullptr ? static_cast<std::uint32_t>(st->st_mode & 07777) : 0;
   }
+  // A file that has them already is left as it is: a new file most often
+  // has them from the mask of new files, and the look that tells also gives
+  // the size a copy's check asks for next.
   bool SetPermissions(std::uint32_t permissions) override {
-    return fchmod(fd_, static_cast<mode_t>((permissions & 0777) | S_IWUSR)) == 0;
+    const auto wanted = static_cast<mode_t>((permissions & 0777) | S_IWUSR);
+    const struct stat* st = Look();
+    if (st != nullptr && (st->st_mode & 07777) == wanted) return true;
+    if (fchmod(fd_, wanted) != 0) return false;
+    if (seen_) seen_->st_mode = (seen_->st_mode & ~static_cast<mode_t>(07777)) | wanted;
+    return true;
   }
 
  private:
+  // What the file is, looked at once and kept until this object writes to
+  // it; null when the system cannot tell.
+  const struct stat* Look() {
+    if (!seen_) {
+      struct stat st {};
+      if (fstat(fd_, &st) != 0) return nullptr;
+      seen_ = st;
+    }
+    return &*seen_;
+  }
+
   const int fd_;
-  mode_t mode_;
-  std::int64_t size_ = -1;  // -1: ask the system
+  std::optional<struct stat> seen_;
   bool inKernel_ = true;
 };
 
@@ -142,25 +168,43 @@ bool CopyBytes(int from, int to) {
 PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder)
     : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)), windowsFolder_(std::move(windowsFolder)) {}
 
-std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path) const {
+std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path, bool creating) const {
   const auto form = SplitDriveForm(path);
   if (!form) return std::nullopt;
   const auto drive = drives_->Find(form->letter);
   if (!drive) return std::nullopt;
 
   Target target{drive->root, drive->root, form->names.empty(), std::nullopt, false};
-  std::string exact = drive->root;
-  for (const std::string& name : form->names) exact = JoinHost(exact, name);
+  std::string exact = ExactHost(drive->root, form->names);
+  if (form->names.empty()) {
+    target.host = std::move(exact);
+    return target;
+  }
+  // The folder of the last name, where that is no drive's root.
+  const bool inFolder = form->names.size() > 1;
+  auto parentOf = [&exact] { return exact.substr(0, exact.rfind('/')); };
+  // A file about to be created is most often missing from its folder: the
+  // folder's cached names, while it is unchanged, say so without a look-up
+  // of the name that would fail.
+  if (creating && inFolder) {
+    const std::string parent = parentOf();
+    std::optional<std::string> match;
+    if (index_.FindCached(parent, form->names.back(), match)) {
+      target.missing = !match;
+      target.host = match ? JoinHost(parent, *match) : std::move(exact);
+      return target;
+    }
+  }
   struct stat st {};
-  if (form->names.empty() || lstat(exact.c_str(), &st) == 0) {
-    if (!form->names.empty()) target.found = st;
+  if (lstat(exact.c_str(), &st) == 0) {
+    target.found = st;
     target.host = std::move(exact);
     return target;
   }
   // Most often only the last name is missing (a file about to be created in
   // a folder that exists): then only that name is looked up in other case.
-  if (form->names.size() > 1) {
-    const std::string parent = exact.substr(0, exact.rfind('/'));
+  if (inFolder) {
+    const std::string parent = parentOf();
     struct stat folder {};
     if (stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
       const auto match = index_.Find(parent, form->names.back(), &folder);
@@ -195,14 +239,12 @@ std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
     const auto form = SplitDriveForm(path);
     const auto drive = form ? drives_->Find(form->letter) : std::nullopt;
     if (drive && !form->names.empty()) {
-      std::string exact = drive->root;
-      for (const std::string& name : form->names) exact = JoinHost(exact, name);
       struct stat st {};
-      const int fd = OpenRegularForRead(exact, st);
+      const int fd = OpenRegularForRead(ExactHost(drive->root, form->names), st);
       if (fd >= 0) return std::make_unique<PosixFile>(fd, st);
     }
   }
-  const auto target = Resolve(path);
+  const auto target = Resolve(path, mode == OpenMode::Replace || mode == OpenMode::CreateAlways);
   if (!target) return nullptr;
   int fd = -1;
   switch (mode) {
@@ -215,7 +257,7 @@ std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
     }
     case OpenMode::Replace: {
       // What the look-up saw tells whether there is a read-only file to
-      // make writable (a name found in other case is looked at again).
+      // make writable (a name found in a folder's names is looked at again).
       struct stat st {};
       const bool seen = target->found ? (st = *target->found, true) : (!target->missing && lstat(target->host.c_str(), &st) == 0);
       if (seen && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
@@ -304,7 +346,8 @@ bool PosixFiles::List(const char* folder, std::vector<FolderEntry>& out) {
   if (!target) return false;
   DIR* dir = opendir(target->host.c_str());
   if (!dir) return false;
-  std::vector<std::pair<std::string, FolderEntry>> sorted;
+  std::vector<FolderEntry> entries;
+  std::vector<std::pair<std::string, std::size_t>> order;  // an entry's sort key and its place in entries
   std::string cp932;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name(e->d_name);
@@ -320,14 +363,17 @@ bool PosixFiles::List(const char* folder, std::vector<FolderEntry>& out) {
     } else if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // gone meanwhile
     }
-    sorted.emplace_back(ListingKey(cp932), entry);
+    order.emplace_back(ListingKey(cp932), entries.size());
+    entries.push_back(entry);
   }
   closedir(dir);
-  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second.name.view() < b.second.name.view();
+  // The keys are sorted, and each entry is moved once, to its place.
+  std::sort(order.begin(), order.end(), [&entries](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first
+                              : entries[a.second].name.view() < entries[b.second].name.view();
   });
-  out.reserve(sorted.size());
-  for (auto& s : sorted) out.push_back(s.second);
+  out.reserve(order.size());
+  for (const auto& [key, at] : order) out.push_back(entries[at]);
   return true;
 }
 

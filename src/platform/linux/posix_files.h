@@ -85,7 +85,9 @@ class PosixFiles final : public Files {
     std::optional<struct stat> found;
     bool missing = false;
   };
-  std::optional<Target> Resolve(const char* path) const;
+  // creating: the caller is about to create the file, which most often is
+  // not there yet.
+  std::optional<Target> Resolve(const char* path, bool creating = false) const;
   // A host file this object has just created or removed, for the index.
   void Noted(const std::string& host, bool added) const;
 

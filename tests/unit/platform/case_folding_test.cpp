@@ -70,5 +70,39 @@ TEST(FolderIndex, SeesChangesFromOutsideAndItsOwnerAlike) {
   EXPECT_EQ(index.Find(folder + "/missing", "x"), std::nullopt);
 }
 
+TEST(FolderIndex, AnswersFromItsCacheOnlyWhileTheFolderIsUnchanged) {
+  testing::ScratchFolder scratch;
+  const std::string folder = scratch.path();
+  testing::WriteHostFile(scratch / "Data.bin", "d");
+  FolderIndex index;
+  std::optional<std::string> match = "untouched";
+  EXPECT_FALSE(index.FindCached(folder, "data.bin", match));  // never read
+  EXPECT_EQ(match, "untouched");
+
+  EXPECT_EQ(index.Find(folder, "DATA.BIN"), "Data.bin");
+  EXPECT_TRUE(index.FindCached(folder, "data.BIN", match));
+  EXPECT_EQ(match, "Data.bin");
+  EXPECT_TRUE(index.FindCached(folder, "new.bin", match));
+  EXPECT_EQ(match, std::nullopt);
+
+  // The owner's change keeps the cache; someone else's makes it unknown
+  // until the folder is read again (the folder's time is set apart, as a
+  // clock that ticks coarsely may not).
+  testing::WriteHostFile(scratch / "new.bin", "n");
+  index.Added(folder, "new.bin");
+  EXPECT_TRUE(index.FindCached(folder, "NEW.BIN", match));
+  EXPECT_EQ(match, "new.bin");
+  testing::WriteHostFile(scratch / "Other.bin", "o");
+  std::filesystem::last_write_time(folder,
+                                   std::filesystem::last_write_time(folder) + std::chrono::seconds(10));
+  EXPECT_FALSE(index.FindCached(folder, "other.bin", match));
+  EXPECT_EQ(index.Find(folder, "other.bin"), "Other.bin");
+  EXPECT_TRUE(index.FindCached(folder, "OTHER.BIN", match));
+  EXPECT_EQ(match, "Other.bin");
+
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(index.FindCached(folder, "data.bin", match));
+}
+
 }  // namespace
 }  // namespace ostrel::platform

@@ -266,6 +266,66 @@ TEST_F(PosixFilesTest, CopiesFiles) {
   EXPECT_FALSE(files.Copy("D:\\install", "C:\\", false));
 }
 
+TEST_F(PosixFilesTest, ReplaceTakesTheFileOfAnyCaseInAFolderItKnowsOrThatChanged) {
+  PosixFiles files = MakeFiles();
+  fs::create_directories(Host("c/title"));
+  auto replace = [&files](const char* path, const std::string& content) {
+    auto f = files.Open(path, OpenMode::Replace);
+    return f && f->Write(content.data(), content.size()) == static_cast<std::int64_t>(content.size());
+  };
+  // The first file made there has the folder's names read; after it the
+  // folder is known, and its names are found in any case.
+  ASSERT_TRUE(replace("C:\\title\\first.dat", "1"));
+  ASSERT_TRUE(replace("C:\\TITLE\\FIRST.DAT", "2"));
+  ASSERT_TRUE(replace("C:\\title\\Second.dat", "3"));
+  EXPECT_EQ(ReadHostFile(Host("c/title/first.dat")), "2");
+  EXPECT_EQ(ReadHostFile(Host("c/title/Second.dat")), "3");
+
+  // Someone else puts a read-only file there (the folder's time is set
+  // apart, as a clock that ticks coarsely may not).
+  WriteHostFile(Host("c/title/DATA.BIN"), "old");
+  fs::permissions(Host("c/title/DATA.BIN"), fs::perms::owner_read);
+  fs::last_write_time(Host("c/title"), fs::last_write_time(Host("c/title")) + std::chrono::seconds(10));
+  ASSERT_TRUE(replace("C:\\title\\data.bin", "new"));
+  EXPECT_EQ(ReadHostFile(Host("c/title/DATA.BIN")), "new");
+  EXPECT_NE(fs::status(Host("c/title/DATA.BIN")).permissions() & fs::perms::owner_write, fs::perms::none);
+  std::vector<FolderEntry> list;
+  ASSERT_TRUE(files.List("C:\\title", list));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, "DATA.BIN");
+}
+
+TEST_F(PosixFilesTest, SizeAndPermissionsFollowTheFilesOwnWrites) {
+  WriteHostFile(Host("d/tool"), "abc");
+  fs::permissions(Host("d/tool"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  PosixFiles files = MakeFiles();
+  auto in = files.Open("D:\\tool", OpenMode::Read);
+  auto out = files.Open("C:\\tool", OpenMode::Replace);
+  ASSERT_TRUE(in && out);
+  EXPECT_EQ(out->Size(), 0);
+  char buffer[16];
+  EXPECT_EQ(out->CopyFrom(*in, buffer, sizeof buffer), 3);
+  EXPECT_EQ(out->Size(), 3);
+  EXPECT_EQ(out->Write("de", 2), 2);
+  EXPECT_EQ(out->Size(), 5);
+
+  EXPECT_EQ(in->Permissions(), 0555u);
+  auto hostMode = [this] { return static_cast<unsigned>(fs::status(Host("c/tool")).permissions()); };
+  const struct Case {
+    std::uint32_t given;
+    std::uint32_t mode;  // with the owner's write bit, and nothing above 0777
+  } cases[] = {{0555, 0755}, {0755, 0755}, {0400, 0600}, {04755, 0755}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_TRUE(out->SetPermissions(c.given));
+    EXPECT_EQ(out->Permissions(), c.mode);
+    EXPECT_EQ(hostMode(), c.mode);
+  }
+  EXPECT_EQ(out->Size(), 5);
+}
+
 TEST_F(PosixFilesTest, DriveTypesFreeSpaceAndFolders) {
   PosixFiles files = MakeFiles();
   struct Case {
