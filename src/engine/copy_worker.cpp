@@ -165,7 +165,9 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
       const std::int64_t size = in->Size();
       job_.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
-      out->SetPermissions(in->Permissions());
+      // A source whose bits cannot be told (0) leaves the target as it was
+      // created: set as they stand they would make it unreadable.
+      if (const std::uint32_t permissions = in->Permissions(); permissions != 0) out->SetPermissions(permissions);
       // The sizes of the files just copied are the check's first look.
       const std::int64_t copied = out->Size();
       out.reset();

@@ -52,9 +52,10 @@ class File {
   // 0 at the end of source, or -1 on an error.
   virtual std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) = 0;
   // The file's permissions where the system keeps them as bits (the mode
-  // on Linux), else 0; and the same set on another file, with its owner's
-  // write permission added, as a copy gets them (a program copied chunk by
-  // chunk stays a program). A system without such bits ignores them.
+  // on Linux), else 0, as also when they cannot be read; and the same set on
+  // another file, with its owner's write permission added, as a copy gets
+  // them (a program copied chunk by chunk stays a program). A system without
+  // such bits ignores them.
   virtual std::uint32_t Permissions() = 0;
   virtual bool SetPermissions(std::uint32_t permissions) = 0;
 };

@@ -123,6 +123,21 @@ TEST_F(CopyWorkerTest, AnExistingLogIsAppendedToAndAReadOnlyTargetReplacedByAWri
   EXPECT_NE(st.st_mode & S_IXUSR, 0u);  // it stays a program
 }
 
+TEST_F(CopyWorkerTest, ASourceWhosePermissionsCannotBeToldLeavesTheTargetAsItWasCreated) {
+  HookedFiles hooked(files);
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
+  hooked.hooks.permissionsUnknown = true;
+  Discs({"DISC1"});
+  Files({"a.dat"});
+  Write("d/Game/a.dat", "a");
+  Disc("DISC1");
+  EXPECT_EQ(RunCopyWorker(app, hookedServices, job), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(Host("c/Game/a.dat").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IRUSR, 0u);  // not a write-only file
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+}
+
 TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
   HookedFiles hooked(files);
   platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};

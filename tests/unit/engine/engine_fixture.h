@@ -167,6 +167,7 @@ class HookedFiles final : public test::ForwardingFiles {
     bool held = false;                // the read is being held
     bool release = false;
     std::int64_t writeBudget = -1;  // bytes the disk still takes; -1: no limit
+    bool permissionsUnknown = false;  // no file can tell its permissions
   };
   Hooks hooks;
 
@@ -196,6 +197,10 @@ class HookedFiles final : public test::ForwardingFiles {
         }
       }
       return inner_->Write(buffer, size);
+    }
+    std::uint32_t Permissions() override {
+      std::lock_guard<std::mutex> lock(hooks_.mutex);
+      return hooks_.permissionsUnknown ? 0 : inner_->Permissions();
     }
 
    private:
