@@ -1,43 +1,18 @@
-// End-to-end runs of install.exe on the headless backend under Wine, over
-// the real files, registry and processes.
-//
-// Drive D: of the prefix is a CD-ROM drive; each test lays the demo's disc
-// out on it twice, at its root and in a folder with blanks ("D:\My Disc 1",
-// so every command line the program builds has to quote its paths), gives
-// the run a temporary folder (TMP), a registry root and a transcript of its
-// own, starts the program as a user would, plays the user with an
-// automation script and reads what happened from the transcript and the
-// frames the script wrote out. The runs share the prefix's mutexes, so they
-// run one at a time.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// The launch roles of install.exe under Wine: each test lays the demo's
+// disc out on drive D: twice, at its root and in a folder with blanks
+// ("D:\\My Disc 1", so every command line the program builds has to quote
+// its paths), and reads the run back from its transcript and the frames the
+// script wrote out.
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32_key_store.h"
-#include "support/demo_menu.h"
 #include "support/run_checks.h"
-#include "win32/helpers.h"
-
+#include "win32/e2e_run.h"
 
 namespace ostrel::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace ostrel::demo;
-
-// A button or card of the demo's menu, from its source.
-MenuRegion Region(const char* click) {
-  static const std::string source = ReadMenuSource(OSTREL_DEMO_MENU);
-  return FindMenuRegion(source, click).value_or(MenuRegion{});
-}
-std::string Centre(const MenuRegion& r) { return std::to_string(r.cx()) + " " + std::to_string(r.cy()); }
 
 void LayOutDisc(const fs::path& to) {
   fs::create_directories(to);
@@ -46,78 +21,24 @@ void LayOutDisc(const fs::path& to) {
   }
   fs::remove_all(to / "setup_res");
   fs::copy(fs::path(OSTREL_HOST_DISC) / "setup_res", to / "setup_res", fs::copy_options::recursive);
-  fs::copy_file(fs::path(ThisProgram()).parent_path() / "install.exe", to / "install.exe",
-                fs::copy_options::overwrite_existing);
+  fs::copy_file(InstallProgram(), to / "install.exe", fs::copy_options::overwrite_existing);
 }
 
-class Win32Run : public ::testing::Test {
+class Win32Run : public Win32Machine {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(sizeof temp, temp);
-    root_ = fs::path(temp) / UniqueName("ostrel-e2e");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    for (const char* folder : {"tmp", "fixed"}) fs::create_directories(root_ / folder);
+    Win32Machine::SetUp();
+    fs::create_directories(root_ / "fixed");
     LayOutDisc("D:\\");
     LayOutDisc(disc_);
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
     fs::remove_all(disc_, ignored);
-    platform::DeleteKeyTree(registryRoot_);
+    Win32Machine::TearDown();
   }
 
-  fs::path Transcript() const { return root_ / "transcript.txt"; }
-  std::string TranscriptText() const { return ReadFile(Transcript()); }
-
-  // Starts program on the headless backend with the automation script (none
-  // when empty) and a transcript (the run's own when empty); returns the
-  // exit code of that process.
-  int Start(const fs::path& program, const std::string& automation, const fs::path& transcript = {}) {
-    std::string env;
-    auto add = [&env](const std::string& entry) { env += entry + '\0'; };
-    for (const char* e = GetEnvironmentStringsA(); *e != '\0'; e += std::strlen(e) + 1) {
-      const std::string entry = e;
-      if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMP=", 0) == 0 || entry.rfind("TEMP=", 0) == 0) continue;
-      add(entry);
-    }
-    add("OSTREL_PLATFORM=headless");
-    add("OSTREL_REGISTRY_ROOT=" + registryRoot_);
-    add("OSTREL_TRANSCRIPT=" + (transcript.empty() ? Transcript() : transcript).string());
-    add("OSTREL_TIMEOUT=60");
-    add("OSTREL_DIRECTX=0x500");
-    add("TMP=" + (root_ / "tmp").string());
-    add("TEMP=" + (root_ / "tmp").string());
-    if (!automation.empty()) {
-      const fs::path script = root_ / ("automation" + std::to_string(++scripts_) + ".txt");
-      std::ofstream(script, std::ios::binary) << automation;
-      add("OSTREL_AUTOMATION=" + script.string());
-    }
-    std::string line = "\"" + program.string() + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, env.data(), nullptr, &startup, &info)) {
-      return -1;
-    }
-    WaitForSingleObject(info.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return static_cast<int>(code);
-  }
-
-  bool WaitForLines(const std::string& text, int count, const fs::path& transcript = {}) {
-    return WaitUntil([&] { return CountLines(ReadFile(transcript.empty() ? Transcript() : transcript), text) >= count; });
-  }
-
-  fs::path root_;
   const fs::path disc_ = "D:\\My Disc 1";
-  const std::string registryRoot_ = "Software\\OstrelTest\\" + UniqueName("e2e");
-  int scripts_ = 0;
 };
 
 TEST_F(Win32Run, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {

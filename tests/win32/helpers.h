@@ -17,13 +17,9 @@ int RunHelper(int argc, char** argv);
 
 // Ends a test program with its result, without the libraries' detach code,
 // in which Wine's display driver now and then faults after a program that
-// drew or made windows, while other programs of the prefix run.
-inline int EndTestProgram(int result) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
-  return result;
-}
+// drew or made windows, while other programs of the prefix run; and not
+// while a thread of it is still starting (end_program.cpp).
+int EndTestProgram(int result);
 
 // Waits until ready() holds, looking every few milliseconds; false after a
 // generous limit (a loaded machine, not a goal).

@@ -550,7 +550,7 @@ TEST_F(HeadlessTest, DiscFailsTheRunWhereDrivesCannotBeChanged) {
     s.ui().ShowMessageBox(r);
   });
   EXPECT_TRUE(WaitFor("automation error at line 1: there is no drive map to change"));
-  EXPECT_EQ(terminated_.load(), 3);
+  EXPECT_TRUE(Terminated());
   s.Finish(0);
   box.join();
 }
