@@ -92,7 +92,10 @@ inline fs::path TakeProgramFlag(int& argc, char** argv, const char* built) {
 // iterations is fixed, since every run takes seconds of wall time.
 template <typename Body>
 void RegisterRuns(const char* name, int iterations, Body body) {
-  benchmark::RegisterBenchmark(name, body)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+  benchmark::RegisterBenchmark(name, body)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(iterations);
 }
 
 // Runs what was registered, with Google Benchmark's own flags.
@@ -138,7 +141,8 @@ class Product {
     root_ = pattern;
     disc_ = root_ / "disc";
     std::error_code failed;
-    for (const fs::path& folder : {disc_ / "setup_res", root_ / "c", root_ / "tmp", root_ / "run", root_ / "data"}) {
+    for (const fs::path& folder :
+         {disc_ / "setup_res", root_ / "c", root_ / "tmp", root_ / "run", root_ / "data"}) {
       fs::create_directories(folder, failed);
     }
     fs::copy_file(program, disc_ / "install", failed);
@@ -158,7 +162,8 @@ class Product {
                        "[M_install]\nAppName=Ostrel Bench\nwnd_siz_x=" + std::to_string(width) +
                            "\nwnd_siz_y=" + std::to_string(height) +
                            "\nMOVE_MODE=0\nREGPATH_COMPANY=StudioOstrel\nREGPATH_PRODUCT=OstrelBench\n"
-                           "MenuReg=\n" + titlesIni) &&
+                           "MenuReg=\n" +
+                           titlesIni) &&
         WriteWholeFile(disc_ / "InstallDebug.ini", "[Debug]\nDiskStart=1\n") &&
         WriteWholeFile(disc_ / "setup_res" / "back.bmp", SolidBmp(width, height, 80, 20, 10)) &&
         WriteWholeFile(disc_ / "setup_res" / "button.bmp", SolidBmp(16, 16, 200, 200, 200));
@@ -224,7 +229,8 @@ class Product {
 
   // Waits until the transcript holds a line ending in `event` (after its
   // time stamp), looking every `poll`; false after `limit`.
-  bool WaitForEvent(const std::string& event, std::chrono::microseconds poll, std::chrono::milliseconds limit) {
+  bool WaitForEvent(const std::string& event, std::chrono::microseconds poll,
+                    std::chrono::milliseconds limit) {
     const std::string needle = " " + event + "\n";
     const auto until = Clock::now() + limit;
     for (;;) {

@@ -186,8 +186,8 @@ void HeadlessIdle(benchmark::State& state, const fs::path& program, bool inside)
     const std::string move = inside ? "move " + std::to_string(kInsideX) + " " + std::to_string(kInsideY) +
                                           "\nexpect \"frame 2\"\n"
                                     : "";
-    const pid_t pid = product.Start(Medium::Fixed, "expect \"frame 1\"\n" + move + "wait " +
-                                                        std::to_string(keepUp) + "\nclose\nend\n");
+    const pid_t pid = product.Start(
+        Medium::Fixed, "expect \"frame 1\"\n" + move + "wait " + std::to_string(keepUp) + "\nclose\nend\n");
     const char* shown = inside ? "frame 2" : "frame 1";
     if (pid < 0 || !product.WaitForEvent(shown, std::chrono::milliseconds(1), std::chrono::seconds(10))) {
       ReapAll(std::chrono::seconds(1));
@@ -239,8 +239,8 @@ class VirtualDisplay {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp", "-noreset", nullptr};
+    std::vector<const char*> argv = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                                     "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -283,9 +283,9 @@ std::optional<std::pair<int, int>> WaitForWindow(const std::string& display) {
   const auto until = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < until) {
     std::string found;
-    RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Ostrel Bench$", "getwindowgeometry",
-             "--shell"},
-            display, &found);
+    RunTool(
+        {"xdotool", "search", "--onlyvisible", "--name", "^Ostrel Bench$", "getwindowgeometry", "--shell"},
+        display, &found);
     const std::size_t x = found.find("X=");
     const std::size_t y = found.find("Y=");
     if (x != std::string::npos && y != std::string::npos) {

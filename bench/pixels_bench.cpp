@@ -62,7 +62,7 @@ ImageBuffer Picture(const FrameSize& f, unsigned seed) {
 GrayPlanePtr CutOutMask(const FrameSize& f) {
   GrayPlanePtr plane;
   MakeFilledGrayPlane(f.width, f.height, 0, plane);
-  const double outer = std::sqrt(2.0 / std::numbers::pi);  // ellipse area: half the frame
+  const double outer = std::sqrt(2.0 / std::numbers::pi);                  // ellipse area: half the frame
   const double inner = std::sqrt(4.0 / (3.0 * std::numbers::pi)) / outer;  // a third of it, relative
   const double a = outer * f.width / 2, b = outer * f.height / 2;
   for (int y = 0; y < f.height; ++y) {
@@ -109,7 +109,11 @@ struct Scene {
   GrayPlanePtr cutOut, noise;
 
   explicit Scene(const FrameSize& f)
-      : size(f), back(Picture(f, 1)), picture(Picture(f, 2)), keyed(Picture(f, 3)), cutOut(CutOutMask(f)),
+      : size(f),
+        back(Picture(f, 1)),
+        picture(Picture(f, 2)),
+        keyed(Picture(f, 3)),
+        cutOut(CutOutMask(f)),
         noise(NoiseMask(f)) {
     // Magenta wherever the cut-out is transparent: the usual keyed sprite.
     for (int y = 0; y < f.height; ++y)
@@ -150,7 +154,8 @@ struct PixmanScene {
     mask = pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, (w + 3) / 4 * 4);
     auto* m = reinterpret_cast<std::uint8_t*>(pixman_image_get_data(mask));
     const int maskStride = pixman_image_get_stride(mask);
-    for (int y = 0; y < h; ++y) std::memcpy(m + y * maskStride, s.cutOut->Row(y), static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y)
+      std::memcpy(m + y * maskStride, s.cutOut->Row(y), static_cast<std::size_t>(w));
     const pixman_color_t half{0, 0, 0, 0x8080};
     solid = pixman_image_create_solid_fill(&half);
   }
@@ -196,14 +201,16 @@ void PrintRatios(const RatioReporter& r, const std::vector<std::unique_ptr<Scene
       {"BlendPlane mode 0 cut-out (scalar)", "pixman OVER a8 cut-out"},
       {"BlendPlane mode 0 noise", nullptr},
   };
-  std::printf("\nRatios, measured in this run (kernels: %s)\n", ostrel::graphics::detail::SelectKernels().name);
+  std::printf("\nRatios, measured in this run (kernels: %s)\n",
+              ostrel::graphics::detail::SelectKernels().name);
   for (const auto& scene : scenes) {
     const std::string size = scene->size.Name();
     const auto memcpyIt = r.times.find("memcpy/" + size);
     if (memcpyIt == r.times.end()) continue;
     const MaskShare share = Share(*scene->cutOut);
     std::printf("\n%s frame, %lld bytes; cut-out mask %.0f%% 0, %.0f%% 255; memcpy %.1f us\n", size.c_str(),
-                static_cast<long long>(scene->FrameBytes()), 100 * share.zero, 100 * share.full, memcpyIt->second);
+                static_cast<long long>(scene->FrameBytes()), 100 * share.zero, 100 * share.full,
+                memcpyIt->second);
     std::printf("  %-36s %10s %12s %22s\n", "operation", "time (us)", "x memcpy", "x pixman (faster by)");
     for (const RowSpec& row : rows) {
       const auto it = r.times.find(std::string(row.op) + "/" + size);
@@ -217,7 +224,8 @@ void PrintRatios(const RatioReporter& r, const std::vector<std::unique_ptr<Scene
           versus = text;
         }
       }
-      std::printf("  %-36s %10.1f %12.2f %22s\n", row.op, it->second, memcpyIt->second / it->second, versus.c_str());
+      std::printf("  %-36s %10.1f %12.2f %22s\n", row.op, it->second, memcpyIt->second / it->second,
+                  versus.c_str());
     }
     for (const char* peer : {"pixman OVER solid", "pixman OVER a8 cut-out"}) {
       const auto it = r.times.find(std::string(peer) + "/" + size);
@@ -231,12 +239,12 @@ void Register(Scene& s) {
   using benchmark::State;
   const std::string size = "/" + s.size.Name();
   auto add = [&](const std::string& name, auto body) {
-    Configure(benchmark::RegisterBenchmark((name + size).c_str(), [&s, body](State& state) { Run(state, s, body); }));
+    Configure(benchmark::RegisterBenchmark((name + size).c_str(),
+                                           [&s, body](State& state) { Run(state, s, body); }));
   };
   const auto& scalar = detail::ScalarKernels();
-  add("memcpy", [&s] {
-    std::memcpy(s.back.bits(), s.picture.bits(), static_cast<std::size_t>(s.FrameBytes()));
-  });
+  add("memcpy",
+      [&s] { std::memcpy(s.back.bits(), s.picture.bits(), static_cast<std::size_t>(s.FrameBytes())); });
   add("Blit mode 0", [&s] { Blit(s.back, 0, 0, s.picture, s.Whole(), kKeyNone, 0); });
   add("Blit mode 1", [&s] { Blit(s.back, 0, 0, s.keyed, s.Whole(), kKeySource, kMagenta); });
   for (std::uint8_t mode = 0; mode < 3; ++mode) {
@@ -245,11 +253,9 @@ void Register(Scene& s) {
   }
   add("BlendLevel mode 0 (scalar)",
       [&s, &scalar] { detail::BlendLevelWith(scalar, s.back, 0, 0, s.picture, s.Whole(), 128, 0); });
-  add("BlendPlane mode 0 cut-out",
-      [&s] { BlendPlane(s.back, 0, 0, s.picture, s.Whole(), *s.cutOut, 0, 0); });
-  add("BlendPlane mode 0 cut-out (scalar)", [&s, &scalar] {
-    detail::BlendPlaneWith(scalar, s.back, 0, 0, s.picture, s.Whole(), *s.cutOut, 0, 0);
-  });
+  add("BlendPlane mode 0 cut-out", [&s] { BlendPlane(s.back, 0, 0, s.picture, s.Whole(), *s.cutOut, 0, 0); });
+  add("BlendPlane mode 0 cut-out (scalar)",
+      [&s, &scalar] { detail::BlendPlaneWith(scalar, s.back, 0, 0, s.picture, s.Whole(), *s.cutOut, 0, 0); });
   add("BlendPlane mode 0 noise", [&s] { BlendPlane(s.back, 0, 0, s.picture, s.Whole(), *s.noise, 0, 0); });
 }
 
@@ -257,12 +263,16 @@ void Register(Scene& s) {
 void RegisterPixman(Scene& s, PixmanScene& p) {
   const std::string size = "/" + s.size.Name();
   const int w = s.size.width, h = s.size.height;
-  Configure(benchmark::RegisterBenchmark(("pixman OVER solid" + size).c_str(), [&s, &p, w, h](benchmark::State& state) {
-    Run(state, s, [&] { pixman_image_composite32(PIXMAN_OP_OVER, p.src, p.solid, p.dst, 0, 0, 0, 0, 0, 0, w, h); });
-  }));
-  Configure(benchmark::RegisterBenchmark(("pixman OVER a8 cut-out" + size).c_str(), [&s, &p, w, h](benchmark::State& state) {
-    Run(state, s, [&] { pixman_image_composite32(PIXMAN_OP_OVER, p.src, p.mask, p.dst, 0, 0, 0, 0, 0, 0, w, h); });
-  }));
+  Configure(benchmark::RegisterBenchmark(
+      ("pixman OVER solid" + size).c_str(), [&s, &p, w, h](benchmark::State& state) {
+        Run(state, s,
+            [&] { pixman_image_composite32(PIXMAN_OP_OVER, p.src, p.solid, p.dst, 0, 0, 0, 0, 0, 0, w, h); });
+      }));
+  Configure(benchmark::RegisterBenchmark(
+      ("pixman OVER a8 cut-out" + size).c_str(), [&s, &p, w, h](benchmark::State& state) {
+        Run(state, s,
+            [&] { pixman_image_composite32(PIXMAN_OP_OVER, p.src, p.mask, p.dst, 0, 0, 0, 0, 0, 0, w, h); });
+      }));
 }
 #endif
 

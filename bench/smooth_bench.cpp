@@ -59,7 +59,8 @@ std::string TitlesIni() {
       "[T]\nGAME_NO=1\nGAME_TITLE=Title\nGAME_FOLDER=T\nDISK_NAME_COUNT=1\nDISK_NAME0=DISC1\n"
       "FILE_NAME_COUNT=1\nFILE_NAME00=big.dat\nFOLDER_NAME_COUNT=" +
       std::to_string(kFolders) + "\n";
-  for (int f = 0; f < kFolders; ++f) ini += "FOLDER_NAME0" + std::to_string(f) + "=d" + std::to_string(f) + "\n";
+  for (int f = 0; f < kFolders; ++f)
+    ini += "FOLDER_NAME0" + std::to_string(f) + "=d" + std::to_string(f) + "\n";
   return ini;
 }
 
@@ -131,7 +132,8 @@ void FramesDuringACopy(benchmark::State& state, const fs::path& program) {
     fs::remove_all(product.HardDisk() / "Games", ignored);
     const auto started = Clock::now();
     const pid_t pid = product.Start(Medium::Fixed, automation);
-    if (pid < 0 || !product.WaitForEvent("exit 0", std::chrono::milliseconds(20), std::chrono::seconds(150))) {
+    if (pid < 0 ||
+        !product.WaitForEvent("exit 0", std::chrono::milliseconds(20), std::chrono::seconds(150))) {
       std::fprintf(stderr, "%s\n", ReadWholeFile(product.Transcript()).c_str());
       state.SkipWithError("the run did not end");
       break;
@@ -141,7 +143,8 @@ void FramesDuringACopy(benchmark::State& state, const fs::path& program) {
     const std::string transcript = ReadWholeFile(product.Transcript());
     if (std::getenv("OSTREL_BENCH_SHOW") != nullptr) std::fprintf(stderr, "%s", transcript.c_str());
     alone = Measure(FrameTimes(transcript, "window show", "dialog INSTMENU1 open"));
-    copying = Measure(FrameTimes(transcript, "dialog F_MSG end", "ask Ostrel_Install information ok \"done\""));
+    copying =
+        Measure(FrameTimes(transcript, "dialog F_MSG end", "ask Ostrel_Install information ok \"done\""));
   }
   state.counters["fade_alone_worst_gap_ms"] = static_cast<double>(alone.worst);
   state.counters["fade_alone_p99_gap_ms"] = static_cast<double>(alone.p99);

@@ -50,7 +50,8 @@ void StartToFirstFrame(benchmark::State& state, const fs::path& program, Medium 
       break;
     }
     // A fine poll: its step is the error of the measurement.
-    const bool shown = product.WaitForEvent("frame 1", std::chrono::microseconds(200), std::chrono::seconds(10));
+    const bool shown =
+        product.WaitForEvent("frame 1", std::chrono::microseconds(200), std::chrono::seconds(10));
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     state.SetIterationTime(ms / 1000.0);
     if (shown) {

@@ -134,8 +134,8 @@ void Unchanged(benchmark::State& state, std::size_t instruction) {
   menu.Run(instruction);
   const long before = gAllocations.load();
   for (auto _ : state) benchmark::DoNotOptimize(menu.Run(instruction));
-  state.counters["allocs/call"] =
-      benchmark::Counter(static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/call"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+                                                     benchmark::Counter::kAvgIterations);
 }
 void BM_UnchangedShowText(benchmark::State& state) { Unchanged(state, kShowTextA); }
 void BM_UnchangedShowNumber(benchmark::State& state) { Unchanged(state, 6); }
@@ -157,7 +157,8 @@ void BM_ChangedShowText30JapaneseInto400x24(benchmark::State& state) {
 void BM_Blit400x24(benchmark::State& state) {
   graphics::ImageBuffer source = graphics::CreateImage(400, 24);
   graphics::ImageBuffer destination = graphics::CreateImage(640, 480);
-  for (std::uint32_t i = 0; i < source.header()->biSizeImage; ++i) source.bits()[i] = static_cast<std::uint8_t>(i);
+  for (std::uint32_t i = 0; i < source.header()->biSizeImage; ++i)
+    source.bits()[i] = static_cast<std::uint8_t>(i);
   for (auto _ : state) {
     graphics::Blit(destination, 100, 200, source, {0, 0, 400, 24}, graphics::kKeyNone, 0);
     benchmark::DoNotOptimize(destination.bits()[0]);

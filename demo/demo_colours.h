@@ -60,7 +60,9 @@ constexpr Bgr CardAt(int x, int y, bool lit) { return PlateAt(x, y, kCardWidth, 
 
 // The product information panel (320 x 244): pale, darker to the bottom.
 inline constexpr int kPanelWidth = 320, kPanelHeight = 244;
-constexpr Bgr PanelAt(int, int y) { return Blend(Bgr{245, 240, 235}, Bgr{215, 205, 195}, y, kPanelHeight - 1); }
+constexpr Bgr PanelAt(int, int y) {
+  return Blend(Bgr{245, 240, 235}, Bgr{215, 205, 195}, y, kPanelHeight - 1);
+}
 
 // The progress bar (400 x 14): green to cyan, left to right.
 inline constexpr int kBarWidth = 400, kBarHeight = 14;

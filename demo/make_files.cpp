@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   const fs::path discs[] = {argv[2], argv[3]};
   bool ok = WriteCp932(source / "install.ini", discs[0] / "install.ini") &&
             WriteCp932(source / "readme.txt", discs[0] / "setup_res" / "readme.txt");
-  for (int d = 0; d < 2; ++d) ok = ok && WriteBytes(discs[d] / "disk.id", std::string(kDiscNames[d]) + "\r\n");
+  for (int d = 0; d < 2; ++d)
+    ok = ok && WriteBytes(discs[d] / "disk.id", std::string(kDiscNames[d]) + "\r\n");
   for (const FileRun& run : kRuns) {
     for (int i = run.first; ok && i < run.first + run.count; ++i) {
       char name[64];

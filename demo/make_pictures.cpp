@@ -100,7 +100,8 @@ struct Segment {
   int left, top, right, bottom;
 };
 constexpr Segment kSegments[7] = {
-    {5, 2, 19, 6}, {18, 5, 22, 17}, {18, 19, 22, 31}, {5, 30, 19, 34}, {2, 19, 6, 31}, {2, 5, 6, 17}, {5, 16, 19, 20},
+    {5, 2, 19, 6},  {18, 5, 22, 17}, {18, 19, 22, 31}, {5, 30, 19, 34},
+    {2, 19, 6, 31}, {2, 5, 6, 17},   {5, 16, 19, 20},
 };
 // Which segments each digit lights, a in bit 0 to g in bit 6.
 constexpr std::uint8_t kDigitSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
@@ -135,11 +136,10 @@ Bgr SpinnerAt(int x, int y) {
   const double radius = std::sqrt(dx * dx + dy * dy);
   if (radius < 9) return Bgr{120, 110, 110};
   const bool glint = angle < 0.9;
-  return glint ? Bgr{255, 250, 240} : Blend(Bgr{215, 205, 200}, Bgr{150, 140, 140}, static_cast<int>(radius), 22);
+  return glint ? Bgr{255, 250, 240}
+               : Blend(Bgr{215, 205, 200}, Bgr{150, 140, 140}, static_cast<int>(radius), 22);
 }
-Bgr SpinnerMask(int x, int y) {
-  return Grey(Coverage(x % kSpinnerSize, y, OnDisc));
-}
+Bgr SpinnerMask(int x, int y) { return Grey(Coverage(x % kSpinnerSize, y, OnDisc)); }
 
 }  // namespace
 

@@ -44,8 +44,7 @@ int AsmCommand(int argc, char** argv) {
       source = std::string(arg);
       haveSource = true;
     } else {
-      std::fprintf(stderr, "ostrel asm: unexpected argument '%s'\nusage: ostrel asm SRC [-o OUT]\n",
-                   argv[i]);
+      std::fprintf(stderr, "ostrel asm: unexpected argument '%s'\nusage: ostrel asm SRC [-o OUT]\n", argv[i]);
       return 2;
     }
   }
@@ -84,8 +83,8 @@ int DisCommand(int argc, char** argv) {
     std::fprintf(stderr, "ostrel dis: cannot read '%s'\n", argv[0]);
     return 1;
   }
-  const std::string text = Disassemble(std::span<const std::uint8_t>(
-      reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  const std::string text = Disassemble(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   std::fwrite(text.data(), 1, text.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

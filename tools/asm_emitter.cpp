@@ -155,11 +155,21 @@ void Emitter::Instruction(const script::OpcodeInfo& info, const std::vector<Oper
     switch (kind) {
       case OperandKind::Byte:
       case OperandKind::Short:
-      case OperandKind::Long: EmitValue(kind, ops[i]); break;
-      case OperandKind::Var: EmitVar(ops[i]); break;
-      case OperandKind::Addr: EmitAddress(ops[i]); break;
-      case OperandKind::Str: EmitString(ops[i]); break;
-      case OperandKind::Word: EmitWord(ops[i]); break;
+      case OperandKind::Long:
+        EmitValue(kind, ops[i]);
+        break;
+      case OperandKind::Var:
+        EmitVar(ops[i]);
+        break;
+      case OperandKind::Addr:
+        EmitAddress(ops[i]);
+        break;
+      case OperandKind::Str:
+        EmitString(ops[i]);
+        break;
+      case OperandKind::Word:
+        EmitWord(ops[i]);
+        break;
     }
   }
   // What is written here, errors or not, is what the interpreter will read
@@ -242,7 +252,9 @@ void Emitter::Data(Directive which, const std::vector<Operand>& ops, const Locat
       break;
     case Directive::Vars:
     case Directive::Var:
-    case Directive::Include: assert(false && "Data takes the raw directives only"); return;
+    case Directive::Include:
+      assert(false && "Data takes the raw directives only");
+      return;
   }
   const bool u32 = which == Directive::U32;
   for (const Operand& op : ops) {

@@ -53,12 +53,11 @@ bool ParseOperand(std::string_view line, std::size_t begin, std::size_t end, Ope
       op.name = std::string(ref);
       return true;
     }
-    if (!ref.empty() && ref[0] >= '0' && ref[0] <= '9' && ParseNumber(ref, op.number) &&
-        op.number <= 65535) {
+    if (!ref.empty() && ref[0] >= '0' && ref[0] <= '9' && ParseNumber(ref, op.number) && op.number <= 65535) {
       return true;
     }
-    diagnostics.Error(where, "expected a variable name or number 0..65535 after '$' in '" + std::string(s) +
-                                 "'");
+    diagnostics.Error(where,
+                      "expected a variable name or number 0..65535 after '$' in '" + std::string(s) + "'");
     return false;
   }
   if (IsIdentStart(s[0])) {
@@ -200,11 +199,26 @@ bool DecodeString(const Operand& op, bool toCp932, std::string& bytes, Diagnosti
     if (c == '\\') {
       const char e = i + 1 < body.size() ? body[i + 1] : '\0';
       switch (e) {
-        case '"': bytes += '"'; i += 2; continue;
-        case '\\': bytes += '\\'; i += 2; continue;
-        case 'n': bytes += '\n'; i += 2; continue;
-        case 'r': bytes += '\r'; i += 2; continue;
-        case 't': bytes += '\t'; i += 2; continue;
+        case '"':
+          bytes += '"';
+          i += 2;
+          continue;
+        case '\\':
+          bytes += '\\';
+          i += 2;
+          continue;
+        case 'n':
+          bytes += '\n';
+          i += 2;
+          continue;
+        case 'r':
+          bytes += '\r';
+          i += 2;
+          continue;
+        case 't':
+          bytes += '\t';
+          i += 2;
+          continue;
         case 'x': {
           std::int64_t v = 0;
           if (i + 4 > body.size() || !ParseNumber(std::string("0x") += body.substr(i + 2, 2), v)) {
@@ -220,8 +234,8 @@ bool DecodeString(const Operand& op, bool toCp932, std::string& bytes, Diagnosti
           continue;
         }
         default:
-          diagnostics.Error(at, "unknown escape '\\" + std::string(1, e) +
-                                    "' (use \\\" \\\\ \\n \\r \\t \\xHH)");
+          diagnostics.Error(at,
+                            "unknown escape '\\" + std::string(1, e) + "' (use \\\" \\\\ \\n \\r \\t \\xHH)");
           return false;
       }
     }

@@ -32,12 +32,16 @@ struct OperandCount {
 
 OperandCount CountOf(Directive directive) {
   switch (directive) {
-    case Directive::Vars: return {1, 1, "one operand (a count or 'none')"};
-    case Directive::Var: return {1, 2, "a name and an optional number"};
-    case Directive::Include: return {1, 1, "one file name in double quotes"};
+    case Directive::Vars:
+      return {1, 1, "one operand (a count or 'none')"};
+    case Directive::Var:
+      return {1, 2, "a name and an optional number"};
+    case Directive::Include:
+      return {1, 1, "one file name in double quotes"};
     case Directive::U16:
     case Directive::U32:
-    case Directive::Bytes: return {1, kAnyCount, "one or more values"};
+    case Directive::Bytes:
+      return {1, kAnyCount, "one or more values"};
   }
   return {0, 0, ""};
 }
@@ -134,8 +138,12 @@ void Parser::DirectiveLine(Directive which, const std::vector<Operand>& ops, con
     return;
   }
   switch (which) {
-    case Directive::Vars: emitter_.Vars(ops[0], nameAt); return;
-    case Directive::Var: emitter_.Var(ops); return;
+    case Directive::Vars:
+      emitter_.Vars(ops[0], nameAt);
+      return;
+    case Directive::Var:
+      emitter_.Var(ops);
+      return;
     case Directive::Include: {
       std::string path;
       if (ops[0].type != Operand::Type::String) {
@@ -148,7 +156,9 @@ void Parser::DirectiveLine(Directive which, const std::vector<Operand>& ops, con
     }
     case Directive::U16:
     case Directive::U32:
-    case Directive::Bytes: emitter_.Data(which, ops, nameAt); return;
+    case Directive::Bytes:
+      emitter_.Data(which, ops, nameAt);
+      return;
   }
 }
 

@@ -42,9 +42,9 @@ struct Operand {
   std::string name;         // Var: the name when named by name; Name: label or keyword
   bool varByName = false;
   std::optional<std::int64_t> immediate;  // Var: the ignored immediate after ':'
-  std::int64_t addend = 0;  // Name: label+N / label-N
-  std::string_view text;    // String: the literal, quotes included, a view into its line
-  Location at;              // where the operand begins
+  std::int64_t addend = 0;                // Name: label+N / label-N
+  std::string_view text;                  // String: the literal, quotes included, a view into its line
+  Location at;                            // where the operand begins
 };
 
 enum class Directive { Vars, Var, Include, U16, U32, Bytes };
@@ -55,12 +55,18 @@ inline constexpr Directive kDirectives[] = {Directive::Vars, Directive::Var, Dir
 // The name as written after the dot.
 constexpr std::string_view DirectiveName(Directive directive) {
   switch (directive) {
-    case Directive::Vars: return "vars";
-    case Directive::Var: return "var";
-    case Directive::Include: return "include";
-    case Directive::U16: return "u16";
-    case Directive::U32: return "u32";
-    case Directive::Bytes: return "bytes";
+    case Directive::Vars:
+      return "vars";
+    case Directive::Var:
+      return "var";
+    case Directive::Include:
+      return "include";
+    case Directive::U16:
+      return "u16";
+    case Directive::U32:
+      return "u32";
+    case Directive::Bytes:
+      return "bytes";
   }
   return "";
 }

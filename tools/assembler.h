@@ -48,8 +48,8 @@ struct SourceLine {
 // relative `.include` paths. On success `out` holds the image and the result
 // is true; otherwise `errors` holds one "file:line:col: message" line per
 // error (columns count characters from 1) and `out` is left empty.
-bool Assemble(const std::string& source, const std::string& fileName,
-              std::vector<std::uint8_t>& out, std::string& errors);
+bool Assemble(const std::string& source, const std::string& fileName, std::vector<std::uint8_t>& out,
+              std::string& errors);
 // The same, with the source line of every instruction and raw directive in
 // `lines`, by address (the linter names the lines of a script's faults).
 bool Assemble(const std::string& source, const std::string& fileName, std::vector<std::uint8_t>& out,

@@ -31,12 +31,23 @@ std::string LabelName(std::uint32_t address) { return "L_" + Hex(address, 6); }
 
 void AppendEscapedAscii(std::string& out, unsigned char c) {
   switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7F) {
     out += "\\x" + Hex(c, 2);
@@ -89,8 +100,7 @@ std::string QuoteCp932(std::string_view bytes) {
 
 class Disassembler {
  public:
-  explicit Disassembler(std::span<const std::uint8_t> image)
-      : image_(image), owner_(image.size(), -1) {}
+  explicit Disassembler(std::span<const std::uint8_t> image) : image_(image), owner_(image.size(), -1) {}
   std::string Run();
 
  private:
@@ -108,7 +118,7 @@ class Disassembler {
   std::span<const std::uint8_t> image_;
   std::vector<std::int32_t> owner_;  // per byte: index of the instruction holding it, or -1
   std::vector<std::uint32_t> code_;  // the start of each instruction, in the order found
-  std::set<std::uint32_t> labels_;  // addresses that get a label
+  std::set<std::uint32_t> labels_;   // addresses that get a label
 };
 
 RawInstruction Disassembler::Decoded(std::uint32_t start) const {
@@ -174,10 +184,14 @@ std::string Disassembler::OperandText(const RawOperand& op) const {
       if (op.selector == 0) return std::to_string(op.immediate);
       if (op.immediate == 0) return "$" + std::to_string(op.selector);
       return "$" + std::to_string(op.selector) + ":" + std::to_string(op.immediate);
-    case OperandKind::Var: return "$" + std::to_string(op.value);
-    case OperandKind::Addr: return AddressText(op.value);
-    case OperandKind::Str: return QuoteCp932(op.text);
-    case OperandKind::Word: return std::to_string(op.value);
+    case OperandKind::Var:
+      return "$" + std::to_string(op.value);
+    case OperandKind::Addr:
+      return AddressText(op.value);
+    case OperandKind::Str:
+      return QuoteCp932(op.text);
+    case OperandKind::Word:
+      return std::to_string(op.value);
   }
   return "";
 }

@@ -8,9 +8,10 @@ shell::LaunchInput InputFor(const std::string& commandLine, platform::Processes&
   if (const std::optional<Text> self = processes.ExecutablePath()) {
     input.executablePath = *self;
   } else {
-    std::fputs("install: the program's own folder lies on no drive of OSTREL_DRIVES; "
-               "its companions cannot be found\n",
-               stderr);
+    std::fputs(
+        "install: the program's own folder lies on no drive of OSTREL_DRIVES; "
+        "its companions cannot be found\n",
+        stderr);
   }
   return input;
 }

@@ -30,9 +30,10 @@ std::string JoinArguments(int argc, char** argv) {
   }
   std::string cp932;
   if (ostrel::Utf8ToCp932(line, cp932)) return cp932;
-  std::fputs("install: the command line holds characters the CP932 code page cannot hold; "
-             "it is taken as it stands\n",
-             stderr);
+  std::fputs(
+      "install: the command line holds characters the CP932 code page cannot hold; "
+      "it is taken as it stands\n",
+      stderr);
   return line;
 }
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   const std::string commandLine = JoinArguments(argc, argv);
   const char* chosen = std::getenv("OSTREL_PLATFORM");
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "gtk";
-  if (platform == "headless") return ostrel::app::RunOn<ostrel::platform::headless::HeadlessBackend>(commandLine);
+  if (platform == "headless")
+    return ostrel::app::RunOn<ostrel::platform::headless::HeadlessBackend>(commandLine);
   if (platform == "gtk") return ostrel::app::RunOn<ostrel::platform::gtk::GtkBackend>(commandLine);
   std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend (gtk or headless)\n", chosen);
   return kNoBackend;

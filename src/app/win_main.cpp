@@ -30,6 +30,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   const std::string_view platform = chosen != nullptr && *chosen != '\0' ? chosen : "win32";
   if (platform == "headless") return ostrel::app::RunOn<ostrel::platform::headless::HeadlessBackend>(line);
   if (platform == "win32") return ostrel::app::RunOn<ostrel::platform::win32::Win32Backend>(line);
-  std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend of this build (win32 or headless)\n", chosen);
+  std::fprintf(stderr, "install: OSTREL_PLATFORM=%s is not a backend of this build (win32 or headless)\n",
+               chosen);
   return kNoBackend;
 }

@@ -29,9 +29,7 @@ std::size_t CopyTextCut(char* dst, std::size_t size, std::string_view src);
 bool JoinPath(char* dst, std::size_t size, std::string_view parent, std::string_view child);
 
 // True for a CP932 lead byte (the first byte of a double-byte character).
-constexpr bool IsCp932Lead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
+constexpr bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // True for a byte that can follow a lead byte as its second. A lead byte
 // before any other byte stands alone, and the byte after it is a character
@@ -73,9 +71,7 @@ class Text {
   }
 
   bool Assign(std::string_view src) { return CopyText(buf_, kSize, src); }
-  bool Join(std::string_view parent, std::string_view child) {
-    return JoinPath(buf_, kSize, parent, child);
-  }
+  bool Join(std::string_view parent, std::string_view child) { return JoinPath(buf_, kSize, parent, child); }
   void Clear() { buf_[0] = '\0'; }
 
   const char* c_str() const { return buf_; }

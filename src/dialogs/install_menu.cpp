@@ -72,7 +72,8 @@ bool ResetsToDefault(FolderProblem problem) {
   return false;
 }
 
-FolderProblem CompleteFolder(std::string_view typed, std::string_view subfolder, platform::Files& files, Path& out) {
+FolderProblem CompleteFolder(std::string_view typed, std::string_view subfolder, platform::Files& files,
+                             Path& out) {
   if (typed.empty()) return FolderProblem::Empty;
   if (typed.size() < 2 || typed[1] != ':') return FolderProblem::NoDrive;
   if (typed.size() < 3 || typed[2] != '\\') return FolderProblem::Relative;
@@ -82,7 +83,8 @@ FolderProblem CompleteFolder(std::string_view typed, std::string_view subfolder,
   ForEachCharacter(typed, [&](std::size_t i, char c) {
     if (i == 1) return;  // the drive's colon
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*' || c == ':') bad = true;
+    if (u < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*' || c == ':')
+      bad = true;
     if (c == '\\' && i >= 3) {
       parent = parent || typed.substr(componentStart, i - componentStart) == "..";
       componentStart = i + 1;
@@ -107,8 +109,8 @@ Path InstallMenuDialog::DefaultFolder() const {
 }
 
 void InstallMenuDialog::OnInit(DialogView& view) {
-  view.CenterOver(app_.WindowPos.x.load(), app_.WindowPos.y.load(), app_.WindowRect.right - app_.WindowRect.left,
-                  app_.WindowRect.bottom - app_.WindowRect.top);
+  view.CenterOver(app_.WindowPos.x.load(), app_.WindowPos.y.load(),
+                  app_.WindowRect.right - app_.WindowRect.left, app_.WindowRect.bottom - app_.WindowRect.top);
   settings::Profile profile(services_.files);
   const char* ini = app_.IniPath.c_str();
   app_.WindowsDriveRoot = DriveRoot(services_.files.WindowsFolder().view());
@@ -171,7 +173,8 @@ void InstallMenuDialog::OnCommand(DialogView& view, int id) {
 void InstallMenuDialog::Install(DialogView& view) {
   const Text typed = view.GetItemText(platform::kInstMenuFolder);
   Path completed;
-  const FolderProblem problem = CompleteFolder(typed.view(), app_.InstallSubfolder.view(), services_.files, completed);
+  const FolderProblem problem =
+      CompleteFolder(typed.view(), app_.InstallSubfolder.view(), services_.files, completed);
   if (app_.SourceFolder.empty() || problem != FolderProblem::None) {
     ShowWarning(services_.ui, Msg("もう一度、入力を確認して下さい。").c_str());
     app_.InstallFolder = typed;

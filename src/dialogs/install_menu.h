@@ -38,7 +38,8 @@ bool ResetsToDefault(FolderProblem problem);
 // Checks a typed folder (CP932) and, when it is fine, gives it completed
 // with the subfolder: appended whole, or without its leading backslash when
 // the folder ends with one (a drive root).
-FolderProblem CompleteFolder(std::string_view typed, std::string_view subfolder, platform::Files& files, Path& out);
+FolderProblem CompleteFolder(std::string_view typed, std::string_view subfolder, platform::Files& files,
+                             Path& out);
 
 class InstallMenuDialog final : public platform::DialogHandler {
  public:

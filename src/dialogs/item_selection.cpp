@@ -21,7 +21,9 @@ GameEntry& ItemSelectionDialog::TitleOf(const SelectionSlot& slot) {
   return app_.TitleTable[static_cast<std::size_t>(slot.titleIndex)];
 }
 
-void ItemSelectionDialog::Add(std::uint32_t units) { app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() + units); }
+void ItemSelectionDialog::Add(std::uint32_t units) {
+  app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() + units);
+}
 void ItemSelectionDialog::Subtract(std::uint32_t units) {
   app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() - units);
 }
@@ -115,7 +117,8 @@ void ItemSelectionDialog::OnListClick(DialogView& view, int id, int row) {
   }
   const GameEntry& t = TitleOf(slot);
   list_.PutSize(view, slot.titleRow, SlotUnits(slot, t));
-  view.SetItemText(platform::kSelectionTotal, TotalText(app_.OverallNeededUnits.load(), forcedUnits_).c_str());
+  view.SetItemText(platform::kSelectionTotal,
+                   TotalText(app_.OverallNeededUnits.load(), forcedUnits_).c_str());
 }
 
 void ItemSelectionDialog::ToggleTitle(DialogView& view, SelectionSlot& slot, int row) {
@@ -132,7 +135,8 @@ void ItemSelectionDialog::ToggleTitle(DialogView& view, SelectionSlot& slot, int
   }
   slot.titleCheck = kUnchecked;
   list_.Replace(view, row, TitleRowText("□", t).view());
-  if (t.voiceSize != 0) list_.Replace(view, VoiceRow(slot), PartRow(VoiceLine(t, false), "□ ", kVoice).view());
+  if (t.voiceSize != 0)
+    list_.Replace(view, VoiceRow(slot), PartRow(VoiceLine(t, false), "□ ", kVoice).view());
   if (t.bgmSize != 0) list_.Replace(view, MusicRow(slot, t), PartRow("└", "□ ", kMusic).view());
   Subtract(t.gameSize);
   if (slot.voiceCheck == kChecked) Subtract(t.voiceSize);
@@ -190,7 +194,8 @@ void ItemSelectionDialog::Confirm(DialogView& view) {
   if (app_.OverallNeededUnits.load() == forcedUnits_) {
     const Text text = Msg("インストール項目が何も選択されていません");
     const Text caption = Msg("カスタムインストール");
-    ui_.ShowMessageBox({text.c_str(), caption.c_str(), platform::BoxIcon::None, platform::BoxButtons::Ok, false});
+    ui_.ShowMessageBox(
+        {text.c_str(), caption.c_str(), platform::BoxIcon::None, platform::BoxButtons::Ok, false});
     return;
   }
   // The slots were given out in table order to the titles with rows (or

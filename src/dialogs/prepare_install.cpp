@@ -31,7 +31,8 @@ void AdditionalInstall(AppState& app, platform::Services& services, settings::Pr
   app.FreeUnits.store(QueryFreeUnits(services.files, DriveRoot(app.InstallFolder.view()).c_str()));
   RefreshTitleStatus(app, profile, reg);
   ItemSelectionDialog selection(app, profile, services.ui);
-  if (services.ui.RunDialog(platform::AddSelectionTemplate(), selection) == 1 && CheckRoom(app, services.ui)) {
+  if (services.ui.RunDialog(platform::AddSelectionTemplate(), selection) == 1 &&
+      CheckRoom(app, services.ui)) {
     app.InstallBusy.store(2);
   }
   reg.Close();

@@ -42,7 +42,8 @@ int MusicRow(const SelectionSlot& slot, const GameEntry& title) {
 }
 
 std::uint32_t SlotUnits(const SelectionSlot& slot, const GameEntry& title) {
-  return (slot.titleCheck == kChecked ? title.gameSize : 0) + (slot.voiceCheck == kChecked ? title.voiceSize : 0) +
+  return (slot.titleCheck == kChecked ? title.gameSize : 0) +
+         (slot.voiceCheck == kChecked ? title.voiceSize : 0) +
          (slot.bgmCheck == kChecked ? title.bgmSize : 0);
 }
 
@@ -58,7 +59,8 @@ void SelectionList::Reset(platform::DialogView& view) {
   view.ListSetColumn(id_, 1, Msg("サイズ").c_str(), kSizeWidth);
 }
 
-int SelectionList::Append(platform::DialogView& view, std::string_view text, std::optional<std::uint32_t> units) {
+int SelectionList::Append(platform::DialogView& view, std::string_view text,
+                          std::optional<std::uint32_t> units) {
   return AppendClickable(view, text, RowTarget{}, units);
 }
 

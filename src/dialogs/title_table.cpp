@@ -65,7 +65,8 @@ Text SizeText(std::uint32_t units, SizeForm form) {
   if (units < kUnitsPerGb) {
     std::snprintf(buf, sizeof buf, "%6u %s", units / kUnitsPerMb, wide ? kWideMb : "MB");
   } else {
-    std::snprintf(buf, sizeof buf, "%3u.%02u %s", units / kUnitsPerGb, Hundredths(units), wide ? kWideGb : "GB");
+    std::snprintf(buf, sizeof buf, "%3u.%02u %s", units / kUnitsPerGb, Hundredths(units),
+                  wide ? kWideGb : "GB");
   }
   return Text::Cut(buf);
 }
@@ -76,7 +77,8 @@ std::uint32_t QueryFreeUnits(platform::Files& files, const char* root) {
   const std::optional<std::uint64_t> bytes = files.FreeBytes(root);
   if (!bytes) return 0;
   const std::uint64_t units = *bytes / 1000;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(units, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(units, std::numeric_limits<std::uint32_t>::max()));
 }
 
 bool CheckRoom(AppState& app, platform::Ui& ui) {
@@ -100,7 +102,8 @@ void RefreshTitleStatus(AppState& app, settings::Profile& profile, settings::Reg
   const Text menuKey = settings::MenuKey(profile, ini);
   for (int i = 0; i < app.TitleCount; ++i) {
     GameEntry& title = app.TitleTable[static_cast<std::size_t>(i)];
-    const std::uint32_t mark = reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
+    const std::uint32_t mark =
+        reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
     if (mark == 0) {
       title.gameStatus = kNotInstalled;
       title.voiceStatus = kNotInstalled;
@@ -109,8 +112,10 @@ void RefreshTitleStatus(AppState& app, settings::Profile& profile, settings::Reg
       const Text titleKey = settings::TitleKey(profile, ini, title.sectionName.c_str());
       title.gameStatus = kInstalled;
       // The mark plus one, kept in 8 bits: 1 not installed, 2 installed, 3 interrupted.
-      title.voiceStatus = static_cast<std::uint8_t>(reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, 0) + 1);
-      title.bgmStatus = static_cast<std::uint8_t>(reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, 0) + 1);
+      title.voiceStatus =
+          static_cast<std::uint8_t>(reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, 0) + 1);
+      title.bgmStatus =
+          static_cast<std::uint8_t>(reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, 0) + 1);
     }
     if (title.gameStatus == kNotInstalled) {
       const std::int32_t installOn = InstallOn(app, profile, title);

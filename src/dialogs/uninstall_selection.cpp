@@ -51,7 +51,8 @@ bool AskYes(platform::Ui& ui, std::string_view utf8, std::string_view utf8Captio
 void Tell(platform::Ui& ui, std::string_view utf8) {
   const Text text = Msg(utf8);
   const Text caption = Msg(kCaption);
-  ui.ShowMessageBox({text.c_str(), caption.c_str(), platform::BoxIcon::None, platform::BoxButtons::Ok, false});
+  ui.ShowMessageBox(
+      {text.c_str(), caption.c_str(), platform::BoxIcon::None, platform::BoxButtons::Ok, false});
 }
 
 void RemoveEverything(AppState& app) {
@@ -67,7 +68,9 @@ GameEntry& UninstallDialog::TitleOf(const SelectionSlot& slot) {
   return app_.TitleTable[static_cast<std::size_t>(slot.titleIndex)];
 }
 
-void UninstallDialog::Add(std::uint32_t units) { app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() + units); }
+void UninstallDialog::Add(std::uint32_t units) {
+  app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() + units);
+}
 void UninstallDialog::Subtract(std::uint32_t units) {
   app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() - units);
 }
@@ -91,8 +94,9 @@ void UninstallDialog::OnInit(DialogView& view) {
   if (!removableFound_) reg.DeleteKeys(platform::KeyStore::kCurrentUser, settings::ProductKey(profile_, ini));
   reg.Close();
   if (!removableFound_) {
-    const bool force = AskYes(services_.ui, "インストール情報が壊れている可能性があります、強制的なアンインストールを試しますか？",
-                              kCaption, platform::BoxIcon::None);
+    const bool force = AskYes(
+        services_.ui, "インストール情報が壊れている可能性があります、強制的なアンインストールを試しますか？",
+        kCaption, platform::BoxIcon::None);
     if (force) RemoveEverything(app_);
     view.End(force ? 1 : 0);
     return;
@@ -151,7 +155,8 @@ void UninstallDialog::AddTitle(DialogView& view, settings::RegKey& reg, int inde
   if (t.voiceSize != 0) {
     if (t.voiceStatus == kChecked) {
       slot.voiceCheck = kChecked;
-      list_.AppendClickable(view, PartRow(VoiceLine(t, true), "■ ", kVoice).view(), RowTarget{s, Part::Voice});
+      list_.AppendClickable(view, PartRow(VoiceLine(t, true), "■ ", kVoice).view(),
+                            RowTarget{s, Part::Voice});
     } else {
       list_.Append(view, PartRow(VoiceLine(t, installed), "◇ ", kVoice).view());
     }
@@ -339,7 +344,8 @@ int PrepareUninstall(AppState& app, InstallJob& job, platform::Services& service
     t.gameStatus = 1;
     const std::int32_t installOn = InstallOn(app, profile, t);
     if (installOn == 1 || (app.TitleCount > 1 && installOn != 2)) showList = true;
-    if (reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(t.gameNo).c_str(), 0) != 0) anyInstalled = true;
+    if (reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(t.gameNo).c_str(), 0) != 0)
+      anyInstalled = true;
   }
   if (!anyInstalled) reg.DeleteKeys(platform::KeyStore::kCurrentUser, productKey);
   reg.Close();
@@ -353,8 +359,8 @@ int PrepareUninstall(AppState& app, InstallJob& job, platform::Services& service
       app.ModalBoxUp.store(0);
       return 0;
     }
-  } else if (!app.SaveFileKeep.empty() &&
-             AskYes(services.ui, "セーブファイルも削除しますか？", kAppCaption, platform::BoxIcon::Information)) {
+  } else if (!app.SaveFileKeep.empty() && AskYes(services.ui, "セーブファイルも削除しますか？", kAppCaption,
+                                                 platform::BoxIcon::Information)) {
     app.SaveFileKeep.Clear();
   }
   app.ModalBoxUp.store(0);

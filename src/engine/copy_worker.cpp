@@ -106,7 +106,8 @@ int Worker::Run() {
   for (std::size_t d = 0; d < job_.discCount && d < InstallJob::kMaxDiscs; ++d) {
     const std::uint32_t snapshot = app_.ElapsedSeconds.load();
     if (!Become(CopyState::Running, CopyState::WaitingForDisc)) return Stop();
-    if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker) == 0) {
+    if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker) ==
+        0) {
       return Stop();
     }
     if (!Become(CopyState::WaitingForDisc, CopyState::Running)) return Stop();  // stopped while it waited
@@ -149,7 +150,8 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
   Yield();
   if (StopAsked()) return Next::Stop;
   platform::Files& files = services_.files;
-  std::unique_ptr<platform::File> in = source.empty() ? nullptr : files.Open(source.c_str(), platform::OpenMode::Read);
+  std::unique_ptr<platform::File> in =
+      source.empty() ? nullptr : files.Open(source.c_str(), platform::OpenMode::Read);
   if (in) {
     Yield();
     // Logged before the target exists, so whatever of it reaches the disk
@@ -167,14 +169,16 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
       // A source whose bits cannot be told (0) leaves the target as it was
       // created: set as they stand they would make it unreadable.
-      if (const std::uint32_t permissions = in->Permissions(); permissions != 0) out->SetPermissions(permissions);
+      if (const std::uint32_t permissions = in->Permissions(); permissions != 0)
+        out->SetPermissions(permissions);
       // The sizes of the files just copied are the check's first look.
       const std::int64_t copied = out->Size();
       out.reset();
       in.reset();
       const bool good = copied >= 0 && copied == size;
-      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good) == 1 ? Next::Go
-                                                                                                       : Next::Stop;
+      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good) == 1
+                 ? Next::Go
+                 : Next::Stop;
     }
   } else if (listedFile) {
     return Next::Go;  // not on this disc
@@ -184,7 +188,8 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     return FailEntry();
   }
   in.reset();
-  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) == 1 ? Next::Go : Next::Stop;
+  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) == 1 ? Next::Go
+                                                                                              : Next::Stop;
 }
 
 bool Worker::CopyChunks(platform::File& source, platform::File& target) {
@@ -222,7 +227,8 @@ void Worker::RefreshEstimate() {
 
 }  // namespace
 
-std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits, std::uint32_t elapsedSeconds) {
+std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits,
+                                  std::uint32_t elapsedSeconds) {
   if (neededUnits <= doneUnits) return 0;
   const std::uint64_t perSecond = doneUnits / (static_cast<std::uint64_t>(elapsedSeconds) + 1);
   if (perSecond == 0) return 0;
@@ -234,8 +240,8 @@ int RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job) 
   return worker.Run();
 }
 
-int PromptForDisc(AppState& app, platform::Services& services, const char* markPath, std::string_view discName,
-                  WorkerGate* gate) {
+int PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
+                  std::string_view discName, WorkerGate* gate) {
   ModalScope modal(app);
   if (markPath == nullptr || markPath[0] == '\0') return 1;
   for (;;) {

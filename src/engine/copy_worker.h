@@ -35,8 +35,8 @@ int RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job);
 // in the drive, asking the user to change discs meanwhile. 1 when it is
 // there (at once for an empty markPath), 0 when the user declined. gate,
 // when given, is a worker's: it pauses there while the stop prompt asks.
-int PromptForDisc(AppState& app, platform::Services& services, const char* markPath, std::string_view discName,
-                  WorkerGate* gate = nullptr);
+int PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
+                  std::string_view discName, WorkerGate* gate = nullptr);
 
 // Checks one copied file by its size; a mismatch (or a file that cannot be
 // opened) is repaired by one whole-file copy, and a second failure in a row
@@ -44,11 +44,13 @@ int PromptForDisc(AppState& app, platform::Services& services, const char* markP
 // after the report. sizesMatch, when given, is the first look's answer, from
 // the files the copy has just had open (the worker knows both sizes).
 int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
-               std::string_view name, WorkerGate* gate = nullptr, std::optional<bool> sizesMatch = std::nullopt);
+               std::string_view name, WorkerGate* gate = nullptr,
+               std::optional<bool> sizesMatch = std::nullopt);
 
 // The estimate of the seconds left: what is left to copy at the average
 // rate so far. 0 when nothing is left, and 0 while less than one unit a
 // second has been copied (no rate to go by yet).
-std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits, std::uint32_t elapsedSeconds);
+std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits,
+                                  std::uint32_t elapsedSeconds);
 
 }  // namespace ostrel::engine

@@ -41,7 +41,8 @@ void OpenDocument(AppState& app, platform::Services& services) {
   const std::optional<platform::FileAttributes> found =
       joined ? services.files.Attributes(path.c_str()) : std::nullopt;
   if (!found || found->folder) {
-    Warn(app, services, MsgWith("%s\nファイルが見つかりません。", joined ? path.view() : document.view()).c_str());
+    Warn(app, services,
+         MsgWith("%s\nファイルが見つかりません。", joined ? path.view() : document.view()).c_str());
     return;
   }
   if (services.ui.ShowDocument(path.c_str())) return;

@@ -36,8 +36,8 @@ platform::BoxAnswer AskUser(AppState& app, platform::Services& services, const c
                             const char* caption = kAppCaption);
 
 inline bool AskYesNo(AppState& app, platform::Services& services, const char* text, bool defaultNo = false) {
-  return AskUser(app, services, text, platform::BoxIcon::Information, platform::BoxButtons::YesNo, defaultNo) ==
-         platform::BoxAnswer::Yes;
+  return AskUser(app, services, text, platform::BoxIcon::Information, platform::BoxButtons::YesNo,
+                 defaultNo) == platform::BoxAnswer::Yes;
 }
 inline void Inform(AppState& app, platform::Services& services, const char* text) {
   AskUser(app, services, text, platform::BoxIcon::Information, platform::BoxButtons::Ok);

@@ -39,7 +39,8 @@ bool Selected(std::uint8_t status) { return status == 1; }
 class CopyTimer {
  public:
   CopyTimer(platform::Clock& clock, AppState& app)
-      : clock_(clock), id_(clock.StartPeriodic(kCopyTimerPeriodMs, [&app] { app.ElapsedSeconds.fetch_add(1); })) {}
+      : clock_(clock),
+        id_(clock.StartPeriodic(kCopyTimerPeriodMs, [&app] { app.ElapsedSeconds.fetch_add(1); })) {}
   ~CopyTimer() { Stop(); }
   CopyTimer(const CopyTimer&) = delete;
   CopyTimer& operator=(const CopyTimer&) = delete;
@@ -88,7 +89,9 @@ class Install {
   bool Run(std::uint8_t& result, const ThreadStarter& startThread);
 
  private:
-  Text TitleKey(const GameEntry& title) { return settings::TitleKey(profile_, ini_, title.sectionName.c_str()); }
+  Text TitleKey(const GameEntry& title) {
+    return settings::TitleKey(profile_, ini_, title.sectionName.c_str());
+  }
   Text Setting(const settings::StringKey& key, const GameEntry& title) {
     return profile_.Get(key, title.sectionName.c_str(), ini_);
   }
@@ -152,7 +155,8 @@ void Install::FillJob(int index, const GameEntry& title) {
   job_.titleIndex.store(static_cast<std::uint8_t>(index));
   job_.titleDoneUnits.store(0);
   std::uint32_t needed = title.gameSize;
-  if (title.voiceStatus != 0) needed += static_cast<std::uint32_t>(profile_.Get(ini::KOE_SIZE, section, ini_));
+  if (title.voiceStatus != 0)
+    needed += static_cast<std::uint32_t>(profile_.Get(ini::KOE_SIZE, section, ini_));
   if (title.bgmStatus != 0) needed += static_cast<std::uint32_t>(profile_.Get(ini::BGM_SIZE, section, ini_));
   job_.titleNeededUnits.store(needed);
 
@@ -215,7 +219,8 @@ bool Install::ConfirmMarks() {
   // this run's parts that cannot be read or confirmed fails the run (the
   // others are rewritten with what they held).
   bool confirmed = true;
-  const std::int32_t count = std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
+  const std::int32_t count =
+      std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
   for (int i = 0; i < count; ++i) {
     const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
     const bool ours = Selected(title.gameStatus) || Selected(title.voiceStatus) || Selected(title.bgmStatus);
@@ -263,7 +268,8 @@ bool Install::OfferDirectX() {
   if (profile_.Get(ini::DIRECTX_SETUP, ini_) != 1) return false;
   const std::uint32_t required = ParseDirectXRequirement(profile_.Get(ini::DirectXVersion, ini_).view());
   if (ProbeDirectXVersion(services_.directx) >= required) return false;
-  if (!AskYesNo(app_, services_, Msg("ＤｉｒｅｃｔＸのインストールが必要です。\nインストールしますか？").c_str())) {
+  if (!AskYesNo(app_, services_,
+                Msg("ＤｉｒｅｃｔＸのインストールが必要です。\nインストールしますか？").c_str())) {
     return false;
   }
   const Text disc = profile_.Get(ini::DirectX_Disc, ini_);
@@ -329,7 +335,8 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
 
   CopyTimer timer(services_.clock, app_);
   bool stopped = false;
-  const std::int32_t count = std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
+  const std::int32_t count =
+      std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
   for (int i = 0; i < count && !stopped; ++i) {
     const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
     if (!Selected(title.gameStatus) && !Selected(title.voiceStatus) && !Selected(title.bgmStatus)) continue;
@@ -394,7 +401,8 @@ bool StartStdThread(std::function<void()> body, std::thread& thread) {
 
 Text InstallLimitsProblem(const AppState& app, settings::Profile& profile) {
   const char* iniPath = app.IniPath.c_str();
-  const std::int32_t count = std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
+  const std::int32_t count =
+      std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
   for (int i = 0; i < count; ++i) {
     const GameEntry& title = app.TitleTable[static_cast<std::size_t>(i)];
     const bool game = Selected(title.gameStatus);
@@ -414,13 +422,15 @@ Text InstallLimitsProblem(const AppState& app, settings::Profile& profile) {
     }
     if (!game) continue;  // the voice and music folders alone always fit
     const std::int32_t fileCount = raw(ini::FILE_NAME_COUNT.key);
-    if (fileCount < 0 || fileCount > kMaxCount || fileCount > static_cast<std::int32_t>(InstallJob::kMaxFiles)) {
+    if (fileCount < 0 || fileCount > kMaxCount ||
+        fileCount > static_cast<std::int32_t>(InstallJob::kMaxFiles)) {
       return tooMany(ini::FILE_NAME_COUNT.key, InstallJob::kMaxFiles, "");
     }
     const std::int32_t folders = raw(ini::FOLDER_NAME_COUNT.key);
     if (folders < 0 || folders > kMaxCount ||
         static_cast<std::size_t>(folders) + voice + music > InstallJob::kMaxFolders) {
-      return tooMany(ini::FOLDER_NAME_COUNT.key, InstallJob::kMaxFolders, "（KOE_FOLDER と BGM_FOLDER を含めて）");
+      return tooMany(ini::FOLDER_NAME_COUNT.key, InstallJob::kMaxFolders,
+                     "（KOE_FOLDER と BGM_FOLDER を含めて）");
     }
   }
   return Text();

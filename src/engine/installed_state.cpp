@@ -32,8 +32,7 @@ void ScanInstalledState(AppState& app, settings::Profile& profile, settings::Reg
     const Text section = profile.Get(settings::ini::InstNo.Named(key.c_str()), ini);
     const char* s = section.c_str();
     const std::int32_t gameNo = profile.Get(GAME_NO, s, ini);
-    const std::uint32_t game =
-        reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(gameNo).c_str(), 0);
+    const std::uint32_t game = reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(gameNo).c_str(), 0);
     if (game == 0) {
       incomplete = true;
       continue;

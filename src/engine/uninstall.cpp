@@ -250,10 +250,11 @@ class TitleRemover {
 
 // Marks of 2 as status bytes of 1 (every other mark 0): what a rollback
 // removes. Returns the game mark.
-std::uint32_t SelectInterrupted(settings::RegKey& reg, settings::Profile& profile, const char* iniPath, const Text& menuKey,
-                       GameEntry& title) {
+std::uint32_t SelectInterrupted(settings::RegKey& reg, settings::Profile& profile, const char* iniPath,
+                                const Text& menuKey, GameEntry& title) {
   const Text titleKey = settings::TitleKey(profile, iniPath, title.sectionName.c_str());
-  const std::uint32_t game = reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
+  const std::uint32_t game =
+      reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
   const std::uint32_t voice = reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, 0);
   const std::uint32_t music = reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, 0);
   title.gameStatus = game == kInstalling ? 1 : 0;
@@ -328,7 +329,8 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
   const Text productKey = settings::ProductKey(profile, iniPath);
   const Text menuKey = settings::MenuKey(profile, iniPath);
   const std::span<GameEntry> titles(app.TitleTable.data(),
-                                    static_cast<std::size_t>(std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
+                                    static_cast<std::size_t>(std::clamp<std::int32_t>(
+                                        app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
   settings::RegKey reg(services.keys);
 
   if (mode == UninstallMode::Rollback) {
@@ -336,7 +338,8 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
     for (GameEntry& title : titles) {
       const std::uint32_t game = SelectInterrupted(reg, profile, iniPath, menuKey, title);
       if ((game == kNotInstalled || game == kInstalling) && !title.folder.empty()) {
-        reg.DeleteKeys(KeyStore::kCurrentUser, settings::TitleKey(profile, iniPath, title.sectionName.c_str()));
+        reg.DeleteKeys(KeyStore::kCurrentUser,
+                       settings::TitleKey(profile, iniPath, title.sectionName.c_str()));
       }
     }
     reg.Close();
@@ -437,7 +440,8 @@ void StopInstall(AppState& app, platform::Services& services, InstallJob& job) {
 void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
                             const char* iniPath) {
   const Text menuKey = settings::MenuKey(profile, iniPath);
-  const std::int32_t count = std::clamp<std::int32_t>(profile.Get(ini::InstNo_COUNT, iniPath), 0, kMaxScannedTitles);
+  const std::int32_t count =
+      std::clamp<std::int32_t>(profile.Get(ini::InstNo_COUNT, iniPath), 0, kMaxScannedTitles);
   std::vector<GameEntry> titles(static_cast<std::size_t>(count));
   bool any = false;
   for (int i = 0; i < count; ++i) {
@@ -449,7 +453,8 @@ void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, 
     any = any || AnySelected(title);
   }
   if (!any || !IniPathsProblem(profile, iniPath, titles, PathsFor::Removal).empty()) return;
-  const Text installFolder = reg.GetText(settings::ProductKey(profile, iniPath).c_str(), settings::kPathValue, "");
+  const Text installFolder =
+      reg.GetText(settings::ProductKey(profile, iniPath).c_str(), settings::kPathValue, "");
   if (installFolder.empty()) return;
   TitleRemover remover(files, profile, reg, iniPath, installFolder.view(), UninstallMode::Rollback);
   for (const GameEntry& title : titles) remover.Remove(title);

@@ -27,7 +27,9 @@ constexpr std::size_t kMasksOffset = kFileHeaderSize + kInfoHeaderSize;
 // Little-endian fields; the caller has checked that they lie in the file.
 std::uint16_t U16(std::span<const std::uint8_t> f, std::size_t at) { return ReadLe16(f.data() + at); }
 std::uint32_t U32(std::span<const std::uint8_t> f, std::size_t at) { return ReadLe32(f.data() + at); }
-std::int32_t I32(std::span<const std::uint8_t> f, std::size_t at) { return static_cast<std::int32_t>(U32(f, at)); }
+std::int32_t I32(std::span<const std::uint8_t> f, std::size_t at) {
+  return static_cast<std::int32_t>(U32(f, at));
+}
 
 // One colour channel of a 16- or 32-bit pixel, scaled to 0..255.
 struct ChannelMask {
@@ -224,8 +226,8 @@ void DecodeRunLength(std::span<const std::uint8_t> data, unsigned bits, const Pa
 
 // The product's own kind of file, taken as it is: the bytes after the file
 // header are the picture's allocation, the pixels follow the header.
-BitmapStatus TakeAsStored(std::span<const std::uint8_t> file, std::uint32_t headerSize, std::int64_t pixelBytes,
-                          ImageBuffer& out) {
+BitmapStatus TakeAsStored(std::span<const std::uint8_t> file, std::uint32_t headerSize,
+                          std::int64_t pixelBytes, ImageBuffer& out) {
   const std::size_t available = file.size() - kFileHeaderSize;
   if (headerSize + pixelBytes > static_cast<std::int64_t>(available)) return BitmapStatus::Truncated;
   if (available > kMaxImageStorage) return BitmapStatus::TooLarge;

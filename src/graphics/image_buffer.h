@@ -167,13 +167,9 @@ struct GrayPlane {
   std::int32_t height;
 
   std::uint8_t* Values() { return reinterpret_cast<std::uint8_t*>(this) + kValuesOffset; }
-  const std::uint8_t* Values() const {
-    return reinterpret_cast<const std::uint8_t*>(this) + kValuesOffset;
-  }
+  const std::uint8_t* Values() const { return reinterpret_cast<const std::uint8_t*>(this) + kValuesOffset; }
   // The values of row y, y counted from the top.
-  std::uint8_t* Row(std::int32_t y) {
-    return Values() + static_cast<std::ptrdiff_t>(height - 1 - y) * width;
-  }
+  std::uint8_t* Row(std::int32_t y) { return Values() + static_cast<std::ptrdiff_t>(height - 1 - y) * width; }
   const std::uint8_t* Row(std::int32_t y) const {
     return Values() + static_cast<std::ptrdiff_t>(height - 1 - y) * width;
   }

@@ -62,13 +62,13 @@ enum class LayerChange : std::uint8_t {
 // leaves the source without picture and planes, its other fields as they
 // were (see SwapBackIntoFront).
 struct LayerState {
-  ImageBuffer picture;                // no picture while header is null
-  GrayPlanePtr pictureMask;           // per-pixel opacity; null: opaque
-  std::int32_t x = 0;                 // window position of sourceRect's top-left
+  ImageBuffer picture;       // no picture while header is null
+  GrayPlanePtr pictureMask;  // per-pixel opacity; null: opaque
+  std::int32_t x = 0;        // window position of sourceRect's top-left
   std::int32_t y = 0;
-  Rect sourceRect;                    // the part of picture that is drawn
-  std::uint8_t visible = 0;           // written only by the commit
-  std::uint8_t pendingVisible = 0;    // the script's choice, published by the commit
+  Rect sourceRect;                  // the part of picture that is drawn
+  std::uint8_t visible = 0;         // written only by the commit
+  std::uint8_t pendingVisible = 0;  // the script's choice, published by the commit
   std::uint32_t pictureName = kNoName;
   std::uint32_t maskName = kNoName;
   LayerChange changed = LayerChange::Unchanged;
@@ -85,13 +85,13 @@ struct LayerState {
   std::int32_t transitionDuration = 0;  // ms
   std::uint8_t transitionParam = 0;     // blend mode of the transition's blends
   std::uint8_t transitionDone = 0;
-  std::int32_t transitionLevel = 0;     // fade 0..255, wipe -255..255
-  std::int32_t transitionSerial = 0;    // the newest transition thread's number
+  std::int32_t transitionLevel = 0;   // fade 0..255, wipe -255..255
+  std::int32_t transitionSerial = 0;  // the newest transition thread's number
 
-  std::uint8_t frameCount = 0;  // delays appended; 0: no frame animation
+  std::uint8_t frameCount = 0;                               // delays appended; 0: no frame animation
   std::array<std::int32_t, kFrameDelayCount> frameDelays{};  // ticks of 10 ms
-  Rect frameRect;               // source rectangle of frame 0
-  std::int32_t frameStep = 0;   // pixels between frames, to the right
+  Rect frameRect;                                            // source rectangle of frame 0
+  std::int32_t frameStep = 0;                                // pixels between frames, to the right
   std::int32_t frameHeight = 0;
   std::uint8_t frameIndex = 0;
   std::uint8_t frameMode = kFramesStopped;

@@ -90,13 +90,14 @@ inline void BlendPixel(std::uint8_t* d, const std::uint8_t* s, int w) {
 
 // Reference rows, also used by the vector sets for their tails.
 template <int M>
-inline void LevelRowReference(std::uint8_t* d, const std::uint8_t* s, std::int32_t pixels, std::int32_t level) {
+inline void LevelRowReference(std::uint8_t* d, const std::uint8_t* s, std::int32_t pixels,
+                              std::int32_t level) {
   for (std::int32_t i = 0; i < pixels; ++i, d += 3, s += 3) BlendPixel<false>(d, s, LevelWeight<M>(level, s));
 }
 
 template <int M>
-inline void PlaneRowReference(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, std::int32_t pixels,
-                              std::int32_t offset) {
+inline void PlaneRowReference(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane,
+                              std::int32_t pixels, std::int32_t offset) {
   for (std::int32_t i = 0; i < pixels; ++i, d += 3, s += 3) {
     BlendPixel<true>(d, s, PlaneWeight<M>(plane[i], offset, s));
   }
@@ -145,9 +146,11 @@ const PixelKernels& SelectKernels();
 // The operations of pixel_ops.h with an explicit kernel set, for the tests
 // that hold every set against the reference.
 void BlitWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_t x, std::int32_t y,
-              const ImageBuffer& source, const Rect& sourceRect, std::int32_t keyMode, std::uint32_t keyColour);
+              const ImageBuffer& source, const Rect& sourceRect, std::int32_t keyMode,
+              std::uint32_t keyColour);
 void BlendLevelWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_t x, std::int32_t y,
-                    const ImageBuffer& source, const Rect& sourceRect, std::int32_t level, std::uint8_t blendMode);
+                    const ImageBuffer& source, const Rect& sourceRect, std::int32_t level,
+                    std::uint8_t blendMode);
 void BlendPlaneWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_t x, std::int32_t y,
                     const ImageBuffer& source, const Rect& sourceRect, const GrayPlane& weights,
                     std::int32_t offset, std::uint8_t blendMode);

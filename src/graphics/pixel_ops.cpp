@@ -57,8 +57,9 @@ bool ClipArea(Bounds dst, std::int32_t x, std::int32_t y, const Rect& rect, Boun
   r = std::min(r, src.width);
   b = std::min(b, src.height);
   if (r <= l || b <= t) return false;
-  out = Area{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py), static_cast<std::int32_t>(l),
-             static_cast<std::int32_t>(t), static_cast<std::int32_t>(r - l), static_cast<std::int32_t>(b - t)};
+  out =
+      Area{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py),    static_cast<std::int32_t>(l),
+           static_cast<std::int32_t>(t),  static_cast<std::int32_t>(r - l), static_cast<std::int32_t>(b - t)};
   return true;
 }
 
@@ -75,9 +76,8 @@ void ForEachRow(ImageBuffer& dst, const ImageBuffer& src, const Area& a, RowFn r
 
 void CopyRows(ImageBuffer& dst, const ImageBuffer& src, const Area& a) {
   const std::size_t bytes = 3 * static_cast<std::size_t>(a.w);
-  ForEachRow(dst, src, a, [bytes](std::uint8_t* d, const std::uint8_t* s, std::int32_t) {
-    std::memmove(d, s, bytes);
-  });
+  ForEachRow(dst, src, a,
+             [bytes](std::uint8_t* d, const std::uint8_t* s, std::int32_t) { std::memmove(d, s, bytes); });
 }
 
 // The reference kernel set: the formulas one pixel at a time.
@@ -101,7 +101,8 @@ const PixelKernels& SelectKernels() {
 }
 
 void BlitWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_t x, std::int32_t y,
-              const ImageBuffer& source, const Rect& sourceRect, std::int32_t keyMode, std::uint32_t keyColour) {
+              const ImageBuffer& source, const Rect& sourceRect, std::int32_t keyMode,
+              std::uint32_t keyColour) {
   if (keyMode != kKeyNone && keyMode != kKeySource && keyMode != kKeyDestination) return;
   Area a;
   if (!ClipArea(BoundsOf(destination), x, y, sourceRect, BoundsOf(source), a)) return;
@@ -111,13 +112,15 @@ void BlitWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_
     return;
   }
   const KeyRowFn row = kernels.keyRow[keyMode == kKeySource ? 0 : 1];
-  ForEachRow(destination, source, a, [row, &a, keyColour](std::uint8_t* d, const std::uint8_t* s, std::int32_t) {
-    row(d, s, a.w, keyColour);
-  });
+  ForEachRow(destination, source, a,
+             [row, &a, keyColour](std::uint8_t* d, const std::uint8_t* s, std::int32_t) {
+               row(d, s, a.w, keyColour);
+             });
 }
 
 void BlendLevelWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_t x, std::int32_t y,
-                    const ImageBuffer& source, const Rect& sourceRect, std::int32_t level, std::uint8_t blendMode) {
+                    const ImageBuffer& source, const Rect& sourceRect, std::int32_t level,
+                    std::uint8_t blendMode) {
   if (blendMode > 2) return;
   Area a;
   if (!ClipArea(BoundsOf(destination), x, y, sourceRect, BoundsOf(source), a)) return;
@@ -127,9 +130,8 @@ void BlendLevelWith(const PixelKernels& kernels, ImageBuffer& destination, std::
     if (l == 0) return;  // weight 0 leaves every pixel as it is
   }
   const LevelRowFn row = kernels.levelRow[blendMode];
-  ForEachRow(destination, source, a, [row, &a, l](std::uint8_t* d, const std::uint8_t* s, std::int32_t) {
-    row(d, s, a.w, l);
-  });
+  ForEachRow(destination, source, a,
+             [row, &a, l](std::uint8_t* d, const std::uint8_t* s, std::int32_t) { row(d, s, a.w, l); });
 }
 
 void BlendPlaneWith(const PixelKernels& kernels, ImageBuffer& destination, std::int32_t x, std::int32_t y,
@@ -137,12 +139,14 @@ void BlendPlaneWith(const PixelKernels& kernels, ImageBuffer& destination, std::
                     std::int32_t offset, std::uint8_t blendMode) {
   if (blendMode > 2) return;
   Area a;
-  if (!ClipArea(BoundsOf(destination), x, y, sourceRect, Smaller(BoundsOf(source), BoundsOf(weights)), a)) return;
+  if (!ClipArea(BoundsOf(destination), x, y, sourceRect, Smaller(BoundsOf(source), BoundsOf(weights)), a))
+    return;
   const std::int32_t o = ClampLevel(offset);
   const PlaneRowFn row = kernels.planeRow[blendMode];
-  ForEachRow(destination, source, a, [row, &a, &weights, o](std::uint8_t* d, const std::uint8_t* s, std::int32_t sy) {
-    row(d, s, weights.Row(sy) + a.sx, a.w, o);
-  });
+  ForEachRow(destination, source, a,
+             [row, &a, &weights, o](std::uint8_t* d, const std::uint8_t* s, std::int32_t sy) {
+               row(d, s, weights.Row(sy) + a.sx, a.w, o);
+             });
 }
 
 }  // namespace detail
@@ -172,7 +176,8 @@ void BlendLevel(ImageBuffer& destination, std::int32_t x, std::int32_t y, const 
 }
 
 void BlendPlane(ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageBuffer& source,
-                const Rect& sourceRect, const GrayPlane& weights, std::int32_t offset, std::uint8_t blendMode) {
+                const Rect& sourceRect, const GrayPlane& weights, std::int32_t offset,
+                std::uint8_t blendMode) {
   detail::BlendPlaneWith(detail::SelectKernels(), destination, x, y, source, sourceRect, weights, offset,
                          blendMode);
 }
@@ -186,12 +191,11 @@ void BlitWithPlane(ImageBuffer& destination, std::int32_t x, std::int32_t y, con
   }
   const std::size_t bytes = 3 * static_cast<std::size_t>(a.w);
   const std::int32_t dyFromSy = a.dy - a.sy;
-  ForEachRow(destination, source, a,
-             [&](std::uint8_t* d, const std::uint8_t* s, std::int32_t sy) {
-               std::memmove(d, s, bytes);
-               std::memmove(destinationPlane.Row(sy + dyFromSy) + a.dx, sourcePlane.Row(sy) + a.sx,
-                            static_cast<std::size_t>(a.w));
-             });
+  ForEachRow(destination, source, a, [&](std::uint8_t* d, const std::uint8_t* s, std::int32_t sy) {
+    std::memmove(d, s, bytes);
+    std::memmove(destinationPlane.Row(sy + dyFromSy) + a.dx, sourcePlane.Row(sy) + a.sx,
+                 static_cast<std::size_t>(a.w));
+  });
 }
 
 void FillImageRect(ImageBuffer& image, std::uint32_t fillColour, const Rect& rect) {
@@ -201,7 +205,8 @@ void FillImageRect(ImageBuffer& image, std::uint32_t fillColour, const Rect& rec
   const std::int64_t b = std::min<std::int64_t>(rect.bottom, ImageHeight(image));
   if (r <= l || b <= t) return;
   const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(fillColour >> 16),
-                                 static_cast<std::uint8_t>(fillColour >> 8), static_cast<std::uint8_t>(fillColour)};
+                                 static_cast<std::uint8_t>(fillColour >> 8),
+                                 static_cast<std::uint8_t>(fillColour)};
   // Fill the bottom row of the rectangle pixel by pixel, then copy it up.
   const std::size_t bytes = 3 * static_cast<std::size_t>(r - l);
   std::uint8_t* first = PixelAt(image, static_cast<std::int32_t>(l), static_cast<std::int32_t>(b - 1));
@@ -287,7 +292,8 @@ void DrawNumber(ImageBuffer& destination, GrayPlane* destinationPlane, const Ima
     const Rect cell{static_cast<std::int32_t>(left), digitZero.top, static_cast<std::int32_t>(right),
                     digitZero.bottom};
     if (withPlanes) {
-      BlitWithPlane(destination, static_cast<std::int32_t>(px), y, strip, cell, *stripPlane, *destinationPlane);
+      BlitWithPlane(destination, static_cast<std::int32_t>(px), y, strip, cell, *stripPlane,
+                    *destinationPlane);
     } else {
       Blit(destination, static_cast<std::int32_t>(px), y, strip, cell, kKeyNone, 0);
     }

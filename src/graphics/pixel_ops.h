@@ -57,7 +57,8 @@ void BlendLevel(ImageBuffer& destination, std::int32_t x, std::int32_t y, const 
 // offset, clamped; weight 255 copies the source exactly. Other modes draw
 // nothing.
 void BlendPlane(ImageBuffer& destination, std::int32_t x, std::int32_t y, const ImageBuffer& source,
-                const Rect& sourceRect, const GrayPlane& weights, std::int32_t offset, std::uint8_t blendMode);
+                const Rect& sourceRect, const GrayPlane& weights, std::int32_t offset,
+                std::uint8_t blendMode);
 
 // Copies the pixels and, with them, the source plane's values into the
 // destination plane at the destination position.

@@ -16,7 +16,9 @@ namespace ostrel::graphics::detail {
 
 namespace {
 
-inline __m256i Load32(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i Load32(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
 inline void Store32(std::uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
 inline __m256i Mix16x16(__m256i d, __m256i s, __m256i w, __m256i iw) {
@@ -138,7 +140,8 @@ template <int M>
 inline __m128i LevelWeights16(const std::uint8_t* s, __m256i level) {
   const __m256i br = Brightness16(s);
   if constexpr (M == 1) {
-    return ClampToBytes(_mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(level, br), _mm256_set1_epi16(255)), 1));
+    return ClampToBytes(
+        _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(level, br), _mm256_set1_epi16(255)), 1));
   } else {
     return ClampToBytes(_mm256_srai_epi16(_mm256_add_epi16(br, level), 1));
   }
@@ -149,7 +152,8 @@ inline __m128i PlaneWeights16(const std::uint8_t* s, const std::uint8_t* plane, 
   const __m256i br = Brightness16(s);
   const __m256i p = _mm256_cvtepu8_epi16(Load16(plane));
   if constexpr (M == 1) {
-    const __m256i half = _mm256_srli_epi16(_mm256_add_epi16(_mm256_sub_epi16(p, br), _mm256_set1_epi16(255)), 1);
+    const __m256i half =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_sub_epi16(p, br), _mm256_set1_epi16(255)), 1);
     return ClampToBytes(_mm256_add_epi16(half, offset));
   } else {
     return ClampToBytes(_mm256_add_epi16(_mm256_srli_epi16(_mm256_add_epi16(br, p), 1), offset));

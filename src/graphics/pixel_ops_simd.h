@@ -60,16 +60,22 @@ inline void Blend8(std::uint8_t* d, const std::uint8_t* s, __m128i w) {
   const __m128i k256 = _mm_set1_epi16(256);
   const __m128i low = _mm_shuffle_epi32(w, _MM_SHUFFLE(1, 0, 1, 0));
   const __m128i high = _mm_shuffle_epi32(w, _MM_SHUFFLE(3, 2, 3, 2));
-  const __m128i wa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, _MM_SHUFFLE(1, 0, 0, 0)), _MM_SHUFFLE(2, 2, 1, 1));
-  const __m128i wb = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)), _MM_SHUFFLE(1, 0, 0, 0));
-  const __m128i wc = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, _MM_SHUFFLE(2, 2, 1, 1)), _MM_SHUFFLE(3, 3, 3, 2));
+  const __m128i wa =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, _MM_SHUFFLE(1, 0, 0, 0)), _MM_SHUFFLE(2, 2, 1, 1));
+  const __m128i wb =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)), _MM_SHUFFLE(1, 0, 0, 0));
+  const __m128i wc =
+      _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, _MM_SHUFFLE(2, 2, 1, 1)), _MM_SHUFFLE(3, 3, 3, 2));
   const __m128i s0 = Load16(s);
   const __m128i s1 = Load8(s + 16);
   const __m128i d0 = Load16(d);
   const __m128i d1 = Load8(d + 16);
-  const __m128i ra = Mix16(_mm_unpacklo_epi8(d0, zero), _mm_unpacklo_epi8(s0, zero), wa, _mm_sub_epi16(k256, wa));
-  const __m128i rb = Mix16(_mm_unpackhi_epi8(d0, zero), _mm_unpackhi_epi8(s0, zero), wb, _mm_sub_epi16(k256, wb));
-  const __m128i rc = Mix16(_mm_unpacklo_epi8(d1, zero), _mm_unpacklo_epi8(s1, zero), wc, _mm_sub_epi16(k256, wc));
+  const __m128i ra =
+      Mix16(_mm_unpacklo_epi8(d0, zero), _mm_unpacklo_epi8(s0, zero), wa, _mm_sub_epi16(k256, wa));
+  const __m128i rb =
+      Mix16(_mm_unpackhi_epi8(d0, zero), _mm_unpackhi_epi8(s0, zero), wb, _mm_sub_epi16(k256, wb));
+  const __m128i rc =
+      Mix16(_mm_unpacklo_epi8(d1, zero), _mm_unpacklo_epi8(s1, zero), wc, _mm_sub_epi16(k256, wc));
   Store16(d, _mm_packus_epi16(ra, rb));
   Store8(d + 16, _mm_packus_epi16(rc, rc));
 }
@@ -84,7 +90,8 @@ inline __m128i WidenWeights(__m128i bytes8) {
 
 // A row blended with one weight byte per pixel.
 template <bool kExactAt255>
-inline void WeightedRowSse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* weights, std::int32_t pixels) {
+inline void WeightedRowSse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* weights,
+                            std::int32_t pixels) {
   std::int32_t i = 0;
   for (; i + 8 <= pixels; i += 8) Blend8(d + 3 * i, s + 3 * i, WidenWeights<kExactAt255>(Load8(weights + i)));
   for (; i < pixels; ++i) BlendPixel<kExactAt255>(d + 3 * i, s + 3 * i, weights[i]);
@@ -110,8 +117,8 @@ inline void CopyPixels16(std::uint8_t* d, const std::uint8_t* s) {
   Store16(d + 32, c);
 }
 
-inline void PlaneRow0Sse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane, std::int32_t pixels,
-                          std::int32_t offset) {
+inline void PlaneRow0Sse2(std::uint8_t* d, const std::uint8_t* s, const std::uint8_t* plane,
+                          std::int32_t pixels, std::int32_t offset) {
   const OffsetBytes o = SplitOffset(offset);
   const __m128i up = _mm_set1_epi8(static_cast<char>(o.up));
   const __m128i down = _mm_set1_epi8(static_cast<char>(o.down));
@@ -199,11 +206,10 @@ inline void KeyRowSse2(std::uint8_t* d, const std::uint8_t* s, std::int32_t pixe
     std::uint8_t* db = d + 3 * i;
     const std::uint8_t* sb = s + 3 * i;
     const std::uint8_t* kb = kDestination ? db : sb;
-    const std::uint64_t equal = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(kb), p0))) |
-                                (static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(kb + 16), p1)))
-                                 << 16) |
-                                (static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(kb + 32), p2)))
-                                 << 32);
+    const std::uint64_t equal =
+        static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(kb), p0))) |
+        (static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(kb + 16), p1))) << 16) |
+        (static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(kb + 32), p2))) << 32);
     const std::uint64_t keyed = equal & (equal >> 1) & (equal >> 2) & kStarts;
     if (keyed == kStarts) continue;
     if (keyed == 0) {

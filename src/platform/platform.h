@@ -93,8 +93,8 @@ class Files {
   // root is a drive such as "D:" or "D:\".
   virtual DriveType DriveTypeOf(const char* root) = 0;
   virtual std::optional<std::uint64_t> FreeBytes(const char* path) = 0;
-  virtual Text TempFolder() = 0;      // without a trailing backslash
-  virtual Text WindowsFolder() = 0;   // without a trailing backslash
+  virtual Text TempFolder() = 0;     // without a trailing backslash
+  virtual Text WindowsFolder() = 0;  // without a trailing backslash
   // The host path a drive-form path stands for (UTF-8), for tools and
   // diagnostics; none when no drive maps it.
   virtual std::optional<std::string> HostPath(const char* path) = 0;
@@ -120,12 +120,11 @@ class KeyStore {
   // empty subPath opens parent itself. kNone on failure.
   virtual Handle CreateKey(Handle parent, const char* subPath) = 0;
   virtual void CloseKey(Handle key) = 0;
-  virtual bool SetValue(Handle key, const char* name, ValueType type, const void* data,
-                        std::size_t size) = 0;
+  virtual bool SetValue(Handle key, const char* name, ValueType type, const void* data, std::size_t size) = 0;
   // Reads a value of at most capacity bytes; false when it is missing or
   // larger. size receives the stored size.
-  virtual bool QueryValue(Handle key, const char* name, ValueType& type, void* data,
-                          std::size_t capacity, std::size_t& size) = 0;
+  virtual bool QueryValue(Handle key, const char* name, ValueType& type, void* data, std::size_t capacity,
+                          std::size_t& size) = 0;
   // Deletes subPath below parent with its values; refused while it has
   // sub-keys of its own.
   virtual bool DeleteKey(Handle parent, const char* subPath) = 0;
@@ -170,7 +169,7 @@ struct WindowRegion {
 };
 
 struct WindowSpec {
-  Text title;  // CP932
+  Text title;                                   // CP932
   int x = 0, y = 0, width = 640, height = 480;  // screen position and client size
   std::optional<WindowRegion> region;           // none: rectangular
   Path cursorFile;                              // drive form; empty: the default cursor
@@ -379,8 +378,7 @@ class Processes {
   // takes over: the new process holds it from its start, without a moment
   // in which the mutex is free, and its AcquireMutex of the same name
   // returns that handle. False when the program cannot be started.
-  virtual bool Start(const char* commandLine, const char* workingFolder,
-                     const NamedMutex* handOver) = 0;
+  virtual bool Start(const char* commandLine, const char* workingFolder, const NamedMutex* handOver) = 0;
   // Creates the named mutex and holds it; none when some other handle of it
   // is open (in this process or another). An empty name is an unnamed mutex:
   // always made, never in anyone's way.

@@ -5,8 +5,8 @@ namespace ostrel::platform {
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
   static const DialogTemplate* const kAll[] = {
-      &CdMenuTemplate(),        &InstMenuTemplate(),        &InstMenu1Template(),     &NormalSummaryTemplate(),
-      &FullSummaryTemplate(),   &CustomSelectionTemplate(), &AddSelectionTemplate(),  &UninstallTemplate(),
+      &CdMenuTemplate(),      &InstMenuTemplate(),        &InstMenu1Template(),    &NormalSummaryTemplate(),
+      &FullSummaryTemplate(), &CustomSelectionTemplate(), &AddSelectionTemplate(), &UninstallTemplate(),
   };
   return kAll;
 }

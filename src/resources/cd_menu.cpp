@@ -8,7 +8,8 @@ constexpr ControlTemplate kCdMenuControls[] = {
     {kCdMenuOk, ControlKind::DefaultPushButton, 53, 47, 47, 15, "OK"},
     {-1, ControlKind::Static, 23, 29, 72, 8, "ＣＤ／ＤＶＤ ドライブ選択", kAlignLeft},
     {kCdMenuDriveList, ControlKind::DropDownList, 101, 26, 34, 61, "", kSorted | kVScroll},
-    {-1, ControlKind::Static, 7, 13, 145, 13, "ディスクドライブ選択し、Ｄｉｓｃをセットして下さい", kAlignCenter},
+    {-1, ControlKind::Static, 7, 13, 145, 13, "ディスクドライブ選択し、Ｄｉｓｃをセットして下さい",
+     kAlignCenter},
 };
 
 constexpr DialogTemplate kCdMenu{

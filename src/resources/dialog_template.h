@@ -35,7 +35,7 @@ enum ControlStyle : std::uint32_t {
   kSorted = 1u << 5,
   kVScroll = 1u << 6,
   kReadOnly = 1u << 7,
-  kGroupStart = 1u << 8,    // the first radio button of a group
+  kGroupStart = 1u << 8,  // the first radio button of a group
   kHidden = 1u << 9,
   kVCenter = 1u << 10,      // a static text centred vertically
   kBorder = 1u << 11,       // a thin border
@@ -52,7 +52,7 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
-  std::string_view name;     // as the transcript and the automation script name it: "CD_MENU"
+  std::string_view name;  // as the transcript and the automation script name it: "CD_MENU"
   std::string_view caption;
   std::string_view fontFace;
   int fontPoints;
@@ -64,10 +64,10 @@ struct DialogTemplate {
 
 // The templates of the program.
 const DialogTemplate& CdMenuTemplate();
-const DialogTemplate& InstMenuTemplate();       // INSTMENU: normal, full and custom install
-const DialogTemplate& InstMenu1Template();      // INSTMENU1: without the custom install
-const DialogTemplate& NormalSummaryTemplate();  // N_MSG
-const DialogTemplate& FullSummaryTemplate();    // F_MSG
+const DialogTemplate& InstMenuTemplate();         // INSTMENU: normal, full and custom install
+const DialogTemplate& InstMenu1Template();        // INSTMENU1: without the custom install
+const DialogTemplate& NormalSummaryTemplate();    // N_MSG
+const DialogTemplate& FullSummaryTemplate();      // F_MSG
 const DialogTemplate& CustomSelectionTemplate();  // C_MSG
 const DialogTemplate& AddSelectionTemplate();     // P_MSG
 const DialogTemplate& UninstallTemplate();        // U_INS

@@ -76,7 +76,8 @@ constexpr ControlTemplate kSelectionControls[] = {
 constexpr ControlTemplate kUninstallControls[] = {
     {-1, K::Static, 7, 7, 217, 8, "アンインストールしたくない項目はチェックを外して下さい", kAlignLeft},
     {kUninstallList, K::ListView, 7, 16, 233, 146, "", kBorder | kSunken},
-    {kUninstallKeepSaves, K::CheckBox, 7, 161, 233, 10, "セーブファイルはアンインストールしない", kStaticEdge},
+    {kUninstallKeepSaves, K::CheckBox, 7, 161, 233, 10, "セーブファイルはアンインストールしない",
+     kStaticEdge},
     {-1, K::Static, 7, 175, 137, 8, "アンインストールデータサイズの合計", kAlignLeft},
     {kUninstallTotal, K::Static, 24, 183, 95, 9, "", kAlignLeft},
     {-1, K::Static, 7, 197, 145, 8, "アンインストール後の空きディスク領域", kAlignLeft},
@@ -88,12 +89,15 @@ constexpr ControlTemplate kUninstallControls[] = {
 constexpr const char* kGothic = "ＭＳ ゴシック";
 constexpr const char* kPGothic = "ＭＳ Ｐゴシック";
 
-constexpr DialogTemplate kInstMenu{"INSTMENU", "インストールメニュー", kPGothic, 9, 230, 95, kInstMenuControls, true, false};
-constexpr DialogTemplate kInstMenu1{"INSTMENU1", "インストールメニュー", kPGothic, 9, 230, 79, kInstMenu1Controls, true,
-                                    false};
-constexpr DialogTemplate kNormalSummary{"N_MSG", "ノーマルインストール", kGothic, 9, 311, 93, kNormalSummaryControls};
+constexpr DialogTemplate kInstMenu{"INSTMENU", "インストールメニュー", kPGothic, 9,    230,
+                                   95,         kInstMenuControls,      true,     false};
+constexpr DialogTemplate kInstMenu1{"INSTMENU1", "インストールメニュー", kPGothic, 9,    230,
+                                    79,          kInstMenu1Controls,     true,     false};
+constexpr DialogTemplate kNormalSummary{"N_MSG", "ノーマルインストール", kGothic, 9, 311,
+                                        93,      kNormalSummaryControls};
 constexpr DialogTemplate kFullSummary{"F_MSG", "フルインストール", kGothic, 9, 278, 93, kFullSummaryControls};
-constexpr DialogTemplate kCustomSelection{"C_MSG", "カスタムインストール", kGothic, 9, 247, 235, kSelectionControls};
+constexpr DialogTemplate kCustomSelection{"C_MSG", "カスタムインストール", kGothic, 9, 247,
+                                          235,     kSelectionControls};
 constexpr DialogTemplate kAddSelection{"P_MSG", "追加インストール", kGothic, 9, 247, 235, kSelectionControls};
 constexpr DialogTemplate kUninstall{"U_INS", "アンインストール", kGothic, 9, 247, 229, kUninstallControls};
 
@@ -117,8 +121,8 @@ const DialogTemplate& AddSelectionTemplate() { return kAddSelection; }
 const DialogTemplate& UninstallTemplate() { return kUninstall; }
 
 const DialogTemplate* TemplateNamed(std::string_view name) {
-  const std::array<const DialogTemplate*, 8> all = {&CdMenuTemplate(), &kInstMenu,       &kInstMenu1,
-                                                    &kNormalSummary,   &kFullSummary,    &kCustomSelection,
+  const std::array<const DialogTemplate*, 8> all = {&CdMenuTemplate(), &kInstMenu,    &kInstMenu1,
+                                                    &kNormalSummary,   &kFullSummary, &kCustomSelection,
                                                     &kAddSelection,    &kUninstall};
   for (const DialogTemplate* t : all) {
     if (SameName(t->name, name)) return t;

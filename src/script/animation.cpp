@@ -23,7 +23,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 // What the fade and the mask wipe differ in.
 struct TransitionShape {
-  std::uint32_t steps;    // levels from start to end: 255 or 510
+  std::uint32_t steps;     // levels from start to end: 255 or 510
   std::uint32_t endPause;  // ms between the last level and the end
   // The level to start from and whether it is stored before the first step.
   std::int32_t (*startLevel)(std::int32_t serial, LayerState& front);
@@ -109,8 +109,8 @@ struct Axis {
 
 // Steps one coordinate of the driving half by n pixels toward its target,
 // both halves alike when moveBoth is set; true once it is there.
-bool StepAxis(std::int32_t LayerState::*coordinate, std::int32_t LayerState::*targetOf,
-              LayerState& driving, LayerAnimationTarget& a, std::uint32_t n, std::int32_t direction) {
+bool StepAxis(std::int32_t LayerState::*coordinate, std::int32_t LayerState::*targetOf, LayerState& driving,
+              LayerAnimationTarget& a, std::uint32_t n, std::int32_t direction) {
   const std::int64_t step = std::int64_t{n} * direction;
   auto moved = [step](std::int32_t v) { return static_cast<std::int32_t>(std::int64_t{v} + step); };
   const std::int32_t target = driving.*targetOf;

@@ -10,7 +10,10 @@ namespace ostrel::script {
 
 ScriptEngine::ScriptEngine(AppState& appState, platform::Services& platformServices,
                            graphics::LayerTable& layerTable, InstallJob& installJob)
-    : app(appState), services(platformServices), layers(layerTable), job(installJob),
+    : app(appState),
+      services(platformServices),
+      layers(layerTable),
+      job(installJob),
       stepLog_(platformServices.log) {
   for (auto& flag : dirty) flag.store(0);
   pointer_ = std::make_unique<PointerThread>(*this);
@@ -22,7 +25,7 @@ ScriptEngine::~ScriptEngine() {
   spawn.finish.store(1);
   services.clock.SleepMs(100);
   if (renderer_ != nullptr) renderer_->Stop();  // sets CloseRequested
-  pointer_->Stop();  // sets PointerThreadStop
+  pointer_->Stop();                             // sets PointerThreadStop
 
   // The engine must not go away under a thread that still steps it: whatever
   // still runs is told the script is over, and waited for.
@@ -56,8 +59,7 @@ bool ScriptEngine::LoadScript() {
   ended.store(0);
   Path path;
   std::vector<std::uint8_t> bytes;
-  if (!path.Join(app.ScriptFolder.view(), "install.dat") ||
-      !services.files.ReadAll(path.c_str(), bytes)) {
+  if (!path.Join(app.ScriptFolder.view(), "install.dat") || !services.files.ReadAll(path.c_str(), bytes)) {
     app.ModalBoxUp.store(1);
     const Text text = Msg("インストーラ設定データが有りません");
     ShowWarning(services.ui, text.c_str());

@@ -76,7 +76,8 @@ bool ReadOperand(Reader& in, RawOperand& op) {
       op.value = v;
       return true;
     }
-    case OperandKind::Addr: return in.U32(op.value);
+    case OperandKind::Addr:
+      return in.U32(op.value);
     case OperandKind::Str:
       op.value = in.At();
       return in.String(op.text);

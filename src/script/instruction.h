@@ -25,17 +25,17 @@ inline constexpr std::uint32_t kFirstInstruction = 2;
 // One operand as the stream holds it, before any variable is looked up.
 struct RawOperand {
   OperandKind kind = OperandKind::Word;
-  std::uint16_t selector = 0;   // value operands: 0 for the immediate, else a variable number
-  std::int32_t immediate = 0;   // value operands: a byte 0..255, a short sign-extended, a long whole
-  std::uint32_t value = 0;      // variable number, address or flag word; a string's address
-  std::string_view text;        // a string's bytes, without the 0 that ends it in the image
+  std::uint16_t selector = 0;  // value operands: 0 for the immediate, else a variable number
+  std::int32_t immediate = 0;  // value operands: a byte 0..255, a short sign-extended, a long whole
+  std::uint32_t value = 0;     // variable number, address or flag word; a string's address
+  std::string_view text;       // a string's bytes, without the 0 that ends it in the image
 };
 
 struct RawInstruction {
-  std::uint32_t start = 0;            // address of the opcode
-  std::uint32_t next = 0;             // address just after the last operand
+  std::uint32_t start = 0;  // address of the opcode
+  std::uint32_t next = 0;   // address just after the last operand
   std::uint16_t opcode = 0;
-  const OpcodeInfo* info = nullptr;   // null: a number no table lists, 2 bytes that do nothing
+  const OpcodeInfo* info = nullptr;  // null: a number no table lists, 2 bytes that do nothing
   std::size_t operandCount = 0;
   std::array<RawOperand, kMaxOperands> operands;
 };

@@ -61,7 +61,8 @@ int ScriptEngine::StepScript(ProgramCounter* given, ScriptContext& context) {
     return 1;
   }
   pc.Set(ins.next);
-  if (stepLog_.Active()) [[unlikely]] stepLog_.Executed(ins, context.slot);
+  if (stepLog_.Active()) [[unlikely]]
+    stepLog_.Executed(ins, context.slot);
   if (ins.info == nullptr) return 1;  // a number no table lists: two bytes that do nothing
   Operands ops;
   ResolveOperands(*this, ins, ops);

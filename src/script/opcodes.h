@@ -27,13 +27,20 @@ enum class OperandKind : std::uint8_t {
 // Bytes of a fixed-size operand; 0 for a string.
 constexpr std::size_t OperandSize(OperandKind kind) {
   switch (kind) {
-    case OperandKind::Byte: return 3;
-    case OperandKind::Short: return 4;
-    case OperandKind::Long: return 6;
-    case OperandKind::Var: return 2;
-    case OperandKind::Addr: return 4;
-    case OperandKind::Str: return 0;
-    case OperandKind::Word: return 2;
+    case OperandKind::Byte:
+      return 3;
+    case OperandKind::Short:
+      return 4;
+    case OperandKind::Long:
+      return 6;
+    case OperandKind::Var:
+      return 2;
+    case OperandKind::Addr:
+      return 4;
+    case OperandKind::Str:
+      return 0;
+    case OperandKind::Word:
+      return 2;
   }
   return 0;
 }
@@ -54,13 +61,20 @@ struct OperandRange {
 
 constexpr OperandRange RangeOf(OperandKind kind) {
   switch (kind) {
-    case OperandKind::Byte: return {0, 255};
-    case OperandKind::Short: return {-32768, 32767};
-    case OperandKind::Long: return {-2147483648LL, 4294967295LL};
-    case OperandKind::Var: return {0, 65535};
-    case OperandKind::Addr: return {-2147483648LL, 4294967295LL};
-    case OperandKind::Str: return {0, 0};
-    case OperandKind::Word: return {0, 65535};
+    case OperandKind::Byte:
+      return {0, 255};
+    case OperandKind::Short:
+      return {-32768, 32767};
+    case OperandKind::Long:
+      return {-2147483648LL, 4294967295LL};
+    case OperandKind::Var:
+      return {0, 65535};
+    case OperandKind::Addr:
+      return {-2147483648LL, 4294967295LL};
+    case OperandKind::Str:
+      return {0, 0};
+    case OperandKind::Word:
+      return {0, 65535};
   }
   return {0, 0};
 }
@@ -68,13 +82,20 @@ constexpr OperandRange RangeOf(OperandKind kind) {
 // The kind as messages name it.
 constexpr std::string_view OperandKindName(OperandKind kind) {
   switch (kind) {
-    case OperandKind::Byte: return "byte";
-    case OperandKind::Short: return "short";
-    case OperandKind::Long: return "long";
-    case OperandKind::Var: return "variable";
-    case OperandKind::Addr: return "address";
-    case OperandKind::Str: return "string";
-    case OperandKind::Word: return "flag word";
+    case OperandKind::Byte:
+      return "byte";
+    case OperandKind::Short:
+      return "short";
+    case OperandKind::Long:
+      return "long";
+    case OperandKind::Var:
+      return "variable";
+    case OperandKind::Addr:
+      return "address";
+    case OperandKind::Str:
+      return "string";
+    case OperandKind::Word:
+      return "flag word";
   }
   return "?";
 }
@@ -100,11 +121,13 @@ constexpr bool EndsBlock(Flow flow) {
     case Flow::Next:
     case Flow::Branch:
     case Flow::Call:
-    case Flow::Stop: return false;
+    case Flow::Stop:
+      return false;
     case Flow::Jump:
     case Flow::Return:
     case Flow::Stay:
-    case Flow::End: return true;
+    case Flow::End:
+      return true;
   }
   return false;
 }
@@ -139,13 +162,20 @@ struct OpcodeInfo {
   constexpr std::size_t OperandCount() const { return operands.size(); }
   constexpr OperandKind Kind(std::size_t i) const {
     switch (operands[i]) {
-      case 'b': return OperandKind::Byte;
-      case 's': return OperandKind::Short;
-      case 'l': return OperandKind::Long;
-      case 'v': return OperandKind::Var;
-      case 'a': return OperandKind::Addr;
-      case 't': return OperandKind::Str;
-      default: return OperandKind::Word;
+      case 'b':
+        return OperandKind::Byte;
+      case 's':
+        return OperandKind::Short;
+      case 'l':
+        return OperandKind::Long;
+      case 'v':
+        return OperandKind::Var;
+      case 'a':
+        return OperandKind::Addr;
+      case 't':
+        return OperandKind::Str;
+      default:
+        return OperandKind::Word;
     }
   }
   constexpr OperandRange Range(std::size_t i) const { return RangeOf(Kind(i)); }

@@ -195,9 +195,7 @@ int OpFadeAll(Step& step, const Operands& ops) {
   return 1;
 }
 
-int OpMaskWipeAll(Step& step, const Operands& ops) {
-  return MaskWipeAll(step, ops, TransitionKind::Wipe);
-}
+int OpMaskWipeAll(Step& step, const Operands& ops) { return MaskWipeAll(step, ops, TransitionKind::Wipe); }
 
 int OpInvertedMaskWipeAll(Step& step, const Operands& ops) {
   return MaskWipeAll(step, ops, TransitionKind::InvertedWipe);

@@ -16,11 +16,23 @@ int JumpIf(Step& step, const Operands& ops, Cond cond) {
 // No opcode reads the flag word, so the comparison has no effect at all.
 int OpFlagCompare(Step&, const Operands&) { return 1; }
 
-int OpJumpIfEq(Step& s, const Operands& o) { return JumpIf(s, o, [](int a, int b) { return a == b; }); }
-int OpJumpIfNe(Step& s, const Operands& o) { return JumpIf(s, o, [](int a, int b) { return a != b; }); }
-int OpJumpIfLt(Step& s, const Operands& o) { return JumpIf(s, o, [](int a, int b) { return a < b; }); }
-int OpJumpIfLe(Step& s, const Operands& o) { return JumpIf(s, o, [](int a, int b) { return a <= b; }); }
-int OpJumpIfGt(Step& s, const Operands& o) { return JumpIf(s, o, [](int a, int b) { return a > b; }); }
-int OpJumpIfGe(Step& s, const Operands& o) { return JumpIf(s, o, [](int a, int b) { return a >= b; }); }
+int OpJumpIfEq(Step& s, const Operands& o) {
+  return JumpIf(s, o, [](int a, int b) { return a == b; });
+}
+int OpJumpIfNe(Step& s, const Operands& o) {
+  return JumpIf(s, o, [](int a, int b) { return a != b; });
+}
+int OpJumpIfLt(Step& s, const Operands& o) {
+  return JumpIf(s, o, [](int a, int b) { return a < b; });
+}
+int OpJumpIfLe(Step& s, const Operands& o) {
+  return JumpIf(s, o, [](int a, int b) { return a <= b; });
+}
+int OpJumpIfGt(Step& s, const Operands& o) {
+  return JumpIf(s, o, [](int a, int b) { return a > b; });
+}
+int OpJumpIfGe(Step& s, const Operands& o) {
+  return JumpIf(s, o, [](int a, int b) { return a >= b; });
+}
 
 }  // namespace ostrel::script

@@ -84,7 +84,9 @@ double UninstallRatio(Step& step) {
 std::int32_t Percent(double ratio) { return static_cast<std::int32_t>(ratio * 100.0); }
 
 // The ratio times k, truncated toward zero; it lies between 0 and k.
-std::int32_t Scaled(double ratio, std::int32_t k) { return static_cast<std::int32_t>(ratio * static_cast<double>(k)); }
+std::int32_t Scaled(double ratio, std::int32_t k) {
+  return static_cast<std::int32_t>(ratio * static_cast<double>(k));
+}
 
 // The disc-mark file of the disc the program runs from.
 Path MarkPath(Step& step, settings::Profile& profile) {
@@ -216,8 +218,8 @@ int OpAskTitleDisc(Step& step, const Operands& ops) {
   ScriptEngine& engine = step.engine;
   settings::Profile profile(engine.services.files);
   const Path mark = MarkPath(step, profile);
-  const Text section =
-      profile.Get(ini::InstNo.Named(settings::InstNoKeyName(ops.value[0]).c_str()), engine.app.IniPath.c_str());
+  const Text section = profile.Get(ini::InstNo.Named(settings::InstNoKeyName(ops.value[0]).c_str()),
+                                   engine.app.IniPath.c_str());
   if (section.empty()) return 1;
   engine::PromptForDisc(engine.app, engine.services, mark.c_str(), section.view());
   return 1;

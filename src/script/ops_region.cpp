@@ -27,8 +27,7 @@ int OpAddRegion(Step& step, const Operands& ops) {
                         ops.value[4], ops.value[5], ops.value[6]};
   // The region belongs to the thread that executes this: a click sends that
   // thread's counter to the click address.
-  std::weak_ptr<ProgramCounter> owner =
-      step.mainThread ? step.engine.MainPCOwner() : step.context.pcOwner;
+  std::weak_ptr<ProgramCounter> owner = step.mainThread ? step.engine.MainPCOwner() : step.context.pcOwner;
   // A full table takes no more regions; the script goes on.
   step.engine.regions.Add(step.engine.app, spec, std::move(owner));
   return 1;

@@ -200,8 +200,8 @@ int OpShowNumber(Step& step, const Operands& ops) {
                                     half->pictureMask);
     }
     const auto x = static_cast<std::int32_t>((d - drawnPositions) * digitWidth);
-    graphics::DrawNumber(half->picture, half->pictureMask.get(), strip.picture, strip.pictureMask.get(), cell, x, 0,
-                         static_cast<std::int64_t>(p), static_cast<std::int64_t>(value));
+    graphics::DrawNumber(half->picture, half->pictureMask.get(), strip.picture, strip.pictureMask.get(), cell,
+                         x, 0, static_cast<std::int64_t>(p), static_cast<std::int64_t>(value));
     EndRebuild(step, t);
   }
   engine.services.window.NoteLayerNumber(t, static_cast<std::uint32_t>(value));
@@ -230,7 +230,8 @@ int OpLoadOverlay(Step& step, const Operands& ops) {
   // A mask that cannot be read leaves the overlay without one, as for layers.
   if (mask[0] != '\0') {
     graphics::ImageBuffer maskPicture;
-    if (LoadResourcePicture(engine, mask, maskPicture)) graphics::MakeGrayPlane(maskPicture, overlay.pictureMask);
+    if (LoadResourcePicture(engine, mask, maskPicture))
+      graphics::MakeGrayPlane(maskPicture, overlay.pictureMask);
   }
   return 1;
 }

@@ -27,8 +27,8 @@ inline constexpr std::size_t kOverlayCount = 255;
 inline constexpr std::size_t kFontSlotCount = 255;
 
 struct OverlayPicture {
-  graphics::ImageBuffer picture;      // none while its header is null
-  graphics::GrayPlanePtr pictureMask;  // none: the picture is opaque
+  graphics::ImageBuffer picture;                  // none while its header is null
+  graphics::GrayPlanePtr pictureMask;             // none: the picture is opaque
   std::uint32_t pictureName = graphics::kNoName;  // string addresses in the script image
   std::uint32_t maskName = graphics::kNoName;
 };

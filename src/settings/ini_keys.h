@@ -90,11 +90,10 @@ inline constexpr StringKey UnInstallMsg_1{kMainSection, "UnInstallMsg_1", "", 26
 inline constexpr StringKey UnInstallMsg_2{kMainSection, "UnInstallMsg_2", "", 260};
 inline constexpr StringKey SaveFile{kMainSection, "SaveFile", "", 4};
 // "ディスクを正しくセットして下さい" in CP932.
-inline constexpr StringKey CDChkMsg{
-    kMainSection, "CDChkMsg",
-    "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xf0\x90\xb3\x82\xb5\x82\xad"
-    "\x83\x5a\x83\x62\x83\x67\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2",
-    260};
+inline constexpr StringKey CDChkMsg{kMainSection, "CDChkMsg",
+                                    "\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xf0\x90\xb3\x82\xb5\x82\xad"
+                                    "\x83\x5a\x83\x62\x83\x67\x82\xb5\x82\xc4\x89\xba\x82\xb3\x82\xa2",
+                                    260};
 inline constexpr StringKey DOCUMENT{kMainSection, "DOCUMENT", "", 260};
 inline constexpr StringKey EXE_NAME{kMainSection, "EXE_NAME", "", 260};
 
@@ -135,8 +134,8 @@ struct KeyDescription {
   const char* section;
   const char* key;
   Type type;
-  std::size_t size;                  // strings only
-  const NumberedKey* numbered;       // null for a key with a name of its own
+  std::size_t size;             // strings only
+  const NumberedKey* numbered;  // null for a key with a name of its own
 };
 std::span<const KeyDescription> AllKeys();
 

@@ -9,9 +9,7 @@
 namespace ostrel::settings {
 namespace {
 
-constexpr bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -156,27 +154,19 @@ Text Profile::GetText(const char* section, const char* key, const char* def, con
   return t;
 }
 
-std::int32_t Profile::GetInt(const char* section, const char* key, std::int32_t def,
-                             const char* path) {
+std::int32_t Profile::GetInt(const char* section, const char* key, std::int32_t def, const char* path) {
   std::vector<std::uint8_t> data;
   const auto value = Lookup(Read(path, data), section, key);
   return value ? ParseProfileInt(*value) : def;
 }
 
-std::uint8_t Profile::GetCount8(const char* section, const char* key, std::uint8_t def,
-                                const char* path) {
+std::uint8_t Profile::GetCount8(const char* section, const char* key, std::uint8_t def, const char* path) {
   return static_cast<std::uint8_t>(GetInt(section, key, def, path) & 0xFF);
 }
 
-Text Profile::Get(const StringKey& key, const char* path) {
-  return Get(key, key.section, path);
-}
-std::int32_t Profile::Get(const IntKey& key, const char* path) {
-  return Get(key, key.section, path);
-}
-std::uint8_t Profile::Get(const ByteKey& key, const char* path) {
-  return Get(key, key.section, path);
-}
+Text Profile::Get(const StringKey& key, const char* path) { return Get(key, key.section, path); }
+std::int32_t Profile::Get(const IntKey& key, const char* path) { return Get(key, key.section, path); }
+std::uint8_t Profile::Get(const ByteKey& key, const char* path) { return Get(key, key.section, path); }
 
 Text Profile::Get(const StringKey& key, const char* section, const char* path) {
   // The size in the table never exceeds a Text; the cut keeps the value

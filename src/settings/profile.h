@@ -87,14 +87,13 @@ class Profile {
 
   // GetPrivateProfileStringA: the value or the default, cut to size - 1
   // bytes, into buf[size]; returns the length written. A null default is "".
-  std::size_t GetString(const char* section, const char* key, const char* def, char* buf,
-                        std::size_t size, const char* path);
+  std::size_t GetString(const char* section, const char* key, const char* def, char* buf, std::size_t size,
+                        const char* path);
   Text GetText(const char* section, const char* key, const char* def, const char* path);
   // GetPrivateProfileIntA with a signed result.
   std::int32_t GetInt(const char* section, const char* key, std::int32_t def, const char* path);
   // A count the program keeps in 8 bits: the low 8 bits of GetInt.
-  std::uint8_t GetCount8(const char* section, const char* key, std::uint8_t def,
-                         const char* path);
+  std::uint8_t GetCount8(const char* section, const char* key, std::uint8_t def, const char* path);
 
   // Table entries with a fixed section.
   Text Get(const StringKey& key, const char* path);

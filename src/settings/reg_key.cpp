@@ -72,10 +72,7 @@ int RegKey::SetString(const char* subPath, const char* name, const char* text) {
   if (key.get() == KeyStore::kNone || name == nullptr) return 0;
   const char* value = text != nullptr ? text : "";
   // REG_SZ counts its terminating zero.
-  return store_.SetValue(key.get(), name, KeyStore::ValueType::String, value,
-                         std::strlen(value) + 1)
-             ? 1
-             : 0;
+  return store_.SetValue(key.get(), name, KeyStore::ValueType::String, value, std::strlen(value) + 1) ? 1 : 0;
 }
 
 std::uint32_t RegKey::GetDword(const char* subPath, const char* name, std::uint32_t def) {
@@ -93,8 +90,7 @@ std::optional<std::uint32_t> RegKey::ReadDword(const char* subPath, const char* 
   return ReadLe32(bytes);
 }
 
-void RegKey::GetString(const char* subPath, const char* name, const char* def, char* buf,
-                       std::size_t size) {
+void RegKey::GetString(const char* subPath, const char* name, const char* def, char* buf, std::size_t size) {
   if (buf == nullptr || size == 0) return;
   const ScopedKey key(store_, subPath, hkey);
   KeyStore::ValueType type{};

@@ -60,8 +60,7 @@ class RegKey {
   // The stored text (up to its first zero byte) into buf[size], or def cut to
   // the buffer on any failure, including a value that does not fit with its
   // terminating zero.
-  void GetString(const char* subPath, const char* name, const char* def, char* buf,
-                 std::size_t size);
+  void GetString(const char* subPath, const char* name, const char* def, char* buf, std::size_t size);
   Text GetText(const char* subPath, const char* name, const char* def);
 
   // Deletes each listed sub-key of the company key (names each ended by a

@@ -18,13 +18,9 @@ Text JoinKeyPath(std::string_view parent, std::string_view child) {
   return ConcatCut(parent, "\\", child);
 }
 
-Text CompanyName(Profile& profile, const char* iniPath) {
-  return profile.Get(ini::REGPATH_COMPANY, iniPath);
-}
+Text CompanyName(Profile& profile, const char* iniPath) { return profile.Get(ini::REGPATH_COMPANY, iniPath); }
 
-Text ProductKey(Profile& profile, const char* iniPath) {
-  return profile.Get(ini::REGPATH_PRODUCT, iniPath);
-}
+Text ProductKey(Profile& profile, const char* iniPath) { return profile.Get(ini::REGPATH_PRODUCT, iniPath); }
 
 Text MenuKey(Profile& profile, const char* iniPath) {
   return JoinKeyPath(ProductKey(profile, iniPath).view(), profile.Get(ini::MenuReg, iniPath).view());

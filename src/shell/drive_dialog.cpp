@@ -5,9 +5,7 @@
 
 namespace ostrel::shell {
 
-std::string DriveEntryText(char letter) {
-  return std::string("[-") + AsciiLower(letter) + "-]";
-}
+std::string DriveEntryText(char letter) { return std::string("[-") + AsciiLower(letter) + "-]"; }
 
 Text SelectionFromEntry(std::string_view entry) {
   if (entry.size() == 5 && entry.starts_with("[-") && entry.ends_with("-]")) {

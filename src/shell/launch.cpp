@@ -31,8 +31,8 @@ int WindowSide(std::int32_t value, int fallback) {
 
 }  // namespace
 
-Launcher::Launcher(AppState& app, graphics::LayerTable& layers, platform::Services& services, MenuStarter& menu,
-                   InstallControl& install)
+Launcher::Launcher(AppState& app, graphics::LayerTable& layers, platform::Services& services,
+                   MenuStarter& menu, InstallControl& install)
     : app_(app),
       services_(services),
       menu_(menu),

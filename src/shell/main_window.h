@@ -46,8 +46,8 @@ class MainWindowProcedure final : public platform::WindowEvents {
   // is released when the window is destroyed. The layer table is the
   // renderer's, woken by a close.
   MainWindowProcedure(AppState& app, graphics::LayerTable& layers, platform::Window& window, platform::Ui& ui,
-                      platform::Processes& processes, platform::Clock& clock,
-                      InstallControl& install, std::unique_ptr<platform::NamedMutex>& instanceMutex)
+                      platform::Processes& processes, platform::Clock& clock, InstallControl& install,
+                      std::unique_ptr<platform::NamedMutex>& instanceMutex)
       : app_(app),
         layers_(layers),
         window_(window),

@@ -28,8 +28,9 @@ class DemoInstall : public ScratchMachine {
 
   // An automation script with the places ./run demo fills in.
   std::string Filled(std::string script) const {
-    const std::pair<std::string, std::string> places[] = {
-        {"@SHOTS@", (root_ / "shots").string()}, {"@DISC1@", OSTREL_DEMO_DISC1}, {"@DISC2@", OSTREL_DEMO_DISC2}};
+    const std::pair<std::string, std::string> places[] = {{"@SHOTS@", (root_ / "shots").string()},
+                                                          {"@DISC1@", OSTREL_DEMO_DISC1},
+                                                          {"@DISC2@", OSTREL_DEMO_DISC2}};
     for (const auto& [place, value] : places) {
       for (std::size_t at = script.find(place); at != std::string::npos; at = script.find(place, at)) {
         script.replace(at, place.size(), value);
@@ -43,7 +44,8 @@ class DemoInstall : public ScratchMachine {
   // the cleaner have each ended (`processes` of them in all).
   void Play(const std::string& script, const fs::path& transcript, int processes = 3) {
     ASSERT_EQ(StartFromDisc(Filled(script), transcript, {"OSTREL_DIRECTX=0x300"}, {}, Output()), 0);
-    ASSERT_TRUE(WaitForLines(" exit ", processes, transcript, std::chrono::seconds(300))) << ReadFile(transcript);
+    ASSERT_TRUE(WaitForLines(" exit ", processes, transcript, std::chrono::seconds(300)))
+        << ReadFile(transcript);
     const std::string text = ReadFile(transcript);
     EXPECT_EQ(CountLines(text, "automation "), 0) << text;
     EXPECT_EQ(CountLines(text, " exit 0"), processes) << text;
@@ -56,8 +58,8 @@ class DemoInstall : public ScratchMachine {
   // The key store as `ostrel reg export` prints it.
   std::string Keys() const {
     const fs::path out = root_ / "keys.txt";
-    const std::string command = "OSTREL_REGISTRY='" + Registry().string() + "' '" OSTREL_TOOL_PATH "' reg export >'" +
-                                out.string() + "'";
+    const std::string command = "OSTREL_REGISTRY='" + Registry().string() +
+                                "' '" OSTREL_TOOL_PATH "' reg export >'" + out.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return ReadFile(out);
   }
@@ -66,7 +68,8 @@ class DemoInstall : public ScratchMachine {
   static std::set<std::string> FilesBelow(const fs::path& folder) {
     std::set<std::string> files;
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+         ++it) {
       if (it->is_regular_file()) files.insert(fs::relative(it->path(), folder).string());
     }
     return files;
@@ -108,7 +111,8 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
            "dialog F_MSG item 1000 \"C:\\Program Files\\Ostrel Demo\"",
            "dialog F_MSG end 1",
            "box Ostrel_Install information yesno \"『OSTREL DEMO DISC 2』 に入れ替えて下さい。\" -> yes",
-           "box Ostrel_Install information yesno \"ＤｉｒｅｃｔＸのインストールが必要です。\\nインストールしますか？\" -> no",
+           "box Ostrel_Install information yesno "
+           "\"ＤｉｒｅｃｔＸのインストールが必要です。\\nインストールしますか？\" -> no",
            "box Ostrel_Install information yesno \"『OSTREL DEMO DISC 1』 に入れ替えて下さい。\" -> yes",
            "box Ostrel_Install information ok \"インストールが完了しました。",
            "document \"D:\\setup_res\\readme.txt\"",
@@ -137,7 +141,8 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   EXPECT_EQ(FilesIn(InstallFolder() / "Harbor" / "data"), 120);
   EXPECT_TRUE(fs::exists(InstallFolder() / "Harbor" / "harbor.cfg"));
   EXPECT_EQ(FilesIn(starfall / "data"), 300);
-  EXPECT_EQ(ReadFile(starfall / "data" / "stage0300.dat"), ReadFile(Disc(2) / "Starfall" / "data" / "stage0300.dat"));
+  EXPECT_EQ(ReadFile(starfall / "data" / "stage0300.dat"),
+            ReadFile(Disc(2) / "Starfall" / "data" / "stage0300.dat"));
   EXPECT_EQ(ReadFile(starfall / "game.exe"), ReadFile(Disc(1) / "Starfall" / "game.exe"));
   EXPECT_FALSE(fs::exists(starfall / "voice"));
   EXPECT_FALSE(fs::exists(starfall / "bgm"));
@@ -146,8 +151,9 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   EXPECT_FALSE(fs::exists(InstallFolder() / "save"));
 
   const std::string keys = Keys();
-  for (const char* value : {"\"Install GAME1\"=dword:00000001", "\"Install GAME2\"=dword:00000001",
-                            "\"Install GAME3\"=dword:00000000", "\"Path\"=\"C:\\\\Program Files\\\\Ostrel Demo\""}) {
+  for (const char* value :
+       {"\"Install GAME1\"=dword:00000001", "\"Install GAME2\"=dword:00000001",
+        "\"Install GAME3\"=dword:00000000", "\"Path\"=\"C:\\\\Program Files\\\\Ostrel Demo\""}) {
     EXPECT_NE(keys.find(value), std::string::npos) << value << "\n" << keys;
   }
   const std::string starfallKey = keys.substr(keys.find("\\STARFALL]"));
@@ -173,11 +179,14 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
 TEST_F(DemoInstall, AStopDuringTheCopyRollsBackEverythingItCopied) {
   const std::string script = Install(1012, "F_MSG") + SwapTo(2) +
                              "expect \"text 103 \\\"v0\"\n"  // a voice clip of disc 2 is being copied
-                             "move " + Centre(Region("stop_click")) + "\npress\n"
+                             "move " +
+                             Centre(Region("stop_click")) +
+                             "\npress\n"
                              "box \"インストールを中止しますか？\" yes\n"
                              "expect \"text 42 \\\"インストールを中止しました\"\n"
                              "disc D: \"@DISC1@\"\n"  // the cleaner starts from disc 1
-                             "move " + Centre(Region("exit_click")) + "\npress\nend\n";
+                             "move " +
+                             Centre(Region("exit_click")) + "\npress\nend\n";
   Play(script, Transcript());
   const std::string text = TranscriptText();
   EXPECT_EQ(CountLines(text, "text 101 \"元に戻しています\""), 1) << text;
@@ -194,7 +203,8 @@ TEST_F(DemoInstall, APlayedTitleKeepsItsSaveThroughAFullUninstall) {
   Play(Install(1011, "N_MSG") + SwapTo(2) + "box \"ＤｉｒｅｃｔＸ\" no\n" + SwapTo(1) +
            "box \"インストールが完了しました\" ok\n"
            "expect \"text 42 \\\"一部がインストールされています\"\n"  // voice and music stay on disc 2
-           "move " + Centre(Region("card1_click")) + "\npress\nend\n",
+           "move " +
+           Centre(Region("card1_click")) + "\npress\nend\n",
        Transcript());
   const fs::path save = InstallFolder() / "Starfall" / "save" / "starfall.sav";
   ASSERT_TRUE(WaitForLines("Starfall: started in ", 1, Output())) << ReadFile(Output());
@@ -205,17 +215,22 @@ TEST_F(DemoInstall, APlayedTitleKeepsItsSaveThroughAFullUninstall) {
 
   // The menu again: everything goes but the save, kept by its box.
   const fs::path second = root_ / "second.txt";
-  Play("timeout 120\nexpect \"frame 1\"\n"
-       "move " + Centre(Region("uninstall_click")) + "\npress\n"
-       "box \"アンインストールを始めますか？\" yes\n"
-       "dialog U_INS\nclick 2000\nclick 1\n"
-       "box \"アンインストールが完了しました。\" ok\n"
-       "expect \"text 42 \\\"すべてアンインストールしました\"\n"
-       "move " + Centre(Region("exit_click")) + "\npress\nend\n",
-       second);
+  Play(
+      "timeout 120\nexpect \"frame 1\"\n"
+      "move " +
+          Centre(Region("uninstall_click")) +
+          "\npress\n"
+          "box \"アンインストールを始めますか？\" yes\n"
+          "dialog U_INS\nclick 2000\nclick 1\n"
+          "box \"アンインストールが完了しました。\" ok\n"
+          "expect \"text 42 \\\"すべてアンインストールしました\"\n"
+          "move " +
+          Centre(Region("exit_click")) + "\npress\nend\n",
+      second);
   EXPECT_EQ(CountLines(ReadFile(second), "dialog U_INS row 0 \"● Harbor Lights ハーバーライツ\""), 1)
       << ReadFile(second);
-  EXPECT_EQ(FilesBelow(root_ / "c"), std::set<std::string>{"Program Files/Ostrel Demo/Starfall/save/starfall.sav"});
+  EXPECT_EQ(FilesBelow(root_ / "c"),
+            std::set<std::string>{"Program Files/Ostrel Demo/Starfall/save/starfall.sav"});
   EXPECT_EQ(ReadFile(save), "Starfall was played\n");
   EXPECT_EQ(Keys().find("StudioOstrel"), std::string::npos) << Keys();
 }

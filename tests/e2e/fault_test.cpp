@@ -109,12 +109,14 @@ TEST_F(FullDiskRun, ACopyIntoAFullDiskIsReportedAndRolledBack) {
   // drive's root, which has room.
   fs::create_directories(Installed());
   if (mount("tmpfs", Installed().c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); the full-disk test needs root";
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                 << "); the full-disk test needs root";
   }
   mounted_ = true;
   Put(cd1_ / "T1/data/b.bin", std::string(1u << 20, 'b'));
-  const std::string text = Run(kReady + InstallFirstTitle(true) + "box \"ファイルのコピーに失敗しました。\" ok\n" +
-                               "expect \"frame 3\"\n" + kLeave);
+  const std::string text =
+      Run(kReady + InstallFirstTitle(true) + "box \"ファイルのコピーに失敗しました。\" ok\n" +
+          "expect \"frame 3\"\n" + kLeave);
   EXPECT_EQ(CountLines(text, "ファイルのコピーに失敗しました。"), 2) << text;  // asked and answered
   EXPECT_EQ(CountLines(text, "Install complete."), 0) << text;
   // Only the mount point itself is left, empty.

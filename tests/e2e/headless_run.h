@@ -38,7 +38,9 @@ inline MenuRegion Region(const char* click) {
   return test::FindMenuRegion(source, click).value_or(MenuRegion{});
 }
 // Where `move` puts the pointer to press the region.
-inline std::string Centre(const MenuRegion& r) { return std::to_string(r.cx()) + " " + std::to_string(r.cy()); }
+inline std::string Centre(const MenuRegion& r) {
+  return std::to_string(r.cx()) + " " + std::to_string(r.cy());
+}
 
 class ScratchMachine : public ::testing::Test {
  protected:

@@ -57,19 +57,33 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   const auto started = Clock::now();
   const int discExit = StartFromDisc(
       "expect \"frame 1\"\n"
-      "shot \"" + first.string() + "\"\n"
-      "move " + Centre(info) + "\n"  // onto the information button: its enter handler lights it
+      "shot \"" +
+      first.string() +
+      "\"\n"
+      "move " +
+      Centre(info) +
+      "\n"  // onto the information button: its enter handler lights it
       "expect \"frame 2\"\n"
-      "shot \"" + hover.string() + "\"\n"
-      "press\n"              // the main script thread goes to the click address
+      "shot \"" +
+      hover.string() +
+      "\"\n"
+      "press\n"  // the main script thread goes to the click address
       "expect \"frame 3\"\n"
-      "shot \"" + panel.string() + "\"\n"
-      "move " + std::to_string(exit.cx()) + " " + std::to_string(exit.y - 5) + "\n"  // between the buttons: information goes out
+      "shot \"" +
+      panel.string() +
+      "\"\n"
+      "move " +
+      std::to_string(exit.cx()) + " " + std::to_string(exit.y - 5) +
+      "\n"  // between the buttons: information goes out
       "expect \"frame 4\"\n"
-      "move " + Centre(exit) + "\n"  // onto the exit button: it lights
+      "move " +
+      Centre(exit) +
+      "\n"  // onto the exit button: it lights
       "expect \"frame 5\"\n"
-      "shot \"" + exitLit.string() + "\"\n"
-      "press\n"              // EndScript: the window closes
+      "shot \"" +
+      exitLit.string() +
+      "\"\n"
+      "press\n"  // EndScript: the window closes
       "end\n");
   EXPECT_EQ(discExit, 0);
   ASSERT_TRUE(WaitForLines("frame 1", 1)) << TranscriptText();
@@ -131,9 +145,10 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   // frame, and from the user's start of the disc to that frame.
   const long menuStart = StampOf(text, "start role=temp");
   const long menuFrame = StampOf(text, "frame 1", "start role=temp");
-  std::printf("[ timing ] temporary copy: start %ld ms, first frame %ld ms; disc start to first frame "
-              "seen: %lld ms\n",
-              menuStart, menuFrame, static_cast<long long>(firstFrame.count()));
+  std::printf(
+      "[ timing ] temporary copy: start %ld ms, first frame %ld ms; disc start to first frame "
+      "seen: %lld ms\n",
+      menuStart, menuFrame, static_cast<long long>(firstFrame.count()));
 }
 
 TEST_F(HeadlessRun, ASecondStartWhileTheMenuRunsEndsSilentlyAndOneAfterItWorks) {
@@ -221,8 +236,8 @@ TEST_F(HeadlessRun, TextAndNumberLayersShowAndAreTranscribed) {
     Commit
     Halt
   )";
-  const std::string assemble = std::string("\"") + OSTREL_TOOL_PATH + "\" asm \"" + source.string() + "\" -o \"" +
-                               (disc_ / "install.dat").string() + "\"";
+  const std::string assemble = std::string("\"") + OSTREL_TOOL_PATH + "\" asm \"" + source.string() +
+                               "\" -o \"" + (disc_ / "install.dat").string() + "\"";
   ASSERT_EQ(std::system(assemble.c_str()), 0) << assemble;
   // Digit i of the strip is red 10 + 20 i.
   const std::vector<std::uint8_t> digits = ostrel::test::BmpFile(
@@ -343,7 +358,8 @@ TEST_F(PreviewRun, AnAutomationGivesAFramePerShotAndASheetOfThem) {
   // The shots name files of their own; the preview writes its frames instead.
   // The pointer onto a button lights it: the second frame.
   const fs::path script = root_ / "play.txt";
-  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove " + Centre(Region("info_click")) +
+  std::ofstream(script) << "expect \"frame 1\"\nshot \"elsewhere.bmp\"\nmove " +
+                               Centre(Region("info_click")) +
                                "\nexpect \"frame 2\"\nshot \"elsewhere.bmp\"\n";
   const fs::path sheet = root_ / "out" / "menu.png";
   fs::create_directories(sheet.parent_path());
@@ -393,13 +409,15 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   // The disc instance and the temporary copy each end.
   ASSERT_TRUE(WaitForLines("exit ", 2)) << TranscriptText();
   const std::string text = TranscriptText();
-  EXPECT_EQ(CountLines(text, std::string("box Ostrel_Install warning ok \"") + GetParam().message + "\" -> ok"), 1)
+  EXPECT_EQ(
+      CountLines(text, std::string("box Ostrel_Install warning ok \"") + GetParam().message + "\" -> ok"), 1)
       << text;
   EXPECT_EQ(CountLines(text, "exit 0"), 2) << text;
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions),
+                         MissingFileName);
 
 // ---------------------------------------------------------- hostile discs ---
 

@@ -16,32 +16,34 @@ TEST_F(InstallRun, AFullInstallCopiesEveryTitleFromBothDiscs) {
   if (!RoomForEverything()) GTEST_SKIP() << "the hard disk has less room than the room check asks for";
   Run(kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 1\n" + Discs({2, 1}) + kInstalled + kLeave);
   FileList files = FirstTitleFiles(true);
-  files.insert(files.end(), {"T2/", "T2/bgm/", "T2/bgm/m1.ogg 6000", "T2/data/", "T2/data/a.bin 2000",
-                             "T2/data/b.bin 70000", "T2/game.exe 55", "T2/install.log 46", "T2/save/", "T3/",
-                             "T3/data/", "T3/data/c.bin 9000", "T3/game.exe 55", "T3/install.log 24", "T3/save/"});
+  files.insert(files.end(),
+               {"T2/", "T2/bgm/", "T2/bgm/m1.ogg 6000", "T2/data/", "T2/data/a.bin 2000",
+                "T2/data/b.bin 70000", "T2/game.exe 55", "T2/install.log 46", "T2/save/", "T3/", "T3/data/",
+                "T3/data/c.bin 9000", "T3/game.exe 55", "T3/install.log 24", "T3/save/"});
   EXPECT_EQ(InstalledFiles(), files);
-  EXPECT_EQ(Registry(), Keys(Key("", kProductValues) +
-                             Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 1) +
-                                               Dword("Install GAME3", 1)) +
-                             Key("\\T1", TitleValues(1, 0)) + Key("\\T2", TitleValues(0, 1)) +
-                             Key("\\T3", TitleValues(0, 0))));
+  EXPECT_EQ(
+      Registry(),
+      Keys(Key("", kProductValues) +
+           Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 1) + Dword("Install GAME3", 1)) +
+           Key("\\T1", TitleValues(1, 0)) + Key("\\T2", TitleValues(0, 1)) + Key("\\T3", TitleValues(0, 0))));
 }
 
 TEST_F(InstallRun, ANormalInstallLeavesVoiceAndMusicOnTheDiscs) {
   if (!RoomForEverything()) GTEST_SKIP() << "the hard disk has less room than the room check asks for";
   Run(kReady + InstallMenu(kNormal) + "dialog N_MSG\nclick 1\n" + Discs({2, 1}) + kInstalled + kLeave);
   const FileList files = InstalledFiles();
-  EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) {
-              return f.find("voice") != std::string::npos || f.find("bgm") != std::string::npos;
-            }),
+  EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                          [](const std::string& f) {
+                            return f.find("voice") != std::string::npos || f.find("bgm") != std::string::npos;
+                          }),
             0);
   EXPECT_NE(std::find(files.begin(), files.end(), "T2/data/b.bin 70000"), files.end());
   EXPECT_NE(std::find(files.begin(), files.end(), "T3/game.exe 55"), files.end());
-  EXPECT_EQ(Registry(), Keys(Key("", kProductValues) +
-                             Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 1) +
-                                               Dword("Install GAME3", 1)) +
-                             Key("\\T1", TitleValues(0, 0)) + Key("\\T2", TitleValues(0, 0)) +
-                             Key("\\T3", TitleValues(0, 0))));
+  EXPECT_EQ(
+      Registry(),
+      Keys(Key("", kProductValues) +
+           Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 1) + Dword("Install GAME3", 1)) +
+           Key("\\T1", TitleValues(0, 0)) + Key("\\T2", TitleValues(0, 0)) + Key("\\T3", TitleValues(0, 0))));
 }
 
 TEST_F(InstallRun, ACustomInstallThenAnAdditionalOneForTheVoice) {
@@ -78,7 +80,9 @@ TEST_P(StopRun, AStopDuringTheCopyRollsEverythingBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StopRun, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Close" : "StopButton"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Close" : "StopButton";
+                         });
 
 TEST_F(InstallRun, UninstallingEverythingKeepsTheSavesWhenAsked) {
   Run(kReady + InstallFirstTitle(true) + kInstalled + kLeave);
@@ -129,8 +133,9 @@ TEST_F(InstallRun, TheDocumentOpensFromTheDisc) {
 }
 
 TEST_F(InstallRun, LeavingAtTheDiscCheckEndsTheMenuWithoutTheCleaner) {
-  const std::string text = Run(kReady + "disc D: \"@NODISC@\"\n" + ClickDocument() +
-                               "box \"ディスクを正しくセットして下さい\" no\nbox \"インストーラを終了しますか？\" yes\nend\n");
+  const std::string text =
+      Run(kReady + "disc D: \"@NODISC@\"\n" + ClickDocument() +
+          "box \"ディスクを正しくセットして下さい\" no\nbox \"インストーラを終了しますか？\" yes\nend\n");
   EXPECT_EQ(CountLines(text, "document "), 0) << text;
   EXPECT_EQ(CountLines(text, " del\""), 0) << text;
   EXPECT_EQ(CountLines(text, "exit 0"), 2) << text;

@@ -42,11 +42,13 @@ class ProductRun : public ::testing::Test {
     cd2_ = root_ / "cd2";
     fs::create_directories(cd1_);
     fs::copy(OSTREL_E2E_PRODUCT, cd1_, fs::copy_options::recursive);
-    for (const char* folder : {"c", "tmp", "run", "data", "cd2", "nodisc"}) fs::create_directories(root_ / folder);
+    for (const char* folder : {"c", "tmp", "run", "data", "cd2", "nodisc"})
+      fs::create_directories(root_ / folder);
     Put(cd1_ / "disc.mrk", "DISC1");
     Put(cd2_ / "disc.mrk", "DISC2");
     for (const TitleFile& f : TitleFiles()) Put(root_ / f.disc / f.path, std::string(f.size, 'x'));
-    for (const char* program : {"cd1/T1/game.exe", "cd1/T2/game.exe", "cd2/T3/game.exe", "cd1/directx/dxsetup.exe"}) {
+    for (const char* program :
+         {"cd1/T1/game.exe", "cd1/T2/game.exe", "cd2/T3/game.exe", "cd1/directx/dxsetup.exe"}) {
       Put(root_ / program, kTitleProgram);
       fs::permissions(root_ / program, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     }
@@ -75,7 +77,9 @@ class ProductRun : public ::testing::Test {
   fs::path Transcript() const { return root_ / ("transcript" + std::to_string(runs_) + ".txt"); }
   std::string TranscriptText() const { return ReadFile(Transcript()); }
   // The install folder the tests choose: C:\Games plus INSTALL_PATH.
-  fs::path Installed(const std::string& rest = {}) const { return root_ / "c" / "Games" / "TestProduct" / rest; }
+  fs::path Installed(const std::string& rest = {}) const {
+    return root_ / "c" / "Games" / "TestProduct" / rest;
+  }
   std::string Cd1() const { return cd1_.string(); }
   std::string Cd2() const { return cd2_.string(); }
   std::string NoDisc() const { return (root_ / "nodisc").string(); }
@@ -92,17 +96,17 @@ class ProductRun : public ::testing::Test {
   // the key store, this run's transcript and automation script. In the
   // script, @CD1@, @CD2@ and @NODISC@ stand for the discs' folders.
   std::vector<std::string> Environment(std::string automation, const std::vector<std::string>& moreEnv = {}) {
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"@CD1@", Cd1()},
-                                      {"@CD2@", Cd2()},
-                                      {"@NODISC@", NoDisc()}}) {
-      for (std::size_t at; (at = automation.find(mark)) != std::string::npos;) automation.replace(at, mark.size(), value);
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"@CD1@", Cd1()}, {"@CD2@", Cd2()}, {"@NODISC@", NoDisc()}}) {
+      for (std::size_t at; (at = automation.find(mark)) != std::string::npos;)
+        automation.replace(at, mark.size(), value);
     }
     const fs::path script = root_ / ("automation" + std::to_string(++runs_) + ".txt");
     std::ofstream(script) << automation;
     std::vector<std::string> env = CleanEnvironment();
     env.push_back("OSTREL_PLATFORM=headless");
-    env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + Cd1() + ":cdrom;T:=" +
-                  (root_ / "tmp").string() + ":fixed");
+    env.push_back("OSTREL_DRIVES=C:=" + (root_ / "c").string() + ":fixed;D:=" + Cd1() +
+                  ":cdrom;T:=" + (root_ / "tmp").string() + ":fixed");
     env.push_back("OSTREL_REGISTRY=" + (root_ / "registry.sqlite3").string());
     env.push_back("OSTREL_TRANSCRIPT=" + Transcript().string());
     env.push_back("OSTREL_TIMEOUT=120");
@@ -199,7 +203,8 @@ inline const std::string kLeave = ClickQuit() + "end\n";
 
 // The install menu with C:\Games as the folder and one kind of install.
 inline std::string InstallMenu(int kind) {
-  return ClickInstall() + "dialog INSTMENU\nset 1001 \"C:\\Games\"\nclick " + std::to_string(kind) + "\nclick 1\n";
+  return ClickInstall() + "dialog INSTMENU\nset 1001 \"C:\\Games\"\nclick " + std::to_string(kind) +
+         "\nclick 1\n";
 }
 
 // A custom install of the first title alone, with its voice or without.
@@ -237,17 +242,22 @@ inline std::string TitleValues(int voice, int music) {
 
 // What a custom install of the first title alone leaves.
 inline FileList FirstTitleFiles(bool voice) {
-  FileList files = {"T1/",        "T1/data/",          "T1/data/a.bin 5000",
-                 "T1/data/b.bin 12345", "T1/game.exe 55", voice ? "T1/install.log 61" : "T1/install.log 35",
-                 "T1/save/"};
+  FileList files = {"T1/",
+                    "T1/data/",
+                    "T1/data/a.bin 5000",
+                    "T1/data/b.bin 12345",
+                    "T1/game.exe 55",
+                    voice ? "T1/install.log 61" : "T1/install.log 35",
+                    "T1/save/"};
   if (voice) files.insert(files.end(), {"T1/voice/", "T1/voice/v1.ogg 3000", "T1/voice/v2.ogg 4000"});
   std::sort(files.begin(), files.end());
   return files;
 }
 inline std::string FirstTitleKeys(int voice) {
-  return Keys(Key("", kProductValues) + Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 0) +
-                                                           Dword("Install GAME3", 0)) +
-              Key("\\T1", TitleValues(voice, 0)));
+  return Keys(
+      Key("", kProductValues) +
+      Key("\\Menu", Dword("Install GAME1", 1) + Dword("Install GAME2", 0) + Dword("Install GAME3", 0)) +
+      Key("\\T1", TitleValues(voice, 0)));
 }
 
 }  // namespace ostrel::e2e

@@ -38,7 +38,8 @@ class WineInstall : public WinePrefixRun {
     fs::copy_file(title, kWineDisc / "T1/game.exe");
     Forget("StudioOstrel");
     fs::remove_all(installed_.parent_path());
-    for (const char* store : {"ostrel-registry.sqlite3", "ostrel-registry.sqlite3-wal", "ostrel-registry.sqlite3-shm"}) {
+    for (const char* store :
+         {"ostrel-registry.sqlite3", "ostrel-registry.sqlite3-wal", "ostrel-registry.sqlite3-shm"}) {
       fs::remove(kWinePrefix / store);
     }
   }
@@ -51,9 +52,9 @@ class WineInstall : public WinePrefixRun {
     std::ofstream(script) << automation;
     std::vector<std::string> env = CleanEnvironment();
     for (const std::string& entry :
-         {std::string("OSTREL_PLATFORM=headless"), "OSTREL_WINEPREFIX=" + kWinePrefix.string(), std::string("OSTREL_TIMEOUT=120"),
-          "OSTREL_TRANSCRIPT=" + transcript.string(), "OSTREL_AUTOMATION=" + script.string(),
-          "XDG_RUNTIME_DIR=" + scratch_.path()}) {
+         {std::string("OSTREL_PLATFORM=headless"), "OSTREL_WINEPREFIX=" + kWinePrefix.string(),
+          std::string("OSTREL_TIMEOUT=120"), "OSTREL_TRANSCRIPT=" + transcript.string(),
+          "OSTREL_AUTOMATION=" + script.string(), "XDG_RUNTIME_DIR=" + scratch_.path()}) {
       env.push_back(entry);
     }
     EXPECT_EQ(WaitExit(SpawnProgram((kWineDisc / "install").string(), env)), 0);

@@ -52,7 +52,8 @@ inline Ran RunProgram(const std::vector<std::string>& argv, const std::vector<st
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('=') + 1);
-    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& x) { return x.starts_with(name); });
+    const bool replaced =
+        std::any_of(extra.begin(), extra.end(), [&](const std::string& x) { return x.starts_with(name); });
     if (replaced || name == "DISPLAY=" || name == "WAYLAND_DISPLAY=") continue;
     env.push_back(entry);
   }
@@ -77,14 +78,15 @@ inline Ran RunProgram(const std::vector<std::string>& argv, const std::vector<st
   posix_spawn_file_actions_destroy(&actions);
   lseek(out, 0, SEEK_SET);
   char chunk[4096];
-  for (ssize_t n; (n = read(out, chunk, sizeof chunk)) > 0;) ran.output.append(chunk, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(out, chunk, sizeof chunk)) > 0;)
+    ran.output.append(chunk, static_cast<std::size_t>(n));
   close(out);
   std::erase(ran.output, '\r');
   return ran;
 }
 
 inline const std::vector<std::string> kWineEnv = {"WINEPREFIX=" + kWinePrefix.string(), "WINEDEBUG=-all",
-                                           "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=ja_JP.UTF-8"};
+                                                  "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=ja_JP.UTF-8"};
 
 inline Ran Wine(std::vector<std::string> args) {
   args.insert(args.begin(), "wine");

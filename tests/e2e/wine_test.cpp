@@ -42,11 +42,12 @@ TEST_F(WineRun, TheProductKeysReachThePrefixAndLeaveItWithTheUninstall) {
   ASSERT_NE(productAt, std::string::npos) << shown;
   ASSERT_NE(titleAt, std::string::npos) << shown;
   const std::string productValues = shown.substr(productAt, titleAt - productAt);
-  for (const char* line : {"\n    Path    REG_SZ    C:\\Program Files\\オストレル\n", "\n    CDPath    REG_SZ    D:\n",
-                           "\n    Install GAME1    REG_DWORD    0x1\n"}) {
+  for (const char* line : {"\n    Path    REG_SZ    C:\\Program Files\\オストレル\n",
+                           "\n    CDPath    REG_SZ    D:\n", "\n    Install GAME1    REG_DWORD    0x1\n"}) {
     EXPECT_NE(productValues.find(line), std::string::npos) << line << "\n" << shown;
   }
-  EXPECT_EQ(shown.substr(titleAt), title + "    CDPath    REG_SZ    D:\n    Install KOE    REG_DWORD    0x1\n\n");
+  EXPECT_EQ(shown.substr(titleAt),
+            title + "    CDPath    REG_SZ    D:\n    Install KOE    REG_DWORD    0x1\n\n");
   EXPECT_EQ(Query("HKCU\\Software\\OstrelWineTestEvil"), "");
 
   // The uninstall of the title: its mark goes to 0, its key, then the
@@ -61,9 +62,9 @@ TEST_F(WineRun, TheProductKeysReachThePrefixAndLeaveItWithTheUninstall) {
 
 TEST_F(WineRun, AProductTheWindowsInstallerPutThereIsSeenAsInstalled) {
   Wine({"reg", "delete", "HKCU\\Software\\OstrelWineTest2", "/f"});
-  for (const auto& add : std::vector<std::vector<std::string>>{
-           {"/v", "Path", "/d", "C:\\Games\\ゲーム"},
-           {"/v", "Install GAME1", "/t", "REG_DWORD", "/d", "1"}}) {
+  for (const auto& add :
+       std::vector<std::vector<std::string>>{{"/v", "Path", "/d", "C:\\Games\\ゲーム"},
+                                             {"/v", "Install GAME1", "/t", "REG_DWORD", "/d", "1"}}) {
     std::vector<std::string> args = {"reg", "add", "HKCU\\Software\\OstrelWineTest2\\Product"};
     args.insert(args.end(), add.begin(), add.end());
     args.push_back("/f");
@@ -92,8 +93,8 @@ TEST_F(WineRun, WhatTheRunningPrefixHoldsIsTakenInRightAfterAnImport) {
   }
   // The server has not saved its registry since that import: user.reg is
   // older than what the prefix holds.
-  ASSERT_EQ(Wine({"reg", "add", "HKCU\\Software\\OstrelWineTest5\\Product", "/v", "Install GAME1", "/t", "REG_DWORD",
-                  "/d", "1", "/f"})
+  ASSERT_EQ(Wine({"reg", "add", "HKCU\\Software\\OstrelWineTest5\\Product", "/v", "Install GAME1", "/t",
+                  "REG_DWORD", "/d", "1", "/f"})
                 .status,
             0);
   auto second = Services("second.sqlite3");
@@ -153,9 +154,10 @@ TEST_F(WineRun, AWindowsTitleReadsItsKeyInThePrefix) {
 TEST(WineMode, WithoutWineTheProgramSaysSoAndDoesNotStart) {
   ScratchFolder scratch;
   const std::string transcript = scratch / "transcript.txt";
-  const Ran ran = RunProgram({std::string(OSTREL_DEMO_DISC) + "/install"},
-                      {"PATH=" + scratch / "bin", "OSTREL_WINEPREFIX=" + scratch / "prefix", "OSTREL_PLATFORM=headless",
-                       "OSTREL_TRANSCRIPT=" + transcript, "OSTREL_REGISTRY=" + scratch / "registry.sqlite3"});
+  const Ran ran = RunProgram(
+      {std::string(OSTREL_DEMO_DISC) + "/install"},
+      {"PATH=" + scratch / "bin", "OSTREL_WINEPREFIX=" + scratch / "prefix", "OSTREL_PLATFORM=headless",
+       "OSTREL_TRANSCRIPT=" + transcript, "OSTREL_REGISTRY=" + scratch / "registry.sqlite3"});
   EXPECT_EQ(ran.status, 3);
   EXPECT_NE(ran.output.find("install: OSTREL_WINEPREFIX=" + scratch / "prefix" +
                             " asks for a Wine prefix, but Wine is not installed (no `wine` on PATH)"),

@@ -219,7 +219,8 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
     return settled;
   }));
   Xdotool({"click", "1"});
-  ASSERT_TRUE(WaitFor([&] { return Differences(Shot(), unchecked, keep) > 0; })) << "the box did not take the click";
+  ASSERT_TRUE(WaitFor([&] { return Differences(Shot(), unchecked, keep) > 0; }))
+      << "the box did not take the click";
   ClickControl(*list, "control 1");
   Answer("アンインストールが完了しました", "ok");
   ASSERT_TRUE(Hover(w, "exit_click"));

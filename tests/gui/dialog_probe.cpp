@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
   std::atomic<std::uint8_t> running{1};
   std::thread flow([&] {
     if (mode == "templates") {
-      for (const DialogTemplate* t : {&InstMenuTemplate(), &InstMenu1Template(), &NormalSummaryTemplate(),
-                                      &FullSummaryTemplate(), &CustomSelectionTemplate(), &AddSelectionTemplate(),
-                                      &UninstallTemplate()}) {
+      for (const DialogTemplate* t :
+           {&InstMenuTemplate(), &InstMenu1Template(), &NormalSummaryTemplate(), &FullSummaryTemplate(),
+            &CustomSelectionTemplate(), &AddSelectionTemplate(), &UninstallTemplate()}) {
         Ending handler;
         const int result = services.ui.RunDialog(*t, handler);
         out << "ended " << t->name << " " << result << std::endl;
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
       out << "result " << result << "\n";
       for (int i = 0; i < app.TitleCount; ++i) {
         const GameEntry& t = app.TitleTable[static_cast<std::size_t>(i)];
-        out << "title " << i << " " << int{t.gameStatus} << " " << int{t.voiceStatus} << " " << int{t.bgmStatus}
-            << "\n";
+        out << "title " << i << " " << int{t.gameStatus} << " " << int{t.voiceStatus} << " "
+            << int{t.bgmStatus} << "\n";
       }
       out << "save \"" << app.SaveFileKeep.c_str() << "\"" << std::endl;
     }

@@ -101,7 +101,8 @@ class Process {
     WaitFor(
         [&] {
           int status = 0;
-          if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+          if (waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
           return status_.has_value();
         },
         limit);
@@ -167,7 +168,8 @@ class GuiTest : public ::testing::TestWithParam<bool> {
     std::string pattern = (fs::temp_directory_path() / "ostrel-gui-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    for (const char* folder : {"c", "tmp", "run", "data", "home", "cd"}) fs::create_directories(root_ / folder);
+    for (const char* folder : {"c", "tmp", "run", "data", "home", "cd"})
+      fs::create_directories(root_ / folder);
     fs::copy(OSTREL_DEMO_DISC1, root_ / "cd", fs::copy_options::recursive);
     ASSERT_TRUE(StartDisplay());
     if (GetParam()) {
@@ -186,8 +188,9 @@ class GuiTest : public ::testing::TestWithParam<bool> {
     int fds[2];
     if (pipe(fds) != 0) return false;
     // Xvfb writes the display number it took to the descriptor it is given.
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp", "-wr", "-noreset"};
+    std::vector<std::string> args = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        "-wr",  "-noreset"};
     xvfb_ = Process(args, BaseEnvironment(), root_ / "xvfb.log");
     close(fds[1]);
     std::string number;
@@ -219,8 +222,9 @@ class GuiTest : public ::testing::TestWithParam<bool> {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("OSTREL_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("XDG_", 0) == 0 ||
-          entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_", 0) == 0 || entry.rfind("DBUS_", 0) == 0 ||
-          entry.rfind("HOME=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+          entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_", 0) == 0 ||
+          entry.rfind("DBUS_", 0) == 0 || entry.rfind("HOME=", 0) == 0 ||
+          entry.rfind("ASAN_OPTIONS=", 0) == 0) {
         continue;
       }
       if (entry.rfind("TSAN_OPTIONS=", 0) == 0) {
@@ -335,13 +339,17 @@ class GuiTest : public ::testing::TestWithParam<bool> {
 
   // A press, a move in steps a hand would make, a release.
   void Drag(int x, int y, int dx, int dy) {
-    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mousedown", "1", "sleep", "0.1"});
+    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "mousedown", "1", "sleep",
+             "0.1"});
     for (int step = 1; step <= 5; ++step) {
-      Xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5), "sleep", "0.05"});
+      Xdotool({"mousemove", std::to_string(x + dx * step / 5), std::to_string(y + dy * step / 5), "sleep",
+               "0.05"});
     }
     Xdotool({"sleep", "0.1", "mouseup", "1"});
   }
-  void Click(int x, int y) { Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"}); }
+  void Click(int x, int y) {
+    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", "1"});
+  }
 
   // The last report of a dialog: its controls and rows by their report
   // names ("control 1", "row 1000 0"), its base units and missing glyphs.

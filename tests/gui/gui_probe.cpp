@@ -89,9 +89,11 @@ int main(int argc, char** argv) {
     }
     const ostrel::Text text = ostrel::Msg("インストールを中止しますか？");
     out.Line("asking");
-    const BoxAnswer answer = services.ui.ShowMessageBox(
-        {text.c_str(), "Probe", BoxIcon::Warning, BoxButtons::YesNo, true});
-    out.Line(std::string("answer ") + (answer == BoxAnswer::Yes ? "yes" : answer == BoxAnswer::No ? "no" : "other"));
+    const BoxAnswer answer =
+        services.ui.ShowMessageBox({text.c_str(), "Probe", BoxIcon::Warning, BoxButtons::YesNo, true});
+    out.Line(std::string("answer ") + (answer == BoxAnswer::Yes  ? "yes"
+                                       : answer == BoxAnswer::No ? "no"
+                                                                 : "other"));
     running.store(0);
     services.window.WakeLoop();
   });

@@ -55,7 +55,8 @@ TEST_P(GuiTest, APressAndDragMovesTheWindowAndIsNoClickAPressAloneClicks) {
   ASSERT_TRUE(WaitFor([&] {
     moved = Geometry(menu_);
     return moved.x == w.x + 80 && moved.y == w.y + 50;
-  })) << moved.x << "," << moved.y;
+  })) << moved.x
+      << "," << moved.y;
   const Screen afterDrag = Shot();
   ExpectMenu(afterDrag, moved);
   // No click reached the information button: its panel is not up.
@@ -98,9 +99,11 @@ TEST_P(GuiTest, TheDocumentShowsInAWindowOfItsOwnWhileTheProgramGoesOn) {
   std::ofstream(root_ / "c" / "readme.txt", std::ios::binary)
       << "\x82\xa8\x93\xc7\x82\xdd\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\nOstrel Demo\r\n";
   const fs::path out = root_ / "probe.txt";
-  programs_.emplace_back(std::vector<std::string>{OSTREL_PROBE_PATH, out.string(), "document", "C:\\readme.txt"},
-                         ProgramEnvironment(DiscDrives()), root_ / "program.log");
-  ASSERT_TRUE(WaitFor([&] { return Reports("document \"readme.txt\" shown"); })) << ReadFile(root_ / "program.log");
+  programs_.emplace_back(
+      std::vector<std::string>{OSTREL_PROBE_PATH, out.string(), "document", "C:\\readme.txt"},
+      ProgramEnvironment(DiscDrives()), root_ / "program.log");
+  ASSERT_TRUE(WaitFor([&] { return Reports("document \"readme.txt\" shown"); }))
+      << ReadFile(root_ / "program.log");
   EXPECT_NE(ReadFile(out).find("document shown"), std::string::npos);
   const std::optional<std::string> viewer = VisibleWindow("readme.txt");
   ASSERT_TRUE(viewer.has_value());
@@ -115,7 +118,8 @@ TEST_P(GuiTest, TheDocumentShowsInAWindowOfItsOwnWhileTheProgramGoesOn) {
     return n;
   };
   const int seen = ticks();
-  EXPECT_TRUE(WaitFor([&] { return ticks() >= seen + 5; })) << "the program stopped while the document showed";
+  EXPECT_TRUE(WaitFor([&] { return ticks() >= seen + 5; }))
+      << "the program stopped while the document showed";
 
   Xdotool({"windowfocus", "--sync", *viewer, "key", "Escape"});
   EXPECT_TRUE(WaitFor([&] { return Reports("document \"readme.txt\" closed"); }));
@@ -203,7 +207,8 @@ class DialogProbeTest : public GuiTest {
 
 TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutThem) {
   StartProbe("templates", "[M_install]\n");
-  const std::vector<std::string> names = {"INSTMENU", "INSTMENU1", "N_MSG", "F_MSG", "C_MSG", "P_MSG", "U_INS"};
+  const std::vector<std::string> names = {"INSTMENU", "INSTMENU1", "N_MSG", "F_MSG",
+                                          "C_MSG",    "P_MSG",     "U_INS"};
   for (const std::string& name : names) {
     const std::optional<Block> block = WaitForDialog(name);
     ASSERT_TRUE(block.has_value()) << name << "\n" << ReadFile(Controls()) << ReadFile(root_ / "program.log");
@@ -224,7 +229,8 @@ TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutT
       ASSERT_NE(it, block->places.end()) << name << " " << c.id;
       EXPECT_EQ(it->second.x - okPlace.x, px(c.x) - px(ok->x)) << name << " " << c.id;
       EXPECT_EQ(it->second.y - okPlace.y, py(c.y) - py(ok->y)) << name << " " << c.id;
-      if (c.kind == ostrel::platform::ControlKind::ListView || c.kind == ostrel::platform::ControlKind::Edit) {
+      if (c.kind == ostrel::platform::ControlKind::ListView ||
+          c.kind == ostrel::platform::ControlKind::Edit) {
         EXPECT_EQ(it->second.w, px(c.width)) << name << " " << c.id;
         EXPECT_EQ(it->second.h, py(c.height)) << name << " " << c.id;
       }

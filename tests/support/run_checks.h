@@ -46,7 +46,9 @@ class Shot {
   }
 
  private:
-  const std::uint8_t* Bytes(std::size_t at) const { return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at); }
+  const std::uint8_t* Bytes(std::size_t at) const {
+    return reinterpret_cast<const std::uint8_t*>(bytes_.data() + at);
+  }
   std::uint32_t U32(std::size_t at) const { return ReadLe32(Bytes(at)); }
   std::uint16_t U16(std::size_t at) const { return ReadLe16(Bytes(at)); }
 
@@ -58,7 +60,7 @@ class Shot {
 
 // A companion of the disc, and the message box a start without it ends with.
 struct MissingFile {
-  const char* name;     // below the disc folder
+  const char* name;  // below the disc folder
   const char* message;
 };
 

@@ -59,9 +59,8 @@ TEST_P(EveryTemplate, TheSystemBuildsTheDialogWithEveryControl) {
   InitCommonControlsEx(&controls);
   const DialogTemplate& dialog = *GetParam();
   const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog);
-  const HWND hwnd = CreateDialogIndirectParamA(GetModuleHandleA(nullptr),
-                                               reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr,
-                                               &NoProcedure, 0);
+  const HWND hwnd = CreateDialogIndirectParamA(
+      GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr, &NoProcedure, 0);
   ASSERT_NE(hwnd, nullptr) << GetLastError();
   char text[512] = {};
   GetWindowTextA(hwnd, text, sizeof text);
@@ -109,8 +108,8 @@ TEST_P(EveryTemplate, TheSystemBuildsTheDialogWithEveryControl) {
   DestroyWindow(hwnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, EveryTemplate, ::testing::ValuesIn(AllDialogTemplates().begin(),
-                                                                       AllDialogTemplates().end()),
+INSTANTIATE_TEST_SUITE_P(Resources, EveryTemplate,
+                         ::testing::ValuesIn(AllDialogTemplates().begin(), AllDialogTemplates().end()),
                          [](const ::testing::TestParamInfo<const DialogTemplate*>& param) {
                            return std::string(param.param->name);
                          });

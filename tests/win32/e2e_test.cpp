@@ -47,16 +47,24 @@ TEST_F(Win32Run, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   const MenuRegion info = Region("info_click");
   const int discExit = Start(disc_ / "install.exe",
                              "expect \"frame 1\"\n"
-                             "shot \"" + first.string() + "\"\n"
-                             "move " + Centre(info) + "\n"
-                             "expect \"frame 2\"\n"
-                             "press\n"
-                             "expect \"frame 3\"\n"
-                             "shot \"" + panel.string() + "\"\n"
-                             "move " + Centre(Region("exit_click")) + "\n"
-                             "wait 500\n"
-                             "press\n"
-                             "end\n");
+                             "shot \"" +
+                                 first.string() +
+                                 "\"\n"
+                                 "move " +
+                                 Centre(info) +
+                                 "\n"
+                                 "expect \"frame 2\"\n"
+                                 "press\n"
+                                 "expect \"frame 3\"\n"
+                                 "shot \"" +
+                                 panel.string() +
+                                 "\"\n"
+                                 "move " +
+                                 Centre(Region("exit_click")) +
+                                 "\n"
+                                 "wait 500\n"
+                                 "press\n"
+                                 "end\n");
   EXPECT_EQ(discExit, 0);
   // Three processes, each with its exit: the disc instance, the temporary
   // copy and the cleaner.
@@ -135,12 +143,14 @@ TEST_P(MissingFileRun, EndsWithItsMessage) {
   EXPECT_EQ(Start(disc_ / "install.exe", ""), 0);
   ASSERT_TRUE(WaitForLines("exit ", 2)) << TranscriptText();
   const std::string text = TranscriptText();
-  EXPECT_EQ(CountLines(text, std::string("box Ostrel_Install warning ok \"") + GetParam().message + "\" -> ok"), 1)
+  EXPECT_EQ(
+      CountLines(text, std::string("box Ostrel_Install warning ok \"") + GetParam().message + "\" -> ok"), 1)
       << text;
   EXPECT_EQ(CountLines(text, "role=cleaner"), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions), MissingFileName);
+INSTANTIATE_TEST_SUITE_P(Companions, MissingFileRun, ::testing::ValuesIn(kMissingCompanions),
+                         MissingFileName);
 
 }  // namespace
 

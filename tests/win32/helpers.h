@@ -23,7 +23,8 @@ int EndTestProgram(int result);
 
 // Waits until ready() holds, looking every few milliseconds; false after a
 // generous limit (a loaded machine, not a goal).
-inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+inline bool WaitUntil(const std::function<bool()>& ready,
+                      std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -32,7 +33,9 @@ inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::seconds l
   return true;
 }
 
-inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 inline std::string ThisProgram() {
   char path[MAX_PATH] = {};
@@ -45,8 +48,8 @@ inline std::string ThisProgram() {
 // out again soon, so the time is part of it).
 inline std::string UniqueName(const char* prefix) {
   static int counter = 0;
-  return std::string(prefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + "-" +
-         std::to_string(GetTickCount64());
+  return std::string(prefix) + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) +
+         "-" + std::to_string(GetTickCount64());
 }
 
 }  // namespace ostrel::test

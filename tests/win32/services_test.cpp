@@ -206,9 +206,15 @@ TEST(Win32Files, DriveTypesTakeOnlyTheRootForms) {
     const char* root;
     DriveType type;
   } cases[] = {
-      {"C:", DriveType::Fixed},        {"c:\\", DriveType::Fixed},      {"Z:", DriveType::Fixed},
-      {"D:", DriveType::CdRom},        {"D:\\", DriveType::CdRom},      {"Q:", DriveType::NoRootDir},
-      {"C:\\windows", DriveType::NoRootDir}, {"C", DriveType::NoRootDir}, {"", DriveType::NoRootDir},
+      {"C:", DriveType::Fixed},
+      {"c:\\", DriveType::Fixed},
+      {"Z:", DriveType::Fixed},
+      {"D:", DriveType::CdRom},
+      {"D:\\", DriveType::CdRom},
+      {"Q:", DriveType::NoRootDir},
+      {"C:\\windows", DriveType::NoRootDir},
+      {"C", DriveType::NoRootDir},
+      {"", DriveType::NoRootDir},
       {"1:", DriveType::NoRootDir},
   };
   for (const auto& c : cases) EXPECT_EQ(files.DriveTypeOf(c.root), c.type) << '"' << c.root << '"';
@@ -264,18 +270,21 @@ TEST_F(Win32KeyStoreTest, ValuesOfEveryTypeComeBackAsStored) {
     std::vector<std::uint8_t> data;
   };
   const Row rows[] = {
-      {Cp("名前"), KeyStore::ValueType::String, std::vector<std::uint8_t>(text.c_str(), text.c_str() + text.size() + 1)},
+      {Cp("名前"), KeyStore::ValueType::String,
+       std::vector<std::uint8_t>(text.c_str(), text.c_str() + text.size() + 1)},
       {"Count", KeyStore::ValueType::Dword,
        std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&dword),
                                  reinterpret_cast<const std::uint8_t*>(&dword) + 4)},
       {"Blob", KeyStore::ValueType::Binary, std::vector<std::uint8_t>(binary, binary + 4)},
       {"Empty", KeyStore::ValueType::Binary, {}},
   };
-  for (const Row& r : rows) ASSERT_TRUE(store_->SetValue(key, r.name.c_str(), r.type, r.data.data(), r.data.size()));
+  for (const Row& r : rows)
+    ASSERT_TRUE(store_->SetValue(key, r.name.c_str(), r.type, r.data.data(), r.data.size()));
   store_->CloseKey(key);
 
   // A new handle of the same key, its path spelled in another case.
-  const KeyStore::Handle again = store_->CreateKey(KeyStore::kCurrentUser, Cp("SOFTWARE\\会社\\製品").c_str());
+  const KeyStore::Handle again =
+      store_->CreateKey(KeyStore::kCurrentUser, Cp("SOFTWARE\\会社\\製品").c_str());
   ASSERT_NE(again, KeyStore::kNone);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -312,7 +321,7 @@ TEST_F(Win32KeyStoreTest, KeysAreListedAndDeletedLeavesFirst) {
   EXPECT_FALSE(store_->DeleteKey(parent, "c"));  // it has a sub-key
   EXPECT_TRUE(store_->DeleteKey(parent, "c\\deep"));
   EXPECT_TRUE(store_->DeleteKey(parent, "C"));
-  EXPECT_FALSE(store_->DeleteKey(parent, "c"));  // gone already
+  EXPECT_FALSE(store_->DeleteKey(parent, "c"));                 // gone already
   EXPECT_FALSE(store_->DeleteKey(KeyStore::kCurrentUser, ""));  // never the root
 
   // A handle of a deleted key closes, but nothing else works with it.

@@ -66,8 +66,8 @@ std::string WriteIconFile(const std::string& path, std::uint16_t type) {
   Put32(file, static_cast<std::uint32_t>(image.size()));
   Put32(file, 22);
   file.insert(file.end(), image.begin(), image.end());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return path;
 }
 

@@ -40,12 +40,14 @@ void BaseUnits(GtkWidget* widget, const std::string& families, int pixels, int& 
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, families.c_str());
   pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
-  PangoLayout* layout = gtk_widget_create_pango_layout(widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  PangoLayout* layout =
+      gtk_widget_create_pango_layout(widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   pango_layout_set_font_description(layout, font);
   int width = 0, height = 0;
   pango_layout_get_pixel_size(layout, &width, &height);
   PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout), font, nullptr);
-  const int line = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
+  const int line =
+      PANGO_PIXELS(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
   pango_font_metrics_unref(metrics);
   g_object_unref(layout);
   pango_font_description_free(font);
@@ -201,7 +203,8 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
       }
       c.noCheck = lastRadio;
       g_object_ref(c.noCheck);
-      c.inner = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(lastRadio), MnemonicLabel(text).c_str());
+      c.inner = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(lastRadio),
+                                                               MnemonicLabel(text).c_str());
       g_signal_connect(c.inner, "clicked", G_CALLBACK(&GtkDialogHost::OnClicked), &c);
       break;
     }
@@ -223,7 +226,9 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
       const float x = (t.style & kAlignCenter) != 0 ? 0.5f : (t.style & kAlignRight) != 0 ? 1.0f : 0.0f;
       gtk_label_set_xalign(label, x);
       gtk_label_set_yalign(label, 0.0f);
-      gtk_label_set_justify(label, x == 0.5f ? GTK_JUSTIFY_CENTER : x == 1.0f ? GTK_JUSTIFY_RIGHT : GTK_JUSTIFY_LEFT);
+      gtk_label_set_justify(label, x == 0.5f   ? GTK_JUSTIFY_CENTER
+                                   : x == 1.0f ? GTK_JUSTIFY_RIGHT
+                                               : GTK_JUSTIFY_LEFT);
       if ((t.style & kPathEllipsis) != 0) {
         // Shortened by ShowStaticText with "..." as Windows does, not with
         // Pango's own ellipsis.
@@ -280,7 +285,8 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
   // A drop-down list's height in a template includes its open list; the
   // closed box keeps its own height.
   gtk_widget_set_size_request(c.outer, width, t.kind == ControlKind::DropDownList ? -1 : height);
-  gtk_fixed_put(GTK_FIXED(fixed), c.outer, DialogUnitsToPixelsX(t.x, baseX), DialogUnitsToPixelsY(t.y, baseY));
+  gtk_fixed_put(GTK_FIXED(fixed), c.outer, DialogUnitsToPixelsX(t.x, baseX),
+                DialogUnitsToPixelsY(t.y, baseY));
   gtk_widget_show(c.inner);
   if ((t.style & kHidden) == 0) gtk_widget_show(c.outer);
 }
@@ -402,7 +408,8 @@ void GtkDialogHost::OnClicked(GtkButton* button, gpointer data) {
   auto* c = static_cast<Control*>(data);
   // A radio button reports the click that checks it, not the one that
   // takes the check away from it.
-  if (c->tmpl->kind == ControlKind::RadioButton && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) return;
+  if (c->tmpl->kind == ControlKind::RadioButton && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button)))
+    return;
   c->host->Emit({Event::Kind::Command, c->tmpl->id, 0});
 }
 
@@ -418,8 +425,8 @@ gboolean GtkDialogHost::OnListPress(GtkWidget* view, GdkEventButton* event, gpoi
   if (event->window != gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view))) return FALSE;
   GtkTreePath* path = nullptr;
   int row = -1;
-  if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view), static_cast<gint>(event->x), static_cast<gint>(event->y),
-                                    &path, nullptr, nullptr, nullptr) &&
+  if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view), static_cast<gint>(event->x),
+                                    static_cast<gint>(event->y), &path, nullptr, nullptr, nullptr) &&
       path != nullptr) {
     row = gtk_tree_path_get_indices(path)[0];
     gtk_tree_path_free(path);
@@ -540,7 +547,7 @@ Text GtkDialogHost::GetItemText(int id) {
         break;
       case ControlKind::Static:
         out = (c->tmpl->style & kPathEllipsis) != 0 ? Text::Cut(c->fullText)
-                                                     : Cp932(gtk_label_get_text(GTK_LABEL(c->inner)));
+                                                    : Cp932(gtk_label_get_text(GTK_LABEL(c->inner)));
         break;
       case ControlKind::Edit:
         out = Cp932(gtk_entry_get_text(GTK_ENTRY(c->inner)));
@@ -695,7 +702,8 @@ int GtkDialogHost::ListRowsPerPage(int id) {
       gtk_widget_get_preferred_height(gtk_tree_view_column_get_button(c->columns[0]), nullptr, &header);
     }
     const int frame = 2;
-    if (rowHeight + separator > 0) rows = std::max(0, (c->height - 2 * frame - header) / (rowHeight + separator));
+    if (rowHeight + separator > 0)
+      rows = std::max(0, (c->height - 2 * frame - header) / (rowHeight + separator));
   });
   return rows;
 }

@@ -83,14 +83,14 @@ class GtkDialogHost final : public DialogView {
   struct Control {
     GtkDialogHost* host = nullptr;
     const ControlTemplate* tmpl = nullptr;
-    GtkWidget* outer = nullptr;  // placed in the dialog
-    GtkWidget* inner = nullptr;  // the widget itself (a label in a frame, a list in a scroller)
+    GtkWidget* outer = nullptr;    // placed in the dialog
+    GtkWidget* inner = nullptr;    // the widget itself (a label in a frame, a list in a scroller)
     GtkWidget* noCheck = nullptr;  // radio buttons: the group's hidden member checked when none is
     GtkListStore* rows = nullptr;  // list views
     std::array<GtkTreeViewColumn*, 2> columns{};  // list views
-    std::vector<std::string> entries;  // drop-down lists, CP932, in list order
-    std::string fullText;  // a path shortened for display: all of it, CP932
-    int width = 0, height = 0;  // pixels
+    std::vector<std::string> entries;             // drop-down lists, CP932, in list order
+    std::string fullText;                         // a path shortened for display: all of it, CP932
+    int width = 0, height = 0;                    // pixels
   };
 
   // Main thread.
@@ -122,13 +122,13 @@ class GtkDialogHost final : public DialogView {
   ControlReport& report_;
   const DialogTemplate& dialog_;
   GtkWindow* const owner_;
-  std::vector<Control> controls_;  // sized once: signal handlers keep pointers
-  GtkWidget* window_ = nullptr;    // main thread
-  GtkCssProvider* font_ = nullptr; // main thread
-  int defaultId_ = 0;              // the default push button's id, 0: none
-  int baseX_ = 0, baseY_ = 0;      // main thread: the dialog font's base units
-  int quiet_ = 0;                  // main thread: changes being made by the handler
-  guint timer_ = 0;                // main thread: the handler's timer source, 0: none
+  std::vector<Control> controls_;   // sized once: signal handlers keep pointers
+  GtkWidget* window_ = nullptr;     // main thread
+  GtkCssProvider* font_ = nullptr;  // main thread
+  int defaultId_ = 0;               // the default push button's id, 0: none
+  int baseX_ = 0, baseY_ = 0;       // main thread: the dialog font's base units
+  int quiet_ = 0;                   // main thread: changes being made by the handler
+  guint timer_ = 0;                 // main thread: the handler's timer source, 0: none
   // A timer event is waiting for the handler: ticks that come while it is
   // busy (in a nested box, say) are not queued up behind it.
   std::atomic<bool> tickQueued_{false};

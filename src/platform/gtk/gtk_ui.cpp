@@ -85,7 +85,8 @@ void FitDefaultSize(GtkWindow* window) {
   int width = 640, height = 480;
   if (GdkDisplay* display = gdk_display_get_default()) {
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+      monitor = gdk_display_get_monitor(display, 0);
     if (monitor != nullptr) {
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor, &area);
@@ -152,7 +153,8 @@ BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
         iconName = "dialog-information";
         break;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
     GtkWindow* win = GTK_WINDOW(dialog);
     gtk_window_set_title(win, box->caption.c_str());
     Place(win, window_);
@@ -160,7 +162,8 @@ BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
     if (iconName != nullptr) {
       // A message dialog shows an icon only when given an image.
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG));
+      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog),
+                                   gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG));
       G_GNUC_END_IGNORE_DEPRECATIONS
     }
     gint preferred = GTK_RESPONSE_OK;
@@ -178,8 +181,8 @@ BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
     }
     g_signal_connect_data(dialog, "response", G_CALLBACK(&OnBoxResponse), new std::shared_ptr<BoxState>(box),
                           &Forget, GConnectFlags{});
-    g_signal_connect_data(dialog, "map-event", G_CALLBACK(&OnBoxMapped), new std::shared_ptr<BoxState>(box), &Forget,
-                          GConnectFlags{});
+    g_signal_connect_data(dialog, "map-event", G_CALLBACK(&OnBoxMapped), new std::shared_ptr<BoxState>(box),
+                          &Forget, GConnectFlags{});
     gtk_widget_show(dialog);
   });
   return box->answer->Take(main_).value_or(fallback);
@@ -236,16 +239,17 @@ bool GtkUi::BrowseFolder(const char* title, Text& path) {
   const std::optional<std::string> start = path.empty() ? std::nullopt : files_.HostPath(path.c_str());
 
   main_.Post([this, state, caption, start] {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(caption.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                    "キャンセル", GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(caption.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                    "キャンセル", GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT, nullptr);
     GtkWindow* win = GTK_WINDOW(dialog);
     gtk_window_set_modal(win, TRUE);
     Place(win, window_);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     gtk_file_chooser_set_create_folders(chooser, TRUE);
-    if (start && g_file_test(start->c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, start->c_str());
+    if (start && g_file_test(start->c_str(), G_FILE_TEST_IS_DIR))
+      gtk_file_chooser_set_current_folder(chooser, start->c_str());
     // Left alone the chooser opens larger than a small screen.
     FitDefaultSize(win);
     g_signal_connect_data(dialog, "response", G_CALLBACK(&OnChooserResponse),
@@ -263,7 +267,8 @@ namespace {
 // The document's text for the view: converted from CP932, line breaks as
 // "\n" whatever the file used.
 std::string DocumentText(const std::vector<std::uint8_t>& bytes) {
-  const std::string utf8 = Cp932ToUtf8Lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string utf8 =
+      Cp932ToUtf8Lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   std::string text;
   text.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -332,11 +337,12 @@ bool GtkUi::ShowDocument(const char* path) {
     gtk_text_view_set_cursor_visible(textView, FALSE);
     gtk_text_view_set_monospace(textView, TRUE);
     gtk_text_view_set_left_margin(textView, 4);
-    gtk_text_buffer_set_text(gtk_text_view_get_buffer(textView), text.c_str(), static_cast<gint>(text.size()));
+    gtk_text_buffer_set_text(gtk_text_view_get_buffer(textView), text.c_str(),
+                             static_cast<gint>(text.size()));
     gtk_container_add(GTK_CONTAINER(scroller), view);
     gtk_container_add(GTK_CONTAINER(window), scroller);
-    g_signal_connect_data(window, "map-event", G_CALLBACK(&OnDocumentMapped), new std::shared_ptr<DocumentState>(state),
-                          &ForgetDocument, GConnectFlags{});
+    g_signal_connect_data(window, "map-event", G_CALLBACK(&OnDocumentMapped),
+                          new std::shared_ptr<DocumentState>(state), &ForgetDocument, GConnectFlags{});
     g_signal_connect(window, "key-press-event", G_CALLBACK(&OnDocumentKey), nullptr);
     g_signal_connect_data(window, "destroy", G_CALLBACK(&OnDocumentDestroyed),
                           new std::shared_ptr<DocumentState>(state), &ForgetDocument, GConnectFlags{});

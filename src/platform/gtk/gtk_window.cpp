@@ -106,7 +106,8 @@ void GtkMainWindow::ScreenSize(int& width, int& height) {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) return;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+      monitor = gdk_display_get_monitor(display, 0);
     if (monitor == nullptr) return;
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
@@ -164,7 +165,8 @@ void GtkMainWindow::Show() {
 }
 
 void GtkMainWindow::Present(const FrameView& frame) {
-  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 || frame.stride < 3 * frame.width) return;
+  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 || frame.stride < 3 * frame.width)
+    return;
   std::lock_guard<std::mutex> presenting(presentMutex_);
   const std::size_t w = static_cast<std::size_t>(frame.width);
   const std::size_t h = static_cast<std::size_t>(frame.height);
@@ -302,7 +304,8 @@ gboolean GtkMainWindow::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpointer
   auto* me = static_cast<GtkMainWindow*>(self);
   // A leave into a child window is still over the window; a leave for a
   // grab (the drag) keeps reporting through the grab's motion events.
-  if (event->type == GDK_LEAVE_NOTIFY && event->detail != GDK_NOTIFY_INFERIOR && event->mode == GDK_CROSSING_NORMAL) {
+  if (event->type == GDK_LEAVE_NOTIFY && event->detail != GDK_NOTIFY_INFERIOR &&
+      event->mode == GDK_CROSSING_NORMAL) {
     me->PointerTo(kNoPointer);
   } else if (event->type == GDK_ENTER_NOTIFY) {
     me->PointerAt(event->x, event->y);

@@ -93,9 +93,9 @@ class GtkMainWindow final : public Window {
   // Main thread only.
   WindowEvents* events_ = nullptr;
   GtkWidget* window_ = nullptr;
-  cairo_region_t* shape_ = nullptr;  // none: rectangular
-  bool alpha_ = false;               // an ARGB visual on a compositing display
-  Frame front_;                      // what draw paints
+  cairo_region_t* shape_ = nullptr;              // none: rectangular
+  bool alpha_ = false;                           // an ARGB visual on a compositing display
+  Frame front_;                                  // what draw paints
   std::optional<std::pair<int, int>> position_;  // last reported screen position
   guint pressButton_ = 0;
   double pressRootX_ = 0, pressRootY_ = 0;
@@ -104,9 +104,9 @@ class GtkMainWindow final : public Window {
   std::mutex presentMutex_;  // one Present at a time
   Frame staging_;            // guarded by presentMutex_
   std::mutex frameMutex_;
-  Frame pending_;              // guarded by frameMutex_
-  bool hasPending_ = false;    // guarded by frameMutex_
-  bool repaintQueued_ = false; // guarded by frameMutex_
+  Frame pending_;               // guarded by frameMutex_
+  bool hasPending_ = false;     // guarded by frameMutex_
+  bool repaintQueued_ = false;  // guarded by frameMutex_
 
   // The pointer in client coordinates, x in the high half and y in the low
   // half (each a 32-bit two's complement number); kNoPointer, a position no

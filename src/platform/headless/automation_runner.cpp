@@ -28,7 +28,10 @@ bool Usable(const HeadlessDialog::Control& c) { return c.shown && c.enabled; }
 
 AutomationRunner::AutomationRunner(Stage& stage, HeadlessWindow& window, std::string scriptPath,
                                    DiscChanger changeDisc)
-    : stage_(stage), window_(window), scriptPath_(std::move(scriptPath)), changeDisc_(std::move(changeDisc)) {}
+    : stage_(stage),
+      window_(window),
+      scriptPath_(std::move(scriptPath)),
+      changeDisc_(std::move(changeDisc)) {}
 
 AutomationRunner::~AutomationRunner() { Join(); }
 
@@ -268,7 +271,8 @@ bool AutomationRunner::ExecuteDialog(const Command& c) {
     case CommandKind::Hover: {
       // The pointer moves at once: nothing for the dialog's thread to do.
       const int id = static_cast<int>(c.number);
-      if (id != -1 && dialog->Find(id) == nullptr) return fail(dialogName_ + " has no control " + std::to_string(id));
+      if (id != -1 && dialog->Find(id) == nullptr)
+        return fail(dialogName_ + " has no control " + std::to_string(id));
       dialog->Hover(id);
       return true;
     }
@@ -288,7 +292,8 @@ bool AutomationRunner::ExecuteDialog(const Command& c) {
           break;
         }
       }
-      if (controlId == -1) return fail("no drop-down list of " + dialogName_ + " has the entry " + QuoteUtf8(c.text));
+      if (controlId == -1)
+        return fail("no drop-down list of " + dialogName_ + " has the entry " + QuoteUtf8(c.text));
       action->kind = DialogAction::Kind::Pick;
       break;
     }

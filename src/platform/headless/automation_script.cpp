@@ -221,8 +221,8 @@ bool ParseCommand(const std::vector<Token>& t, Command& c, std::string& error) {
     c.kind = CommandKind::Disc;
     if (!want(2, "disc X: \"HOSTPATH\"")) return false;
     const std::string& d = t[1].text;
-    const bool letter = !t[1].quoted && d.size() == 2 && d[1] == ':' &&
-                        AsciiUpper(d[0]) >= 'A' && AsciiUpper(d[0]) <= 'Z';
+    const bool letter =
+        !t[1].quoted && d.size() == 2 && d[1] == ':' && AsciiUpper(d[0]) >= 'A' && AsciiUpper(d[0]) <= 'Z';
     if (!letter) return bad("a drive is a letter and a colon, such as D:");
     c.drive = AsciiUpper(d[0]);
     if (!string(2, "the host path")) return false;

@@ -38,14 +38,14 @@ enum class CommandKind {
 
 struct Command {
   CommandKind kind = CommandKind::End;
-  int line = 0;               // 1-based line of the script
-  std::int64_t number = 0;    // wait, timeout, set, click and hover id (-1: none), row
-  int x = 0, y = 0;           // move
-  std::string text;           // UTF-8: the string argument, or the dialog's name
+  int line = 0;             // 1-based line of the script
+  std::int64_t number = 0;  // wait, timeout, set, click and hover id (-1: none), row
+  int x = 0, y = 0;         // move
+  std::string text;         // UTF-8: the string argument, or the dialog's name
   BoxAnswer answer = BoxAnswer::Ok;
-  bool closeBox = false;      // click close
-  bool cancel = false;        // browse cancel
-  char drive = 0;             // disc: 'A'..'Z'
+  bool closeBox = false;  // click close
+  bool cancel = false;    // browse cancel
+  char drive = 0;         // disc: 'A'..'Z'
 };
 
 // Parses a whole script. On the first bad line returns false with

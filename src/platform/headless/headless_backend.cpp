@@ -71,7 +71,8 @@ HeadlessSession::HeadlessSession(std::unique_ptr<Transcript> transcript, const H
     stage_.scriptDone = !script;
     stage_.startScript = [this] { runner_.Start(); };
   }
-  if (settings.timeoutSeconds > 0) watchdog_ = std::thread(&HeadlessSession::Watch, this, settings.timeoutSeconds);
+  if (settings.timeoutSeconds > 0)
+    watchdog_ = std::thread(&HeadlessSession::Watch, this, settings.timeoutSeconds);
 }
 
 HeadlessSession::~HeadlessSession() {
@@ -94,7 +95,8 @@ void HeadlessSession::Watch(std::uint32_t seconds) {
 }
 
 void HeadlessSession::Started(std::string_view role, const char* commandLine) {
-  transcript_->Write("start role=" + std::string(role) + " cmdline=" + QuoteCp932(commandLine ? commandLine : ""));
+  transcript_->Write("start role=" + std::string(role) +
+                     " cmdline=" + QuoteCp932(commandLine ? commandLine : ""));
   if (role != "cleaner") return;
   std::lock_guard<std::mutex> lock(stage_.mutex);
   stage_.scriptAllowed = false;
@@ -135,15 +137,16 @@ bool TranscribedProcesses::Start(const char* commandLine, const char* workingFol
 HeadlessBackend::HeadlessBackend(std::unique_ptr<SystemServices> base, std::unique_ptr<Transcript> transcript,
                                  const HeadlessSettings& settings, Terminate terminate)
     : base_(std::move(base)),
-      session_(std::move(transcript), settings,
-               [this](char letter, const std::string& hostFolder, std::string& error) {
-                 return base_->ChangeDisc(letter, hostFolder, error);
-               },
-               std::move(terminate)),
+      session_(
+          std::move(transcript), settings,
+          [this](char letter, const std::string& hostFolder, std::string& error) {
+            return base_->ChangeDisc(letter, hostFolder, error);
+          },
+          std::move(terminate)),
       processes_(base_->processes(), session_.transcript()),
       fonts_(MakeSystemFonts()),
-      services_{base_->files(), base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
-                base_->directx(), base_->log(), *fonts_} {}
+      services_{base_->files(),   base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
+                base_->directx(), base_->log(),  *fonts_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;

@@ -115,7 +115,9 @@ HeadlessDialog::Control* HeadlessDialog::FirstOfKind(ControlKind kind) {
   return nullptr;
 }
 
-void HeadlessDialog::Event(const std::string& text) { stage_.transcript.Write("dialog " + name_ + " " + text); }
+void HeadlessDialog::Event(const std::string& text) {
+  stage_.transcript.Write("dialog " + name_ + " " + text);
+}
 
 void HeadlessDialog::SetItemText(int id, const char* text) {
   {
@@ -187,7 +189,8 @@ void HeadlessDialog::ListSetRow(int id, int row, const char* col0, const char* c
     }
     stage_.changed.notify_all();
   }
-  Event("row " + std::to_string(at) + " " + QuoteCp932(col0 ? col0 : "") + " " + QuoteCp932(col1 ? col1 : ""));
+  Event("row " + std::to_string(at) + " " + QuoteCp932(col0 ? col0 : "") + " " +
+        QuoteCp932(col1 ? col1 : ""));
 }
 
 void HeadlessDialog::ListDeleteRow(int id, int row) {

@@ -81,12 +81,12 @@ class HeadlessDialog final : public DialogView {
   Stage& stage_;
   const DialogTemplate& dialog_;
   const std::string name_;
-  std::uint64_t serial_ = 0;  // set under stage.mutex when it comes up
-  std::vector<Control> controls_;        // guarded by stage.mutex
+  std::uint64_t serial_ = 0;                           // set under stage.mutex when it comes up
+  std::vector<Control> controls_;                      // guarded by stage.mutex
   std::deque<std::shared_ptr<DialogAction>> actions_;  // guarded by stage.mutex
-  bool ended_ = false;                   // guarded by stage.mutex
+  bool ended_ = false;                                 // guarded by stage.mutex
   int result_ = 0;
-  int hovered_ = -1;                     // guarded by stage.mutex
+  int hovered_ = -1;  // guarded by stage.mutex
   // The handler's timer (guarded by stage.mutex); 0: none.
   int timerPeriodMs_ = 0;
   std::chrono::steady_clock::time_point nextTick_;

@@ -19,9 +19,8 @@ bool HeadlessWindow::Create(const WindowSpec& spec, WindowEvents& events) {
     stage_.changed.notify_all();
   }
   stage_.transcript.Write("window create " + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-                          " at " + std::to_string(spec.x) + "," + std::to_string(spec.y) +
-                          " title=" + QuoteCp932(spec.title.view()) +
-                          " shape=" + (spec.region ? "mask" : "rect"));
+                          " at " + std::to_string(spec.x) + "," + std::to_string(spec.y) + " title=" +
+                          QuoteCp932(spec.title.view()) + " shape=" + (spec.region ? "mask" : "rect"));
   stage_.TriggerScript();
   return true;
 }

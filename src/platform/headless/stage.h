@@ -79,8 +79,8 @@ class Stage {
   // --- the run (guarded by mutex)
   bool scriptAllowed = false;  // there is a script and this process plays it
   bool scriptStarted = false;
-  bool scriptDone = true;      // boxes and dialogs take their default answers
-  bool ending = false;         // the program is ending
+  bool scriptDone = true;  // boxes and dialogs take their default answers
+  bool ending = false;     // the program is ending
   std::function<void()> startScript;
 
   // Boxes and dialogs answer themselves once the script is over or the
@@ -122,8 +122,8 @@ class Stage {
   std::atomic<std::uint64_t> frameCount{0};
 
   // --- boxes, dialogs, browsers (guarded by mutex)
-  std::list<std::shared_ptr<PendingBox>> boxes;     // up and unanswered, oldest first
-  std::vector<HeadlessDialog*> dialogs;             // up, in the order they opened
+  std::list<std::shared_ptr<PendingBox>> boxes;  // up and unanswered, oldest first
+  std::vector<HeadlessDialog*> dialogs;          // up, in the order they opened
   std::map<std::thread::id, std::shared_ptr<DialogAction>> runningActions;
   std::deque<std::optional<std::string>> browseAnswers;  // CP932 paths; none: cancel
   std::uint64_t nextDialogSerial = 1;

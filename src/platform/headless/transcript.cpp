@@ -19,9 +19,9 @@ Transcript::Transcript(std::unique_ptr<AppendFile> file, std::string path)
     : file_(std::move(file)), path_(std::move(path)) {}
 
 void Transcript::Write(std::string_view event) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start_)
-                      .count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+          .count();
   std::string line = std::to_string(ms);
   line.push_back(' ');
   line.append(event);

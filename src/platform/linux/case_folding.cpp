@@ -101,7 +101,8 @@ std::optional<std::string> FolderIndex::Find(const std::string& folder, std::str
                                              const struct stat* folderStat) {
   // The stamp is taken before the folder is read: a change while it is read
   // gives a newer stamp, and the next look reads it again.
-  const std::optional<Stamp> stamp = folderStat != nullptr ? std::optional<Stamp>(StampOf(*folderStat)) : StampOf(folder);
+  const std::optional<Stamp> stamp =
+      folderStat != nullptr ? std::optional<Stamp>(StampOf(*folderStat)) : StampOf(folder);
   if (!stamp) return std::nullopt;
   std::lock_guard<std::mutex> lock(mutex_);
   Names* names = Cached(folder);

@@ -97,15 +97,15 @@ std::string UnescapeMountField(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
-    const bool escape = field[i] == '\\' && i + 3 < field.size() &&
-                        field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' &&
-                        field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7';
+    const bool escape = field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+                        field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+                        field[i + 3] >= '0' && field[i + 3] <= '7';
     if (!escape) {
       out.push_back(field[i]);
       continue;
     }
-    out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                    (field[i + 3] - '0')));
+    out.push_back(
+        static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
     i += 3;
   }
   return out;
@@ -135,8 +135,7 @@ std::string AccountHome() {
   std::array<char, 4096> buffer{};
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-      !found->pw_dir) {
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir) {
     return {};
   }
   return found->pw_dir;
@@ -177,9 +176,8 @@ bool ParseDriveSpec(std::string_view spec, std::vector<DriveEntry>& out, std::st
     if (text.empty()) continue;
     DriveEntry entry;
     if (!ParseDriveEntry(text, entry, error)) return false;
-    const bool repeated = std::any_of(entries.begin(), entries.end(), [&](const DriveEntry& e) {
-      return e.letter == entry.letter;
-    });
+    const bool repeated = std::any_of(entries.begin(), entries.end(),
+                                      [&](const DriveEntry& e) { return e.letter == entry.letter; });
     if (repeated) {
       error = std::string("drive map: drive ") + entry.letter + ": is mapped twice";
       return false;
@@ -218,10 +216,10 @@ std::vector<DriveEntry> DriveMap::OpticalDrives(const std::vector<DriveEntry>& e
   for (std::string& mount : ParseOpticalMounts(opticalMedia_())) {
     // A medium an entry shows already (a drive of a Wine prefix) needs no
     // letter of its own.
-    if (std::any_of(entries.begin(), entries.end(), [&](const DriveEntry& e) { return e.root == mount; })) continue;
-    while (letter <= 'Z' && std::any_of(entries.begin(), entries.end(), [&](const DriveEntry& e) {
-             return e.letter == letter;
-           })) {
+    if (std::any_of(entries.begin(), entries.end(), [&](const DriveEntry& e) { return e.root == mount; }))
+      continue;
+    while (letter <= 'Z' && std::any_of(entries.begin(), entries.end(),
+                                        [&](const DriveEntry& e) { return e.letter == letter; })) {
       ++letter;
     }
     if (letter > 'Z') break;
@@ -288,8 +286,7 @@ bool DriveMap::Remap(char letter, std::string_view hostRoot, std::string& error)
 }
 
 std::unique_ptr<DriveMap> MakeDriveMap(const DriveSettings& settings,
-                                       DriveMap::MountInfoReader mountInfoReader,
-                                       std::string& error) {
+                                       DriveMap::MountInfoReader mountInfoReader, std::string& error) {
   if (!Trim(settings.drives).empty()) {
     std::vector<DriveEntry> entries;
     if (!ParseDriveSpec(settings.drives, entries, error)) return nullptr;
@@ -307,8 +304,7 @@ std::unique_ptr<DriveMap> MakeDriveMap(const DriveSettings& settings,
   }
   const std::string driveC = *dataHome + "/ostrel/drive_c";
   if (!MakeFolders(driveC)) {
-    error = "drive map: cannot create the folder of drive C: (" + driveC +
-            "): " + std::strerror(errno);
+    error = "drive map: cannot create the folder of drive C: (" + driveC + "): " + std::strerror(errno);
     return nullptr;
   }
   std::vector<DriveEntry> entries{{'C', driveC, DriveType::Fixed}, {'Z', "/", DriveType::Fixed}};

@@ -103,8 +103,7 @@ struct DriveSettings {
 // mountInfoReader). None, with a message, when OSTREL_DRIVES is malformed or
 // the folder of C: cannot be made.
 std::unique_ptr<DriveMap> MakeDriveMap(const DriveSettings& settings,
-                                       DriveMap::MountInfoReader mountInfoReader,
-                                       std::string& error);
+                                       DriveMap::MountInfoReader mountInfoReader, std::string& error);
 
 // The text of /proc/self/mountinfo now (empty when it cannot be read).
 std::string ReadProcMountInfo();

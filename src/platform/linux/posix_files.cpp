@@ -20,7 +20,6 @@
 namespace ostrel::platform {
 namespace {
 
-
 // ------------------------------------------------------------ paths ---
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
@@ -99,7 +98,8 @@ class PosixFile final : public File {
         const ssize_t n = copy_file_range(posix->fd_, nullptr, fd_, nullptr, size, 0);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) return -1;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+          return -1;
         inKernel_ = false;  // not between these files: the buffer from now on
         break;
       }
@@ -259,7 +259,8 @@ std::unique_ptr<File> PosixFiles::Open(const char* path, OpenMode mode) {
       // What the look-up saw tells whether there is a read-only file to
       // make writable (a name found in a folder's names is looked at again).
       struct stat st {};
-      const bool seen = target->found ? (st = *target->found, true) : (!target->missing && lstat(target->host.c_str(), &st) == 0);
+      const bool seen = target->found ? (st = *target->found, true)
+                                      : (!target->missing && lstat(target->host.c_str(), &st) == 0);
       if (seen && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
         chmod(target->host.c_str(), (st.st_mode & 07777) | S_IWUSR);
       }
@@ -460,8 +461,7 @@ bool PosixFiles::Rename(const char* from, const char* to) {
 DriveType PosixFiles::DriveTypeOf(const char* root) {
   if (!root) return DriveType::NoRootDir;
   const std::string_view r(root);
-  const bool rootForm =
-      (r.size() == 2 || (r.size() == 3 && (r[2] == '\\' || r[2] == '/'))) && r[1] == ':';
+  const bool rootForm = (r.size() == 2 || (r.size() == 3 && (r[2] == '\\' || r[2] == '/'))) && r[1] == ':';
   if (!rootForm) return DriveType::NoRootDir;
   const auto drive = drives_->Find(r[0]);
   return drive ? drive->type : DriveType::NoRootDir;

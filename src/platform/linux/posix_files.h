@@ -31,7 +31,8 @@ class PosixFiles final : public Files {
  public:
   // hostTemp is the host's temporary folder ($TMPDIR or /tmp); windowsFolder
   // the drive-form Windows folder.
-  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder = "C:\\WINDOWS");
+  PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp,
+             std::string windowsFolder = "C:\\WINDOWS");
 
   // The map, for the headless backend's `disc` command (DriveMap::Remap).
   DriveMap& Drives() { return *drives_; }

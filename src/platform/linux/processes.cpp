@@ -33,8 +33,8 @@ std::string Getenv(const char* name) {
 
 // The bytes that stand for themselves in a lock file's name.
 bool IsPlainNameByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
 }
 
 std::uint64_t Fnv1a(std::string_view text) {
@@ -189,9 +189,8 @@ std::optional<std::string> LinuxProcesses::LockFolder() {
   }
   // The temporary folder is shared by every user: the locks go into a
   // folder of our own there, which nobody else can fill with traps.
-  std::string base = settings_.tempDir.empty() || settings_.tempDir[0] != '/'
-                         ? std::string("/tmp")
-                         : settings_.tempDir;
+  std::string base =
+      settings_.tempDir.empty() || settings_.tempDir[0] != '/' ? std::string("/tmp") : settings_.tempDir;
   const std::string folder = base + "/ostrel-" + std::to_string(uid);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   if (!IsPrivateFolder(folder, uid)) return std::nullopt;
@@ -278,10 +277,11 @@ std::optional<std::string> FindOnSearchPath(std::string_view searchPath, std::st
   return std::nullopt;
 }
 
-std::optional<std::string> LinuxProcesses::WinePath() const { return FindOnSearchPath(settings_.searchPath, "wine"); }
+std::optional<std::string> LinuxProcesses::WinePath() const {
+  return FindOnSearchPath(settings_.searchPath, "wine");
+}
 
-bool LinuxProcesses::Start(const char* commandLine, const char* workingFolder,
-                           const NamedMutex* handOver) {
+bool LinuxProcesses::Start(const char* commandLine, const char* workingFolder, const NamedMutex* handOver) {
   const std::vector<std::string> args = SplitCommandLine(commandLine ? commandLine : "");
   if (args.empty() || args[0].empty()) return false;
   const auto program = files_.HostPath(args[0].c_str());

@@ -93,8 +93,7 @@ class LinuxProcesses final : public Processes {
   LinuxProcesses(const LinuxProcesses&) = delete;
   LinuxProcesses& operator=(const LinuxProcesses&) = delete;
 
-  bool Start(const char* commandLine, const char* workingFolder,
-             const NamedMutex* handOver) override;
+  bool Start(const char* commandLine, const char* workingFolder, const NamedMutex* handOver) override;
   std::unique_ptr<NamedMutex> AcquireMutex(const char* name) override;
   bool MutexExists(const char* name) override;
   std::optional<Text> ExecutablePath() override;

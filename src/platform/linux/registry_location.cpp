@@ -8,7 +8,8 @@ std::optional<std::string> RegistryLocation(const char* registry, const char* wi
                                             const char* xdgDataHome, const char* home) {
   constexpr const char* kFile = "/ostrel/registry.sqlite3";
   if (registry != nullptr && registry[0] != '\0') return std::string(registry);
-  if (winePrefix != nullptr && winePrefix[0] != '\0') return std::string(winePrefix) + "/ostrel-registry.sqlite3";
+  if (winePrefix != nullptr && winePrefix[0] != '\0')
+    return std::string(winePrefix) + "/ostrel-registry.sqlite3";
   if (xdgDataHome != nullptr && xdgDataHome[0] == '/') return std::string(xdgDataHome) + kFile;
   if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share" + kFile;
   return std::nullopt;

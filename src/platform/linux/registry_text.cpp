@@ -38,8 +38,7 @@ std::optional<std::string> StringText(const std::vector<std::uint8_t>& data) {
   if (cp932.find('\0') != std::string_view::npos) return std::nullopt;
   std::string utf8;
   std::string back;
-  if (!Cp932ToUtf8(cp932, utf8) || HasLineBreak(utf8) || !Utf8ToCp932(utf8, back) ||
-      back != cp932) {
+  if (!Cp932ToUtf8(cp932, utf8) || HasLineBreak(utf8) || !Utf8ToCp932(utf8, back) || back != cp932) {
     return std::nullopt;
   }
   return utf8;
@@ -263,8 +262,8 @@ std::string FormatRegistryText(const std::vector<RegistryKey>& keys) {
   return out;
 }
 
-bool ParseRegistryText(std::string_view text, const std::string& fileName,
-                       std::vector<RegistryKey>& out, std::string& error) {
+bool ParseRegistryText(std::string_view text, const std::string& fileName, std::vector<RegistryKey>& out,
+                       std::string& error) {
   out.clear();
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
@@ -274,8 +273,8 @@ bool ParseRegistryText(std::string_view text, const std::string& fileName,
     const std::size_t end = text.find('\n');
     LineReader line{text.substr(0, end), {}};
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    while (!line.rest.empty() && (line.rest.back() == '\r' || line.rest.back() == ' ' ||
-                                  line.rest.back() == '\t')) {
+    while (!line.rest.empty() &&
+           (line.rest.back() == '\r' || line.rest.back() == ' ' || line.rest.back() == '\t')) {
       line.rest.remove_suffix(1);
     }
     if (line.rest.empty() || line.rest.front() == ';') continue;

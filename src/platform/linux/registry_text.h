@@ -50,7 +50,7 @@ void AppendDataForm(std::string& out, std::uint32_t type, const std::vector<std:
 // Reads that form (a leading byte-order mark, CRLF endings, blanks at the end
 // of a line, blank lines and lines starting with ';' are accepted). False
 // with "FILE:LINE: message" in error on the first malformed line.
-bool ParseRegistryText(std::string_view text, const std::string& fileName,
-                       std::vector<RegistryKey>& out, std::string& error);
+bool ParseRegistryText(std::string_view text, const std::string& fileName, std::vector<RegistryKey>& out,
+                       std::string& error);
 
 }  // namespace ostrel::platform

@@ -90,8 +90,7 @@ class Statement {
 class Transaction {
  public:
   Transaction(sqlite3* db, bool write) : db_(db) {
-    active_ = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) ==
-              SQLITE_OK;
+    active_ = sqlite3_exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
   ~Transaction() {
     if (active_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -126,8 +125,8 @@ std::optional<std::int64_t> FindChild(sqlite3* db, std::int64_t parent, std::str
 
 // Walks names below from, creating missing keys when create is set; none
 // when a key is missing (and not created) or a write fails.
-std::optional<std::int64_t> Walk(sqlite3* db, std::int64_t from,
-                                 const std::vector<std::string>& names, bool create) {
+std::optional<std::int64_t> Walk(sqlite3* db, std::int64_t from, const std::vector<std::string>& names,
+                                 bool create) {
   std::int64_t id = from;
   for (const std::string& name : names) {
     if (const auto child = FindChild(db, id, name)) {
@@ -142,14 +141,12 @@ std::optional<std::int64_t> Walk(sqlite3* db, std::int64_t from,
   return id;
 }
 
-bool Upsert(sqlite3* db, std::int64_t key, std::string_view name, std::uint32_t type,
-            const void* data, std::size_t size, bool replace = true) {
+bool Upsert(sqlite3* db, std::int64_t key, std::string_view name, std::uint32_t type, const void* data,
+            std::size_t size, bool replace = true) {
   Statement q(db, replace ? "INSERT INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
                             "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data"
                           : "INSERT OR IGNORE INTO key_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4)");
-  return q.Bind(1, key).Bind(2, name).Bind(3, static_cast<std::int64_t>(type))
-      .BindBlob(4, data, size)
-      .Run();
+  return q.Bind(1, key).Bind(2, name).Bind(3, static_cast<std::int64_t>(type)).BindBlob(4, data, size).Run();
 }
 
 bool PathLess(const RegistryKey& a, const RegistryKey& b) {
@@ -161,9 +158,7 @@ bool PathLess(const RegistryKey& a, const RegistryKey& b) {
   return a.path.size() < b.path.size();
 }
 
-std::string DbError(sqlite3* db, const char* what) {
-  return std::string(what) + ": " + sqlite3_errmsg(db);
-}
+std::string DbError(sqlite3* db, const char* what) { return std::string(what) + ": " + sqlite3_errmsg(db); }
 
 }  // namespace
 
@@ -289,8 +284,7 @@ std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, st
     return nullptr;
   }
   Transaction txn(db, true);
-  if (!txn.ok() || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-      !txn.Commit()) {
+  if (!txn.ok() || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !txn.Commit()) {
     const bool locked = (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_BUSY;
     error = locked ? "the key store " + file + " stayed locked by another process before it was made"
                    : file + " is not a key store: " + sqlite3_errmsg(db);
@@ -457,8 +451,7 @@ bool SqliteKeyStore::ReadAll(std::vector<RegistryKey>& out, std::string& error) 
   Statement vals(db_, "SELECT key, name, type, data FROM key_values");
   int rcv;
   while ((rcv = vals.Step()) == SQLITE_ROW) {
-    values[vals.Int(0)].push_back(
-        {vals.Str(1), static_cast<std::uint32_t>(vals.Int(2)), vals.Blob(3)});
+    values[vals.Int(0)].push_back({vals.Str(1), static_cast<std::uint32_t>(vals.Int(2)), vals.Blob(3)});
   }
   if (rc != SQLITE_DONE || rcv != SQLITE_DONE) {
     error = DbError(db_, "cannot read the key store");
@@ -515,8 +508,7 @@ bool SqliteKeyStore::ExportText(std::string& out, std::string& error) {
   return true;
 }
 
-bool SqliteKeyStore::ImportText(std::string_view text, const std::string& fileName,
-                                std::string& error) {
+bool SqliteKeyStore::ImportText(std::string_view text, const std::string& fileName, std::string& error) {
   std::vector<RegistryKey> keys;
   if (!ParseRegistryText(text, fileName, keys, error)) return false;
   if (MergeAll(keys, error)) return true;

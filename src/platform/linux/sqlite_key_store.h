@@ -76,10 +76,9 @@ class SqliteKeyStore final : public KeyStore {
 
   Handle CreateKey(Handle parent, const char* subPath) override;
   void CloseKey(Handle key) override;
-  bool SetValue(Handle key, const char* name, ValueType type, const void* data,
-                std::size_t size) override;
-  bool QueryValue(Handle key, const char* name, ValueType& type, void* data,
-                  std::size_t capacity, std::size_t& size) override;
+  bool SetValue(Handle key, const char* name, ValueType type, const void* data, std::size_t size) override;
+  bool QueryValue(Handle key, const char* name, ValueType& type, void* data, std::size_t capacity,
+                  std::size_t& size) override;
   bool DeleteKey(Handle parent, const char* subPath) override;
   bool EnumSubKey(Handle key, std::uint32_t index, char* name, std::size_t size) override;
 

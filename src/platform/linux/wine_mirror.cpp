@@ -31,8 +31,8 @@ const RegistryValue* FindValue(const std::vector<RegistryKey>& keys, const Regis
 
 }  // namespace
 
-MirroredKeyStore::MirroredKeyStore(std::unique_ptr<SqliteKeyStore> store, std::unique_ptr<PrefixRegistry> prefix,
-                                   Reporter report)
+MirroredKeyStore::MirroredKeyStore(std::unique_ptr<SqliteKeyStore> store,
+                                   std::unique_ptr<PrefixRegistry> prefix, Reporter report)
     : store_(std::move(store)), prefix_(std::move(prefix)), report_(std::move(report)) {}
 
 MirroredKeyStore::~MirroredKeyStore() { Flush(); }
@@ -78,8 +78,10 @@ bool MirroredKeyStore::SetValue(Handle key, const char* name, ValueType type, co
   const auto stored = StoredKeyName(name);
   if (path && stored) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    RegistryChange change{RegistryChange::Kind::Set, *path,
-                          {*stored, static_cast<std::uint32_t>(type), std::vector<std::uint8_t>(bytes, bytes + size)}};
+    RegistryChange change{
+        RegistryChange::Kind::Set,
+        *path,
+        {*stored, static_cast<std::uint32_t>(type), std::vector<std::uint8_t>(bytes, bytes + size)}};
     pending_.push_back(std::move(change));
     NoteInPrefix(*path);
   }
@@ -117,12 +119,14 @@ void MirroredKeyStore::Flush() {
   if (prefix_->Import(FormatRegeditImport(batch), error)) return;
   report_("the registry of the Wine prefix is not up to date: " + error);
   std::lock_guard<std::mutex> lock(mutex_);
-  pending_.insert(pending_.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+  pending_.insert(pending_.begin(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
 }
 
 void MirroredKeyStore::NoteInPrefix(const KeyPath& path) {
   auto note = [&](const KeyPath& key) {
-    const bool known = std::any_of(inPrefix_.begin(), inPrefix_.end(), [&](const KeyPath& p) { return SamePath(p, key); });
+    const bool known =
+        std::any_of(inPrefix_.begin(), inPrefix_.end(), [&](const KeyPath& p) { return SamePath(p, key); });
     if (!known) inPrefix_.push_back(key);
   };
   note(path);
@@ -133,7 +137,8 @@ void MirroredKeyStore::NoteInPrefix(const KeyPath& path) {
   // deletion, which takes every sub-key along, would lose it.
   for (const KeyPath& root : trusted_) {
     if (!Within(path, root)) continue;
-    for (std::size_t n = root.size(); n < path.size(); ++n) note(KeyPath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n)));
+    for (std::size_t n = root.size(); n < path.size(); ++n)
+      note(KeyPath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n)));
   }
 }
 
@@ -144,8 +149,8 @@ bool MirroredKeyStore::ForgetInPrefix(const KeyPath& path) {
 void MirroredKeyStore::TakeIn(const KeyPath& root) {
   // Below a key taken in already, the store knows the prefix's part (and
   // may have changed it since).
-  if (root.empty() ||
-      std::any_of(takenIn_.begin(), takenIn_.end(), [&](const KeyPath& done) { return Within(root, done); })) {
+  if (root.empty() || std::any_of(takenIn_.begin(), takenIn_.end(),
+                                  [&](const KeyPath& done) { return Within(root, done); })) {
     return;
   }
   const std::vector<KeyPath> earlier = takenIn_;
@@ -154,8 +159,8 @@ void MirroredKeyStore::TakeIn(const KeyPath& root) {
   if (!text) return;
   trusted_.push_back(root);
   auto fresh = [&](const KeyPath& path) {
-    return Within(path, root) &&
-           std::none_of(earlier.begin(), earlier.end(), [&](const KeyPath& done) { return Within(path, done); });
+    return Within(path, root) && std::none_of(earlier.begin(), earlier.end(),
+                                              [&](const KeyPath& done) { return Within(path, done); });
   };
   const std::vector<RegistryKey> prefixKeys = ParseWineRegistry(*text, fresh);
   for (const RegistryKey& key : prefixKeys) NoteInPrefix(key.path);

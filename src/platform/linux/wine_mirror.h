@@ -87,11 +87,11 @@ class MirroredKeyStore final : public KeyStore {
 
   std::mutex flushMutex_;  // one import at a time, in order; taken before mutex_
   std::mutex mutex_;
-  std::map<Handle, KeyPath> open_;          // the open handles and their keys
-  std::vector<KeyPath> takenIn_;            // the keys whose prefix part was looked for
-  std::vector<KeyPath> trusted_;            // those found in a current user.reg
-  std::vector<KeyPath> inPrefix_;           // keys known to exist in the prefix
-  std::vector<RegistryChange> pending_;     // changes not yet imported
+  std::map<Handle, KeyPath> open_;       // the open handles and their keys
+  std::vector<KeyPath> takenIn_;         // the keys whose prefix part was looked for
+  std::vector<KeyPath> trusted_;         // those found in a current user.reg
+  std::vector<KeyPath> inPrefix_;        // keys known to exist in the prefix
+  std::vector<RegistryChange> pending_;  // changes not yet imported
 };
 
 }  // namespace ostrel::platform

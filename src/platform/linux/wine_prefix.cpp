@@ -34,8 +34,9 @@ bool SamePath(const std::vector<std::string>& path, std::initializer_list<std::s
 // The types system.reg gives drive letters ('A'..'Z' -> type).
 std::array<std::optional<DriveType>, 26> RegisteredTypes(std::string_view systemReg) {
   std::array<std::optional<DriveType>, 26> types{};
-  const auto keys = ParseWineRegistry(
-      systemReg, [](const std::vector<std::string>& path) { return SamePath(path, {"Software", "Wine", "Drives"}); });
+  const auto keys = ParseWineRegistry(systemReg, [](const std::vector<std::string>& path) {
+    return SamePath(path, {"Software", "Wine", "Drives"});
+  });
   for (const RegistryKey& key : keys) {
     for (const RegistryValue& v : key.values) {
       if (v.name.size() != 2 || v.name[1] != ':') continue;
@@ -83,7 +84,8 @@ std::optional<WinePrefix> FindWinePrefix(std::string_view folder, std::string_vi
   const std::string setting = "OSTREL_WINEPREFIX=" + std::string(folder);
   auto wine = FindOnSearchPath(searchPath, "wine");
   if (!wine) {
-    error = setting + " asks for a Wine prefix, but Wine is not installed (no `wine` on PATH): install it "
+    error = setting +
+            " asks for a Wine prefix, but Wine is not installed (no `wine` on PATH): install it "
             "(apt-get install wine) or unset OSTREL_WINEPREFIX";
     return std::nullopt;
   }
@@ -124,7 +126,9 @@ std::vector<DriveEntry> PrefixDrives(const std::string& folder, std::string_view
   auto add = [&](char letter, const std::string& root) {
     const auto registered = types[letter - 'A'];
     drives.push_back({letter, root,
-                      registered ? *registered : IsOpticalMount(root, mounts) ? DriveType::CdRom : DriveType::Fixed});
+                      registered                     ? *registered
+                      : IsOpticalMount(root, mounts) ? DriveType::CdRom
+                                                     : DriveType::Fixed});
   };
 
   const std::string links = folder + "/dosdevices";
@@ -143,7 +147,8 @@ std::vector<DriveEntry> PrefixDrives(const std::string& folder, std::string_view
     closedir(dir);
   }
   if (!FindDrive(drives, 'C')) add('C', folder + "/drive_c");
-  std::sort(drives.begin(), drives.end(), [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
+  std::sort(drives.begin(), drives.end(),
+            [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
   return drives;
 }
 
@@ -301,8 +306,8 @@ bool ImportIntoPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& d
   const std::size_t complaint = said.find("regedit:");
   if (status != 0 || complaint != std::string::npos) {
     error = "wine regedit failed: " + (complaint != std::string::npos ? FirstLine(said.substr(complaint))
-                                       : said.empty()                ? "exit status " + std::to_string(status)
-                                                                     : FirstLine(said));
+                                       : said.empty() ? "exit status " + std::to_string(status)
+                                                      : FirstLine(said));
     return false;
   }
   return true;
@@ -343,8 +348,9 @@ std::optional<timespec> ModificationTime(const std::string& path) {
 std::optional<std::string> WinePrefixRegistry::KeysBelow(const std::vector<std::string>& root) {
   const auto saved = ModificationTime(prefix_.folder + "/user.reg");
   const auto imported = ModificationTime(prefix_.folder + kImportStamp);
-  const bool current = saved && (!imported || (saved->tv_sec != imported->tv_sec ? saved->tv_sec > imported->tv_sec
-                                                                                 : saved->tv_nsec > imported->tv_nsec));
+  const bool current =
+      saved && (!imported || (saved->tv_sec != imported->tv_sec ? saved->tv_sec > imported->tv_sec
+                                                                : saved->tv_nsec > imported->tv_nsec));
   if (current) return ReadHostFile(prefix_.folder + "/user.reg");
   // The server has not saved since the last import (it does within 30 s, or
   // when it ends): only it knows the keys as they are.

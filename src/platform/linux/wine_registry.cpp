@@ -285,7 +285,8 @@ void AppendImportData(std::string& out, const RegistryValue& v) {
   const std::string utf8 =
       Cp932ToUtf8Lossy(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size()));
   const bool terminated = !utf8.empty() && utf8.back() == '\0';
-  if (v.type == kString && terminated && !HasControlCharacter(std::string_view(utf8).substr(0, utf8.size() - 1))) {
+  if (v.type == kString && terminated &&
+      !HasControlCharacter(std::string_view(utf8).substr(0, utf8.size() - 1))) {
     AppendQuotedName(out, std::string_view(utf8).substr(0, utf8.size() - 1));
     return;
   }
@@ -313,7 +314,8 @@ bool Utf16ToUtf8(std::u16string_view units, std::string& out) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t cp = units[i];
     if (cp >= 0xD800 && cp <= 0xDFFF) {
-      const bool pair = cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+      const bool pair =
+          cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
       if (!pair) return false;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
     }

@@ -23,8 +23,8 @@ void FileLog::Write(const char* line) {
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
   std::lock_guard<std::mutex> lock(mutex_);
-  std::fprintf(file_, "%lld.%03lld %s\n", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000),
-               line);
+  std::fprintf(file_, "%lld.%03lld %s\n", static_cast<long long>(ms / 1000),
+               static_cast<long long>(ms % 1000), line);
   std::fflush(file_);
 }
 

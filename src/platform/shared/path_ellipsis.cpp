@@ -35,7 +35,8 @@ int LastFitting(const std::vector<std::size_t>& cuts, const std::function<bool(s
 
 }  // namespace
 
-std::string ShortenPath(std::string_view utf8, int maxWidth, const std::function<int(std::string_view)>& width) {
+std::string ShortenPath(std::string_view utf8, int maxWidth,
+                        const std::function<int(std::string_view)>& width) {
   if (width(utf8) <= maxWidth) return std::string(utf8);
   const std::size_t slash = utf8.rfind('\\');
   const std::string_view head = slash == std::string_view::npos ? std::string_view() : utf8.substr(0, slash);
@@ -53,7 +54,9 @@ std::string ShortenPath(std::string_view utf8, int maxWidth, const std::function
   const std::vector<std::size_t> tailCuts = Boundaries(tail);
   std::vector<std::size_t> ends;  // lengths of the end kept, shortest first
   for (auto it = tailCuts.rbegin(); it != tailCuts.rend(); ++it) ends.push_back(tail.size() - *it);
-  const auto withEnd = [&](std::size_t n) { return std::string(kEllipsis).append(tail.substr(tail.size() - n)); };
+  const auto withEnd = [&](std::size_t n) {
+    return std::string(kEllipsis).append(tail.substr(tail.size() - n));
+  };
   const int end = LastFitting(ends, [&](std::size_t n) { return width(withEnd(n)) <= maxWidth; });
   return withEnd(end >= 0 ? ends[static_cast<std::size_t>(end)] : 0);
 }

@@ -17,6 +17,7 @@ namespace ostrel::platform {
 // the longest start that fits before the whole last component, or, when not
 // even "..." and that component fit, "..." and the longest end of it that
 // does. Never splits a UTF-8 character.
-std::string ShortenPath(std::string_view utf8, int maxWidth, const std::function<int(std::string_view)>& width);
+std::string ShortenPath(std::string_view utf8, int maxWidth,
+                        const std::function<int(std::string_view)>& width);
 
 }  // namespace ostrel::platform

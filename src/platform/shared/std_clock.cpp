@@ -13,14 +13,12 @@ StdClock::~StdClock() {
   if (thread_.joinable()) thread_.join();
 }
 
-void StdClock::SleepMs(std::uint32_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void StdClock::SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::uint64_t StdClock::NowMs() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - epoch_)
-                                        .count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch_)
+          .count());
 }
 
 Clock::TimerId StdClock::StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) {

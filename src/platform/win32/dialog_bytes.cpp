@@ -224,8 +224,8 @@ bool ParseDialogBytes(const std::vector<std::uint32_t>& bytes, ParsedDialog& out
     r.AlignDword();
     ParsedControl c;
     std::uint16_t id = 0, first = 0, extra = 0;
-    if (!r.Dword(c.style) || !r.Dword(c.extendedStyle) || !r.Short(c.x) || !r.Short(c.y) || !r.Short(c.width) ||
-        !r.Short(c.height) || !r.Word(id) || !r.Word(first)) {
+    if (!r.Dword(c.style) || !r.Dword(c.extendedStyle) || !r.Short(c.x) || !r.Short(c.y) ||
+        !r.Short(c.width) || !r.Short(c.height) || !r.Word(id) || !r.Word(first)) {
       return false;
     }
     c.id = static_cast<std::int16_t>(id);

@@ -39,7 +39,8 @@ std::unique_ptr<Font> GdiFonts::MakeFont(std::int32_t height, std::int32_t weigh
 
 void GdiFonts::DrawWrapped(const PixelTarget& target, const Font* font, const RegionRect& box,
                            std::string_view text) {
-  if (target.pixels == nullptr || target.width <= 0 || target.height <= 0 || target.stride < target.width * 3) {
+  if (target.pixels == nullptr || target.width <= 0 || target.height <= 0 ||
+      target.stride < target.width * 3) {
     return;
   }
   std::lock_guard<std::mutex> lock(mutex_);

@@ -7,8 +7,8 @@ namespace ostrel::platform {
 std::string LastErrorText() {
   const DWORD code = GetLastError();
   char text[512] = {};
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                 sizeof text, nullptr);
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                 text, sizeof text, nullptr);
   std::string message = "error " + std::to_string(code);
   if (n > 0) {
     std::string reason(text, n);

@@ -31,7 +31,8 @@ class Win32File final : public File {
   bool Seek(std::int64_t offset, SeekOrigin origin) override {
     LARGE_INTEGER distance{};
     distance.QuadPart = offset;
-    return SetFilePointerEx(handle_, distance, nullptr, origin == SeekOrigin::Start ? FILE_BEGIN : FILE_END) != 0;
+    return SetFilePointerEx(handle_, distance, nullptr,
+                            origin == SeekOrigin::Start ? FILE_BEGIN : FILE_END) != 0;
   }
   std::int64_t Size() override {
     LARGE_INTEGER size{};
@@ -63,7 +64,8 @@ bool LessIgnoringAsciiCase(const FolderEntry& a, const FolderEntry& b) {
 // "X:" or "X:\" as "X:\", the form GetDriveTypeA takes; empty otherwise.
 std::string RootOf(const char* root) {
   const std::string_view r = root != nullptr ? root : "";
-  const bool letter = r.size() >= 2 && ((r[0] >= 'A' && r[0] <= 'Z') || (r[0] >= 'a' && r[0] <= 'z')) && r[1] == ':';
+  const bool letter =
+      r.size() >= 2 && ((r[0] >= 'A' && r[0] <= 'Z') || (r[0] >= 'a' && r[0] <= 'z')) && r[1] == ':';
   if (!letter || r.size() > 3 || (r.size() == 3 && r[2] != '\\')) return std::string();
   return std::string(r.substr(0, 2)) + "\\";
 }
@@ -114,7 +116,8 @@ std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
       disposition = CREATE_ALWAYS;
       break;
   }
-  const HANDLE handle = CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32File>(handle);
 }

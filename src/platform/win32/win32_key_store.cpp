@@ -91,7 +91,8 @@ void Win32KeyStore::CloseKey(Handle key) {
   open_.erase(it);
 }
 
-bool Win32KeyStore::SetValue(Handle key, const char* name, ValueType type, const void* data, std::size_t size) {
+bool Win32KeyStore::SetValue(Handle key, const char* name, ValueType type, const void* data,
+                             std::size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Key k = Find(key);
   if (k == nullptr || size > 0x7FFFFFFF || (data == nullptr && size > 0)) return false;
@@ -99,8 +100,8 @@ bool Win32KeyStore::SetValue(Handle key, const char* name, ValueType type, const
                         static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
-bool Win32KeyStore::QueryValue(Handle key, const char* name, ValueType& type, void* data, std::size_t capacity,
-                               std::size_t& size) {
+bool Win32KeyStore::QueryValue(Handle key, const char* name, ValueType& type, void* data,
+                               std::size_t capacity, std::size_t& size) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Key k = Find(key);
   if (k == nullptr) return false;

@@ -80,8 +80,9 @@ bool Win32Processes::Start(const char* commandLine, const char* workingFolder, c
   }
   // Only the duplicate is inheritable: every other handle of the program is
   // made without inheritance.
-  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, shared != nullptr ? TRUE : FALSE,
-                                      CREATE_NEW_CONSOLE, nullptr, folder, &startup, &info);
+  const BOOL started =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, shared != nullptr ? TRUE : FALSE,
+                     CREATE_NEW_CONSOLE, nullptr, folder, &startup, &info);
   if (shared != nullptr) {
     SetEnvironmentVariableA(kInheritedVariable, nullptr);
     CloseHandle(shared);  // the child has its own copy now

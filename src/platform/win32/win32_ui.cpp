@@ -59,7 +59,9 @@ class Win32DialogView final : public DialogView {
  public:
   explicit Win32DialogView(HWND dialog) : dialog_(dialog) {}
 
-  void SetItemText(int id, const char* text) override { SetDlgItemTextA(dialog_, id, text != nullptr ? text : ""); }
+  void SetItemText(int id, const char* text) override {
+    SetDlgItemTextA(dialog_, id, text != nullptr ? text : "");
+  }
   Text GetItemText(int id) override {
     char text[Text::kSize] = {};
     GetDlgItemTextA(dialog_, id, text, sizeof text);
@@ -69,8 +71,12 @@ class Win32DialogView final : public DialogView {
     CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);
   }
   bool GetCheck(int id) override { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
-  void ShowItem(int id, bool shown) override { ShowWindow(GetDlgItem(dialog_, id), shown ? SW_SHOW : SW_HIDE); }
-  void EnableItem(int id, bool enabled) override { EnableWindow(GetDlgItem(dialog_, id), enabled ? TRUE : FALSE); }
+  void ShowItem(int id, bool shown) override {
+    ShowWindow(GetDlgItem(dialog_, id), shown ? SW_SHOW : SW_HIDE);
+  }
+  void EnableItem(int id, bool enabled) override {
+    EnableWindow(GetDlgItem(dialog_, id), enabled ? TRUE : FALSE);
+  }
   void ListClear(int id) override { SendDlgItemMessageA(dialog_, id, LVM_DELETEALLITEMS, 0, 0); }
   void ListSetRow(int id, int row, const char* col0, const char* col1) override {
     // A row that exists is replaced; any other goes at the end.
@@ -79,7 +85,8 @@ class Win32DialogView final : public DialogView {
       item.mask = LVIF_TEXT;
       item.iItem = Rows(id);
       item.pszText = const_cast<char*>("");
-      row = static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+      row = static_cast<int>(
+          SendDlgItemMessageA(dialog_, id, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
       if (row < 0) return;
     }
     ListSetCell(id, row, 0, col0);
@@ -90,7 +97,8 @@ class Win32DialogView final : public DialogView {
     LVITEMA cell{};
     cell.iSubItem = column;
     cell.pszText = const_cast<char*>(text != nullptr ? text : "");
-    SendDlgItemMessageA(dialog_, id, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    SendDlgItemMessageA(dialog_, id, LVM_SETITEMTEXTA, static_cast<WPARAM>(row),
+                        reinterpret_cast<LPARAM>(&cell));
   }
   Text ListCell(int id, int row, int column) override {
     if (!HasRow(id, row)) return Text();
@@ -99,7 +107,8 @@ class Win32DialogView final : public DialogView {
     cell.iSubItem = column;
     cell.pszText = text;
     cell.cchTextMax = sizeof text;
-    SendDlgItemMessageA(dialog_, id, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    SendDlgItemMessageA(dialog_, id, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                        reinterpret_cast<LPARAM>(&cell));
     return Text::Cut(text);
   }
   void ListSetColumn(int id, int column, const char* title, int widthPixels) override {
@@ -107,7 +116,8 @@ class Win32DialogView final : public DialogView {
     c.mask = LVCF_TEXT | LVCF_WIDTH;
     c.pszText = const_cast<char*>(title != nullptr ? title : "");
     c.cx = widthPixels;
-    SendDlgItemMessageA(dialog_, id, LVM_SETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+    SendDlgItemMessageA(dialog_, id, LVM_SETCOLUMNA, static_cast<WPARAM>(column),
+                        reinterpret_cast<LPARAM>(&c));
   }
   int ListRowsPerPage(int id) override {
     return static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_GETCOUNTPERPAGE, 0, 0));
@@ -117,7 +127,8 @@ class Win32DialogView final : public DialogView {
   }
   void ComboClear(int id) override { SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0); }
   void ComboAdd(int id, const char* entry) override {
-    SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry != nullptr ? entry : ""));
+    SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(entry != nullptr ? entry : ""));
   }
   Text ComboSelection(int id) override {
     const LRESULT at = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
@@ -138,8 +149,8 @@ class Win32DialogView final : public DialogView {
   void CenterOver(int x, int y, int width, int height) override {
     RECT r{};
     GetWindowRect(dialog_, &r);
-    SetWindowPos(dialog_, nullptr, x + (width - (r.right - r.left)) / 2, y + (height - (r.bottom - r.top)) / 2, 0,
-                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog_, nullptr, x + (width - (r.right - r.left)) / 2,
+                 y + (height - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void SetTimer(int periodMs) override {
     if (periodMs > 0) {
@@ -179,8 +190,8 @@ void AddListColumns(HWND list) {
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   RECT client{};
   GetClientRect(list, &client);
-  const int nameWidth = std::max(0, static_cast<int>(client.right - client.left) - kSizeColumnWidth -
-                                        GetSystemMetrics(SM_CXVSCROLL));
+  const int nameWidth = std::max(
+      0, static_cast<int>(client.right - client.left) - kSizeColumnWidth - GetSystemMetrics(SM_CXVSCROLL));
   const int widths[] = {nameWidth, kSizeColumnWidth};
   for (int column = 0; column < 2; ++column) {
     LVCOLUMNA c{};
@@ -229,8 +240,8 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
         LVHITTESTINFO hit{};
         hit.pt = click->ptAction;
-        const auto row = static_cast<int>(SendMessageA(header->hwndFrom, LVM_SUBITEMHITTEST, 0,
-                                                        reinterpret_cast<LPARAM>(&hit)));
+        const auto row = static_cast<int>(
+            SendMessageA(header->hwndFrom, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
         run->Handle([id, row](DialogHandler& h, DialogView& v) { h.OnListClick(v, id, row); });
       }
       return TRUE;

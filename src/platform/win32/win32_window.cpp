@@ -14,7 +14,6 @@ constexpr UINT kShowMessage = WM_APP + 1;
 constexpr UINT kRestoreMessage = WM_APP + 2;
 constexpr UINT kQuitMessage = WM_APP + 3;
 
-
 }  // namespace
 
 HRGN MakeRegion(const WindowRegion& region) {
@@ -47,7 +46,9 @@ HRGN MakeRegion(const WindowRegion& region) {
 }
 
 Win32Window::Win32Window(HINSTANCE instance)
-    : instance_(instance), mainThread_(GetCurrentThreadId()), wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+    : instance_(instance),
+      mainThread_(GetCurrentThreadId()),
+      wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
   // The message queue of the main thread exists from here on, so messages
   // posted to it before the window is made are kept.
   MSG msg;
@@ -65,8 +66,8 @@ Win32Window::~Win32Window() {
 bool Win32Window::Create(const WindowSpec& spec, WindowEvents& events) {
   events_ = &events;
   if (!spec.cursorFile.empty()) {
-    cursor_ = static_cast<HCURSOR>(LoadImageA(nullptr, spec.cursorFile.c_str(), IMAGE_CURSOR, 0, 0,
-                                              LR_LOADFROMFILE | LR_DEFAULTSIZE));
+    cursor_ = static_cast<HCURSOR>(
+        LoadImageA(nullptr, spec.cursorFile.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
     cursorOwned_ = cursor_ != nullptr;
   }
   if (cursor_ == nullptr) cursor_ = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
@@ -87,8 +88,9 @@ bool Win32Window::Create(const WindowSpec& spec, WindowEvents& events) {
   wc.lpszClassName = kClassName;
   if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
 
-  const HWND hwnd = CreateWindowExA(0, kClassName, spec.title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
-                                    spec.x, spec.y, spec.width, spec.height, nullptr, nullptr, instance_, this);
+  const HWND hwnd =
+      CreateWindowExA(0, kClassName, spec.title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, spec.x,
+                      spec.y, spec.width, spec.height, nullptr, nullptr, instance_, this);
   if (hwnd == nullptr) return false;
   // The class is registered once a process: the cursor and the icon are
   // this window's own.
@@ -151,7 +153,8 @@ void Win32Window::Show() {
 }
 
 void Win32Window::Present(const FrameView& frame) {
-  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 3) return;
+  if (frame.pixels == nullptr || frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 3)
+    return;
   const std::size_t row = static_cast<std::size_t>(frame.width) * 3;
   const std::size_t padded = (row + 3) & ~std::size_t{3};
   {

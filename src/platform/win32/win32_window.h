@@ -64,7 +64,7 @@ class Win32Window final : public Window {
 
   const HINSTANCE instance_;
   const DWORD mainThread_;
-  const HANDLE wake_;  // an auto-reset event the loop waits on beside its messages
+  const HANDLE wake_;           // an auto-reset event the loop waits on beside its messages
   bool trackingLeave_ = false;  // main thread: a WM_MOUSELEAVE is asked for
   std::atomic<HWND> hwnd_{nullptr};
   WindowEvents* events_ = nullptr;  // main thread

@@ -190,7 +190,6 @@
 
 #include "platform_headers.h"  // every header below src/platform and src/core, made by the build
 
-
 namespace ostrel::platform {
 namespace {
 

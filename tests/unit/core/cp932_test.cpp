@@ -49,7 +49,7 @@ TEST(Cp932, ReportsWhatCannotBeConverted) {
   EXPECT_FALSE(Utf8ToCp932("ab\xC3\xA9", out));  // é has no CP932 code
   EXPECT_EQ(out, "ab");
   EXPECT_FALSE(Utf8ToCp932("\xF0\x9F\x98\x80", out));
-  EXPECT_FALSE(Utf8ToCp932("\xFF", out));  // not UTF-8 at all
+  EXPECT_FALSE(Utf8ToCp932("\xFF", out));       // not UTF-8 at all
   EXPECT_FALSE(Cp932ToUtf8("a\x81\x20", out));  // lead byte with no valid trail
   EXPECT_EQ(out, "a");
   EXPECT_FALSE(Cp932ToUtf8("a\x83", out));  // cut in the middle of a character
@@ -60,16 +60,14 @@ TEST(Cp932, ReportsWhatCannotBeConverted) {
   }
   EXPECT_TRUE(Cp932ToUtf8("\x81\x80", out));  // 0x80 as a trail byte is a character: ÷
   EXPECT_EQ(out, "÷");
-  EXPECT_FALSE(Utf8ToCp932("\xC2\x80", out));        // U+0080
-  EXPECT_FALSE(Utf8ToCp932("\xEF\xA3\xB0", out));    // U+F8F0
+  EXPECT_FALSE(Utf8ToCp932("\xC2\x80", out));      // U+0080
+  EXPECT_FALSE(Utf8ToCp932("\xEF\xA3\xB0", out));  // U+F8F0
 
   EXPECT_EQ(Cp932ToUtf8Lossy("a\x81\x20z"), "a? z");
   EXPECT_EQ(Cp932ToUtf8Lossy("\x83\x5A\x83"), "セ?");
 }
 
-TEST(Cp932, MessageLiteralsBecomeCp932Text) {
-  EXPECT_EQ(Msg("セーブ"), "\x83\x5A\x81\x5B\x83\x75");
-}
+TEST(Cp932, MessageLiteralsBecomeCp932Text) { EXPECT_EQ(Msg("セーブ"), "\x83\x5A\x81\x5B\x83\x75"); }
 
 }  // namespace
 }  // namespace ostrel

@@ -42,9 +42,8 @@ TEST(JoinPath, JoinsWithABackslashAndRefusesWhatDoesNotFit) {
     bool fits;
   };
   // parent + "\" + child must leave room for the terminating zero.
-  const Case cases[] = {{100, 158, true}, {258, 0, true},  {0, 258, true},
-                        {100, 159, false}, {259, 0, false}, {0, 259, false},
-                        {300, 1, false}};
+  const Case cases[] = {{100, 158, true}, {258, 0, true},  {0, 258, true}, {100, 159, false},
+                        {259, 0, false},  {0, 259, false}, {300, 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.parent) + " + " + std::to_string(c.child));
     Path p;

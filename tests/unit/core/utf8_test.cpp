@@ -28,15 +28,15 @@ TEST(DecodeUtf8, TakesWellFormedSequencesAndRefusesTheRest) {
       {"\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
       {"\xE3\x81\x82z", 3, 0x3042},  // only the first character
       {"", 0, 0},
-      {"\x80", 0, 0},              // a continuation byte on its own
-      {"\xC1\xBF", 0, 0},          // overlong forms
+      {"\x80", 0, 0},      // a continuation byte on its own
+      {"\xC1\xBF", 0, 0},  // overlong forms
       {"\xE0\x9F\xBF", 0, 0},
       {"\xF0\x8F\xBF\xBF", 0, 0},
-      {"\xED\xA0\x80", 0, 0},      // surrogates
+      {"\xED\xA0\x80", 0, 0},  // surrogates
       {"\xED\xBF\xBF", 0, 0},
       {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
       {"\xF8\x88\x80\x80\x80", 0, 0},
-      {"\xE3\x81", 0, 0},          // cut short
+      {"\xE3\x81", 0, 0},  // cut short
       {"\xE3\x81z", 0, 0},
   };
   for (const Case& c : cases) {

@@ -149,12 +149,14 @@ class FakeView : public platform::DialogView {
   }
   void ListDeleteRow(int id, int row) override {
     Control* c = Find(id);
-    if (c != nullptr && row >= 0 && static_cast<std::size_t>(row) < c->rows.size()) c->rows.erase(c->rows.begin() + row);
+    if (c != nullptr && row >= 0 && static_cast<std::size_t>(row) < c->rows.size())
+      c->rows.erase(c->rows.begin() + row);
   }
   void ListSetCell(int id, int row, int column, const char* text) override {
     Control* c = Find(id);
     if (c == nullptr || row < 0 || static_cast<std::size_t>(row) >= c->rows.size()) return;
-    (column == 0 ? c->rows[static_cast<std::size_t>(row)].first : c->rows[static_cast<std::size_t>(row)].second) = text;
+    (column == 0 ? c->rows[static_cast<std::size_t>(row)].first
+                 : c->rows[static_cast<std::size_t>(row)].second) = text;
   }
   Text ListCell(int id, int row, int column) override {
     Control* c = Find(id);
@@ -188,7 +190,9 @@ class FakeView : public platform::DialogView {
     }
     handler.OnCommand(*this, id);
   }
-  void ClickRow(platform::DialogHandler& handler, int list, int row) { handler.OnListClick(*this, list, row); }
+  void ClickRow(platform::DialogHandler& handler, int list, int row) {
+    handler.OnListClick(*this, list, row);
+  }
 
   // What it shows, as UTF-8.
   std::string Item(int id) { return Find(id) ? Utf8(std::string_view(Find(id)->text)) : "<none>"; }
@@ -236,7 +240,8 @@ class PlayedUi : public platform::Ui {
   void On(const std::string& name, Play play) { plays[name].push_back(std::move(play)); }
 
   platform::BoxAnswer ShowMessageBox(const platform::BoxRequest& r) override {
-    boxes.push_back({Utf8(std::string_view(r.text)), Utf8(std::string_view(r.caption)), r.icon, r.buttons, r.defaultNo});
+    boxes.push_back(
+        {Utf8(std::string_view(r.text)), Utf8(std::string_view(r.caption)), r.icon, r.buttons, r.defaultNo});
     if (onBox) onBox(boxes.back());
     if (!answers.empty()) {
       const platform::BoxAnswer a = answers.front();
@@ -324,6 +329,5 @@ struct DialogWorld {
   test::FakeFonts fonts;
   platform::Services services{files, *reg.store, clock, window, ui, processes, directx, log, fonts};
 };
-
 
 }  // namespace ostrel::dialogs::testing

@@ -32,9 +32,9 @@ class HeadlessFlowTest : public ::testing::Test {
     ASSERT_NE(transcript, nullptr) << error;
     session = std::make_unique<platform::headless::HeadlessSession>(std::move(transcript), settings, nullptr,
                                                                     [this](int code) { terminated = code; });
-    services = std::make_unique<platform::Services>(platform::Services{
-        world.files, *world.reg.store, world.clock, world.window, session->ui(), world.processes, world.directx,
-        world.log, world.fonts});
+    services = std::make_unique<platform::Services>(
+        platform::Services{world.files, *world.reg.store, world.clock, world.window, session->ui(),
+                           world.processes, world.directx, world.log, world.fonts});
   }
   // The transcript's events after the script has ended, times taken off.
   std::vector<std::string> Events() {

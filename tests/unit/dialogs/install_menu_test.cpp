@@ -127,7 +127,8 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   EXPECT_EQ(world.files.freeQueries.back(), "C:\\");
   const GameEntry& a = app().TitleTable[0];
   const GameEntry& b = app().TitleTable[1];
-  EXPECT_EQ((std::array<int, 6>{a.gameStatus, a.voiceStatus, a.bgmStatus, b.gameStatus, b.voiceStatus, b.bgmStatus}),
+  EXPECT_EQ((std::array<int, 6>{a.gameStatus, a.voiceStatus, a.bgmStatus, b.gameStatus, b.voiceStatus,
+                                b.bgmStatus}),
             (std::array<int, 6>{1, 1, 1, 1, 0, 1}));
   FakeView& summary = world.ui.views.at("F_MSG");
   EXPECT_EQ(summary.Item(platform::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
@@ -173,8 +174,9 @@ TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
     world.files.freeBytes = (2ull * kGameUnits + 1000 - 1) * 1000 + 999;  // one unit short
     view.Click(menu, kDialogOk);
     EXPECT_FALSE(view.result.has_value());
-    EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{
-                                       "インストール先の空きディスク領域が足りません、3.77Ｇバイト以上の空き領域が必要です。"});
+    EXPECT_EQ(world.ui.BoxTexts(),
+              std::vector<std::string>{
+                  "インストール先の空きディスク領域が足りません、3.77Ｇバイト以上の空き領域が必要です。"});
     world.files.freeBytes = (2ull * kGameUnits + 1000) * 1000;  // just enough
     view.Click(menu, kDialogOk);
   });
@@ -269,8 +271,8 @@ TEST_F(InstallMenuTest, TheBrowserReplacesTheFolderOnlyWhenAFolderIsChosen) {
     view.Click(menu, platform::kInstMenuBrowse);
     EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\typed");
   });
-  EXPECT_EQ(world.ui.browseTitles,
-            (std::vector<std::string>{"インストール先を選択して下さい。", "インストール先を選択して下さい。"}));
+  EXPECT_EQ(world.ui.browseTitles, (std::vector<std::string>{"インストール先を選択して下さい。",
+                                                             "インストール先を選択して下さい。"}));
 }
 
 TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
@@ -296,7 +298,8 @@ TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
       }
       view.pointer = platform::kInstMenuCustom;
       menu.OnTimer(view);
-      EXPECT_EQ(help(view), t == &platform::InstMenuTemplate() ? "インストールするゲームの内容を選択できます" : "");
+      EXPECT_EQ(help(view),
+                t == &platform::InstMenuTemplate() ? "インストールするゲームの内容を選択できます" : "");
       const std::size_t written = view.items.size();
       menu.OnTimer(view);
       EXPECT_EQ(view.items.size(), written);  // unchanged: not written again

@@ -179,7 +179,8 @@ TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
   // Installed with whatever data it has; a part without data is 0.
   EXPECT_EQ((std::array<int, 3>{hidden.gameStatus, hidden.voiceStatus, hidden.bgmStatus}),
             (std::array<int, 3>{1, 0, 1}));
-  EXPECT_EQ((std::array<int, 3>{shown.gameStatus, shown.voiceStatus, shown.bgmStatus}), (std::array<int, 3>{1, 1, 0}));
+  EXPECT_EQ((std::array<int, 3>{shown.gameStatus, shown.voiceStatus, shown.bgmStatus}),
+            (std::array<int, 3>{1, 1, 0}));
 }
 
 TEST_F(SelectionTest, EverythingInstalledOffersNothingAndOnlyCancelLeaves) {
@@ -211,7 +212,9 @@ TEST_F(SelectionTest, TheNameColumnMakesRoomForAScrollBarFromTwoRowsBeyondThePag
 }
 
 TEST_F(SelectionTest, OkWritesTheChoicesInTableOrder) {
-  Titles({{"一", 500, 300}, {"隠", 0, 0, kRequiredHidden, kNotInstalled, kNotInstalled, 2}, {"三", 0, 300},
+  Titles({{"一", 500, 300},
+          {"隠", 0, 0, kRequiredHidden, kNotInstalled, kNotInstalled, 2},
+          {"三", 0, 300},
           {"済", 500, 300, kInstalled, kInstalled, kInstalled, 2}});
   Open();
   Click(0);  // the first title off

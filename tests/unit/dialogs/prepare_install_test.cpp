@@ -24,7 +24,8 @@ class PrepareInstallTest : public ::testing::Test {
   // mark is disc.id.
   void Ini(const std::vector<std::string>& titles, const std::string& main = "DISK_MARK=disc.id\n") {
     std::string ini = "[M_install]\nInstNo_COUNT=" + std::to_string(titles.size()) + "\n" + main;
-    for (std::size_t i = 0; i < titles.size(); ++i) ini += "InstNo_" + std::to_string(i) + "=T" + std::to_string(i) + "\n";
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      ini += "InstNo_" + std::to_string(i) + "=T" + std::to_string(i) + "\n";
     for (std::size_t i = 0; i < titles.size(); ++i) {
       ini += "[T" + std::to_string(i) + "]\nGAME_NO=" + std::to_string(i + 1) + "\n" + titles[i];
     }
@@ -139,15 +140,17 @@ TEST_F(PrepareInstallTest, TheDestinationMustBeALocalHardDisk) {
 TEST_F(PrepareInstallTest, AnEarlierInstallWithoutAPathFailsTheDriveCheck) {
   Additional("");
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"インストール先のドライブが認識出来ませんでした。"});
+  EXPECT_EQ(world.ui.BoxTexts(),
+            std::vector<std::string>{"インストール先のドライブが認識出来ませんでした。"});
 }
 
 TEST_F(PrepareInstallTest, AnAdditionalInstallWithoutRoomIsNotPrepared) {
   Additional("C:\\Games");
   world.files.freeBytes = 299'999;
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{
-                                     "インストール先の空きディスク領域が足りません、0Ｍバイト以上の空き領域が必要です。"});
+  EXPECT_EQ(world.ui.BoxTexts(),
+            std::vector<std::string>{
+                "インストール先の空きディスク領域が足りません、0Ｍバイト以上の空き領域が必要です。"});
   EXPECT_EQ(world.app.InstallBusy.load(), 0);
   Additional("C:\\Games");
   world.files.freeBytes = 300'000;  // room equal to need is room

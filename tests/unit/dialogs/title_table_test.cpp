@@ -21,16 +21,11 @@ TEST(SizeText, BothFormsAtTheBoundaries) {
     const char* narrow;
   };
   const Case cases[] = {
-      {0, "     0 ＭＢ", "     0 MB"},
-      {999, "     0 ＭＢ", "     0 MB"},
-      {1000, "     1 ＭＢ", "     1 MB"},
-      {999999, "   999 ＭＢ", "   999 MB"},
-      {1000000, "  1.00 ＧＢ", "  1.00 GB"},
-      {1234567, "  1.23 ＧＢ", "  1.23 GB"},
-      {1500000, "  1.50 ＧＢ", "  1.50 GB"},
-      {1885768, "  1.88 ＧＢ", "  1.88 GB"},
-      {1009999, "  1.00 ＧＢ", "  1.00 GB"},
-      {4294967295u, "4294.96 ＧＢ", "4294.96 GB"},
+      {0, "     0 ＭＢ", "     0 MB"},       {999, "     0 ＭＢ", "     0 MB"},
+      {1000, "     1 ＭＢ", "     1 MB"},    {999999, "   999 ＭＢ", "   999 MB"},
+      {1000000, "  1.00 ＧＢ", "  1.00 GB"}, {1234567, "  1.23 ＧＢ", "  1.23 GB"},
+      {1500000, "  1.50 ＧＢ", "  1.50 GB"}, {1885768, "  1.88 ＧＢ", "  1.88 GB"},
+      {1009999, "  1.00 ＧＢ", "  1.00 GB"}, {4294967295u, "4294.96 ＧＢ", "4294.96 GB"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8(SizeText(c.units)), c.wide) << c.units;
@@ -69,7 +64,8 @@ TEST(CheckRoom, EqualIsRoomAndTheMessageSaysWhatIsNeeded) {
   const Case cases[] = {
       {0, 0, nullptr},
       {1885768, 1885768, nullptr},
-      {1885767, 1885768, "インストール先の空きディスク領域が足りません、1.88Ｇバイト以上の空き領域が必要です。"},
+      {1885767, 1885768,
+       "インストール先の空きディスク領域が足りません、1.88Ｇバイト以上の空き領域が必要です。"},
       {0, 2500000, "インストール先の空きディスク領域が足りません、2.50Ｇバイト以上の空き領域が必要です。"},
       {0, 999999, "インストール先の空きディスク領域が足りません、999Ｍバイト以上の空き領域が必要です。"},
       {0, 1000000, "インストール先の空きディスク領域が足りません、1.00Ｇバイト以上の空き領域が必要です。"},
@@ -152,7 +148,7 @@ TEST_F(TitleTableTest, RefreshReadsTheMarksAndInstallOn) {
   reg.Mark("Prod\\A", "Install KOE", 1);
   reg.Mark("Prod\\A", "Install BGM", 2);
   reg.Mark("Prod\\Menu", "Install GAME2", 2);
-  reg.Mark("Prod", "Install KOE", 1);     // B has no folder: its marks are in Prod
+  reg.Mark("Prod", "Install KOE", 1);  // B has no folder: its marks are in Prod
   reg.Mark("Prod\\Menu", "Install GAME5", 1);
   reg.Mark("Prod\\E", "Install KOE", 255);
   ASSERT_TRUE(LoadTitleTable(app, profile));

@@ -24,9 +24,11 @@ class UninstallTest : public ::testing::Test {
   // product's marks live in the company key.
   void Ini(const std::vector<std::string>& titles, const std::string& main = "") {
     std::string ini = "[M_install]\nInstNo_COUNT=" + std::to_string(titles.size()) + "\n" + main;
-    for (std::size_t i = 0; i < titles.size(); ++i) ini += "InstNo_" + std::to_string(i) + "=" + Name(i) + "\n";
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      ini += "InstNo_" + std::to_string(i) + "=" + Name(i) + "\n";
     for (std::size_t i = 0; i < titles.size(); ++i) {
-      ini += "[" + Name(i) + "]\nGAME_NO=" + std::to_string(i + 1) + "\nGAME_TITLE=" + Name(i) + "\n" + titles[i];
+      ini += "[" + Name(i) + "]\nGAME_NO=" + std::to_string(i + 1) + "\nGAME_TITLE=" + Name(i) + "\n" +
+             titles[i];
     }
     world.Ini(ini);
     world.reg.String("", "Path", "C:\\Games");
@@ -43,7 +45,9 @@ class UninstallTest : public ::testing::Test {
     return {t.gameStatus, t.voiceStatus, t.bgmStatus};
   }
   // Plays U_INS with play, keeping its view for the test.
-  void Play(std::function<void(platform::DialogHandler&, FakeView&)> play) { world.ui.On("U_INS", std::move(play)); }
+  void Play(std::function<void(platform::DialogHandler&, FakeView&)> play) {
+    world.ui.On("U_INS", std::move(play));
+  }
   FakeView& View() { return world.ui.views.at("U_INS"); }
 
   DialogWorld world;
@@ -110,8 +114,9 @@ TEST_F(UninstallTest, RequiredTitlesCannotGoWhileAnOptionalOneStays) {
   Installed(2);
   world.app.FreeUnits = 1000000;
   Play([&](platform::DialogHandler& h, FakeView& v) {
-    EXPECT_EQ(v.RowTexts(kUninstallList), (Rows{"● A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール",
-                                                 "", "■ B", "┗■ ＢＧＭのアンインストール"}));
+    EXPECT_EQ(v.RowTexts(kUninstallList),
+              (Rows{"● A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール", "", "■ B",
+                    "┗■ ＢＧＭのアンインストール"}));
     EXPECT_EQ(v.Item(platform::kUninstallTotal), "  3.77 ＧＢ");
     v.ClickRow(h, kUninstallList, 4);  // keep B
     EXPECT_EQ(v.RowTexts(kUninstallList)[4], "□ B");
@@ -125,8 +130,9 @@ TEST_F(UninstallTest, RequiredTitlesCannotGoWhileAnOptionalOneStays) {
     v.Click(h, platform::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_EQ(world.ui.BoxTexts(),
-            std::vector<std::string>{"「●」のゲームは「■」のゲームを残してアンインストールすることは出来ません"});
+  EXPECT_EQ(
+      world.ui.BoxTexts(),
+      std::vector<std::string>{"「●」のゲームは「■」のゲームを残してアンインストールすることは出来ません"});
   EXPECT_EQ(world.ui.boxes[0].caption, "アンインストール");
   EXPECT_EQ(Status(0), (Bytes{0, 1, 1}));
   EXPECT_EQ(Status(1), (Bytes{1, 2, 1}));
@@ -151,8 +157,8 @@ TEST_F(UninstallTest, DeselectingAPartKeepsItsTitleAndSelectingTheTitleTakesEver
     EXPECT_EQ(v.RowTexts(kUninstallList)[0], "□ A");
     EXPECT_EQ(v.Sizes(kUninstallList)[0], "     0 MB");
     v.ClickRow(h, kUninstallList, 0);  // the title takes the music along
-    EXPECT_EQ(v.RowTexts(kUninstallList), (Rows{"■ A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール",
-                                                 "", "■ B"}));
+    EXPECT_EQ(v.RowTexts(kUninstallList),
+              (Rows{"■ A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール", "", "■ B"}));
     EXPECT_EQ(world.app.OverallNeededUnits.load(), all);
     EXPECT_EQ(v.Sizes(kUninstallList)[0], "  1.88 GB");
     v.ClickRow(h, kUninstallList, 3);  // the separator: nothing
@@ -216,7 +222,8 @@ TEST_F(UninstallTest, OnlyHiddenTitlesInstalledAsksForAForcedUninstallAtOnce) {
     EXPECT_EQ(Prepare(), answer == BoxAnswer::Yes ? 1 : 0);
     world.ui.plays.clear();
     ASSERT_EQ(world.ui.boxes.size(), 1u);
-    EXPECT_EQ(world.ui.boxes[0].text, "インストール情報が壊れている可能性があります、強制的なアンインストールを試しますか？");
+    EXPECT_EQ(world.ui.boxes[0].text,
+              "インストール情報が壊れている可能性があります、強制的なアンインストールを試しますか？");
     EXPECT_EQ(world.ui.boxes[0].caption, "アンインストール");
     EXPECT_EQ(world.ui.boxes[0].buttons, platform::BoxButtons::YesNo);
   }

@@ -223,11 +223,9 @@ TEST_F(CopyWorkerTest, TheDiscIsFoundByItsNamesLengthOfTheMark) {
     int result;
   };
   const Case cases[] = {
-      {"DISC1", "DISC1", 1},
-      {"DISC1 and more", "DISC1", 1},  // only the name's length is compared
-      {"DISC", "DISC1", 0},            // content shorter than the name
-      {"disc1", "DISC1", 0},
-      {"", "DISC1", 0},
+      {"DISC1", "DISC1", 1}, {"DISC1 and more", "DISC1", 1},  // only the name's length is compared
+      {"DISC", "DISC1", 0},                                   // content shorter than the name
+      {"disc1", "DISC1", 0}, {"", "DISC1", 0},
       {"anything", "", 1},  // an empty name: any mark that opens
   };
   for (const Case& c : cases) {
@@ -262,15 +260,16 @@ TEST(EstimateTest, SecondsLeftAtTheAverageRateSoFar) {
     std::uint32_t needed, done, elapsed, left;
   };
   const Case cases[] = {
-      {1000, 100, 9, 90},    // 10 units a second, 900 to go
-      {1000, 1000, 5, 0},    // nothing left
-      {1000, 1200, 5, 0},    // more copied than announced
-      {1000, 9, 9, 0},       // below one unit a second: no rate yet
-      {1000, 10, 9, 990},    // exactly one unit a second
+      {1000, 100, 9, 90},  // 10 units a second, 900 to go
+      {1000, 1000, 5, 0},  // nothing left
+      {1000, 1200, 5, 0},  // more copied than announced
+      {1000, 9, 9, 0},     // below one unit a second: no rate yet
+      {1000, 10, 9, 990},  // exactly one unit a second
       {0xFFFFFFFFu, 1, 0, 0xFFFFFFFEu},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EstimateSecondsLeft(c.needed, c.done, c.elapsed), c.left) << c.needed << " " << c.done << " " << c.elapsed;
+    EXPECT_EQ(EstimateSecondsLeft(c.needed, c.done, c.elapsed), c.left)
+        << c.needed << " " << c.done << " " << c.elapsed;
   }
 }
 

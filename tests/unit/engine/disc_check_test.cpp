@@ -39,7 +39,8 @@ TEST_F(DiscCheckTest, APresentDiscIsNotAskedFor) {
 TEST_F(DiscCheckTest, YesTriesAgainUntilTheDiscIsBack) {
   Answers({BoxAnswer::Yes, BoxAnswer::Yes}, 2);
   EnsureDiscPresent(app, services);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ディスクを正しくセットして下さい", "ディスクを正しくセットして下さい"}));
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ディスクを正しくセットして下さい",
+                                                  "ディスクを正しくセットして下さい"}));
   EXPECT_EQ(app.QuitRequested.load(), 0);
   EXPECT_EQ(window.sentCloses.load(), 0);
 }
@@ -48,8 +49,9 @@ TEST_F(DiscCheckTest, NoThenNoAsksAgainAndNoThenYesLeavesForGood) {
   app.InstallBusy.store(2);
   Answers({BoxAnswer::No, BoxAnswer::No, BoxAnswer::No, BoxAnswer::Yes});
   EnsureDiscPresent(app, services);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ディスクを正しくセットして下さい", "インストーラを終了しますか？",
-                                                  "ディスクを正しくセットして下さい", "インストーラを終了しますか？"}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{"ディスクを正しくセットして下さい", "インストーラを終了しますか？",
+                                      "ディスクを正しくセットして下さい", "インストーラを終了しますか？"}));
   EXPECT_EQ(app.QuitRequested.load(), 1);
   EXPECT_EQ(app.InstallBusy.load(), 0);
   EXPECT_EQ(window.sentCloses.load(), 1);
@@ -78,7 +80,8 @@ TEST_F(DiscCheckTest, WithoutAViewerNotepadGetsTheQuotedPath) {
   Write("d/My Disc/setup_res/readme.txt", "text");
   ui.viewer = false;
   OpenDocument(app, services);
-  EXPECT_EQ(processes.Started(), (std::vector<std::string>{"NOTEPAD.EXE \"D:\\My Disc\\setup_res\\readme.txt\""}));
+  EXPECT_EQ(processes.Started(),
+            (std::vector<std::string>{"NOTEPAD.EXE \"D:\\My Disc\\setup_res\\readme.txt\""}));
   processes.succeed = false;
   OpenDocument(app, services);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"「NOTEPAD.EXE」を起動できませんでした。"}));
@@ -86,7 +89,8 @@ TEST_F(DiscCheckTest, WithoutAViewerNotepadGetsTheQuotedPath) {
 
 TEST_F(DiscCheckTest, AMissingDocumentIsNamed) {
   OpenDocument(app, services);
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"D:\\My Disc\\setup_res\\readme.txt\nファイルが見つかりません。"}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{"D:\\My Disc\\setup_res\\readme.txt\nファイルが見つかりません。"}));
   // An empty DOCUMENT names the folder, which is no document either.
   Write("c/ini/install.ini", "[M_install]\n");
   std::filesystem::create_directories(Host("d/My Disc/setup_res"));

@@ -90,7 +90,8 @@ class ScriptedUi final : public platform::Ui {
       // filling the memory.
       if (texts_.size() >= kMaxBoxes) {
         ADD_FAILURE() << "more than " << kMaxBoxes << " message boxes; the last: " << text;
-        return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::No;
+        return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok
+                                                           : platform::BoxAnswer::No;
       }
       texts_.push_back(text);
       responder = responder_;
@@ -166,7 +167,7 @@ class HookedFiles final : public test::ForwardingFiles {
     std::string holdAfterFirstChunk;  // drive-form path whose read is held
     bool held = false;                // the read is being held
     bool release = false;
-    std::int64_t writeBudget = -1;  // bytes the disk still takes; -1: no limit
+    std::int64_t writeBudget = -1;    // bytes the disk still takes; -1: no limit
     bool permissionsUnknown = false;  // no file can tell its permissions
   };
   Hooks hooks;
@@ -218,8 +219,9 @@ class HookedFiles final : public test::ForwardingFiles {
       std::lock_guard<std::mutex> lock(hooks.mutex);
       hold = mode == platform::OpenMode::Read && hooks.holdAfterFirstChunk == path;
     }
-    return std::make_unique<HookedFile>(std::move(file), hooks, hold,
-                                        mode == platform::OpenMode::CreateAlways || mode == platform::OpenMode::Replace);
+    return std::make_unique<HookedFile>(
+        std::move(file), hooks, hold,
+        mode == platform::OpenMode::CreateAlways || mode == platform::OpenMode::Replace);
   }
   bool Copy(const char* from, const char* to, bool failIfExists) override {
     {
@@ -262,7 +264,8 @@ class EngineTest : public ::testing::Test {
       if (name.empty()) continue;
       bool found = false;
       char sub[256];
-      for (std::uint32_t i = 0; !found && store->EnumSubKey(key, i, sub, sizeof sub); ++i) found = name == sub;
+      for (std::uint32_t i = 0; !found && store->EnumSubKey(key, i, sub, sizeof sub); ++i)
+        found = name == sub;
       const KeyStore::Handle next = found ? store->CreateKey(key, name.c_str()) : KeyStore::kNone;
       if (key != KeyStore::kCurrentUser) store->CloseKey(key);
       if (next == KeyStore::kNone) return KeyStore::kNone;

@@ -42,8 +42,9 @@ class IniPathsTest : public ::testing::Test {
 };
 
 TEST_F(IniPathsTest, AFileNameOutsideTheTitlesFolderIsRefusedWithItsSectionAndKey) {
-  const std::string outside = "install.ini の [T1] の FILE_NAME00 が、ディスクかインストール先のフォルダの外を"
-                              "指しています。絶対パス、ドライブ名、「..」は使えません。";
+  const std::string outside =
+      "install.ini の [T1] の FILE_NAME00 が、ディスクかインストール先のフォルダの外を"
+      "指しています。絶対パス、ドライブ名、「..」は使えません。";
   for (const char* value : {"..\\..\\boot.ini", "C:\\boot.ini", "C:boot.ini", "\\boot.ini", "data/../../x"}) {
     EXPECT_EQ(Problem(std::string("FILE_NAME00=") + value), outside) << value;
   }

@@ -33,7 +33,11 @@ class InstallLogTest : public testing::EngineTest {
 
 TEST_F(InstallLogTest, ThreeEntriesAreTheCountAndThreeZeroEndedPaths) {
   WriteRun({"a.exe", "data\\b.dat", "voice\\c.ogg"});
-  EXPECT_EQ(Bytes(), "\x03\0\0\0"s "a.exe\0"s "data\\b.dat\0"s "voice\\c.ogg\0"s);
+  EXPECT_EQ(Bytes(),
+            "\x03\0\0\0"s
+            "a.exe\0"s
+            "data\\b.dat\0"s
+            "voice\\c.ogg\0"s);
   EXPECT_EQ(Bytes().size(), 4u + 5 + 10 + 11 + 3);
   EXPECT_EQ(ReadLogCount(files, kLog), 3u);
   EXPECT_EQ(Read(), (Entries{"a.exe", "data\\b.dat", "voice\\c.ogg"}));

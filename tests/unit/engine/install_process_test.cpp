@@ -114,7 +114,7 @@ TEST_F(InstallTest, AnInstallNotPreparedIsRefused) {
 
 TEST_F(InstallTest, CountsBeyondTheJobAreRefusedBeforeAnythingIsMarkedOrCopied) {
   struct Case {
-    std::string line;    // replaces a line of T1's section
+    std::string line;  // replaces a line of T1's section
     std::string with;
     bool voice;
     std::string message;
@@ -303,7 +303,8 @@ TEST_F(DirectXTest, ASetupThatCannotStartIsNamedAndTheInstallEndsAsUsual) {
   processes.succeed = false;
   EXPECT_EQ(Run(), 1);
   const auto texts = ui.Texts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "「D:\\dx\\setup.exe」を起動できませんでした。"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "「D:\\dx\\setup.exe」を起動できませんでした。"),
+            texts.end());
   EXPECT_EQ(window.sentCloses.load(), 0);
   EXPECT_EQ(texts.back(), "done");
 }

@@ -116,7 +116,9 @@ class ProductTest : public EngineTest {
   }
   std::string Installed(const std::string& rest) const { return Read("c/Games/Studio/" + rest); }
   bool InstalledExists(const std::string& rest) const { return Exists("c/Games/Studio/" + rest); }
-  std::uint32_t GameMark(int gameNo) { return Mark("Product\\Menu", ("Install GAME" + std::to_string(gameNo)).c_str()); }
+  std::uint32_t GameMark(int gameNo) {
+    return Mark("Product\\Menu", ("Install GAME" + std::to_string(gameNo)).c_str());
+  }
 };
 
 }  // namespace ostrel::engine::testing

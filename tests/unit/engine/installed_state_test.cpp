@@ -108,9 +108,7 @@ TEST_F(ScanTest, TheStateFollowsTheMarks) {
         {"Prod", "Install BGM", 1}},
        1},
       {"both games, the first without its voice",
-       {{"Prod\\Menu", "Install GAME1", 1},
-        {"Prod\\Menu", "Install GAME2", 1},
-        {"Prod", "Install BGM", 1}},
+       {{"Prod\\Menu", "Install GAME1", 1}, {"Prod\\Menu", "Install GAME2", 1}, {"Prod", "Install BGM", 1}},
        2},
       {"the second's music mark is in the product key, not a key of its own",
        {{"Prod\\Menu", "Install GAME1", 1},
@@ -164,9 +162,9 @@ TEST_F(ScanTest, NothingInstalledKeepsKeysThatStillHaveSubKeys) {
 }
 
 TEST_F(ScanTest, NoTitleCountKeepsTheStateAndDeletesNothing) {
-  for (const char* ini : {"[M_install]\nREGPATH_PRODUCT=Prod\n",
-                          "[M_install]\nREGPATH_PRODUCT=Prod\nInstNo_COUNT=0\n",
-                          "[M_install]\nREGPATH_PRODUCT=Prod\nInstNo_COUNT=-3\n"}) {
+  for (const char* ini :
+       {"[M_install]\nREGPATH_PRODUCT=Prod\n", "[M_install]\nREGPATH_PRODUCT=Prod\nInstNo_COUNT=0\n",
+        "[M_install]\nREGPATH_PRODUCT=Prod\nInstNo_COUNT=-3\n"}) {
     SCOPED_TRACE(ini);
     Ini(ini);
     app.InstalledState = 2;

@@ -123,7 +123,11 @@ TEST_F(UninstallTest, AVoiceRemovalTakesOnlyItsOwnFolderAndRewritesTheLog) {
   EXPECT_TRUE(InstalledExists("T1/voiceover.txt"));
   EXPECT_TRUE(InstalledExists("T1/t1.exe"));
   EXPECT_EQ(Read("c/Games/Studio/T1/install.log"),
-            "\x04\0\0\0"s "t1.exe\0"s "data\\a.bin\0"s "voice2\\x.ogg\0"s "voiceover.txt\0"s);
+            "\x04\0\0\0"s
+            "t1.exe\0"s
+            "data\\a.bin\0"s
+            "voice2\\x.ogg\0"s
+            "voiceover.txt\0"s);
   EXPECT_EQ(Mark("Product\\T1", "Install KOE"), 0u);
   EXPECT_EQ(GameMark(1), 1u);
   EXPECT_EQ(app.InstalledState.load(), 2);
@@ -136,8 +140,8 @@ TEST_F(UninstallTest, EntriesThatPointOutsideTheTitlesFolderAreNeverDeleted) {
   Write("c/Games/Studio/T1/data/inner.txt", "ours");
   InstallLogWriter writer;
   ASSERT_TRUE(writer.Open(files, "C:\\Games\\Studio\\T1\\install.log"));
-  for (const char* entry : {"..\\..\\..\\outside.txt", "C:\\outside.txt", "\\outside.txt", "data\\..\\..\\T2keep.txt",
-                            "../T2keep.txt", "data\\inner.txt"}) {
+  for (const char* entry : {"..\\..\\..\\outside.txt", "C:\\outside.txt", "\\outside.txt",
+                            "data\\..\\..\\T2keep.txt", "../T2keep.txt", "data\\inner.txt"}) {
     writer.Append(entry);
   }
   writer.Finish();
@@ -156,7 +160,8 @@ TEST_F(UninstallTest, AMissingLogIsReportedOnlyForAnInstalledGame) {
   Choose(0, 1, 0, 0);
   SetMark("Product\\Menu", "Install GAME1", 1);
   Uninstall();
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"インストール情報が見つかりません、アンインストールに失敗しました"}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{"インストール情報が見つかりません、アンインストールに失敗しました"}));
   Choose(0, 1, 0, 0);
   Uninstall();  // the mark is 0 now: nothing to say
   EXPECT_EQ(ui.Texts().size(), 1u);
@@ -191,7 +196,8 @@ class StopTest : public UninstallTest {
     hooked.hooks.changed.notify_all();
   }
   void ReleaseOnceStopAsked() {
-    while (job.copyState.load() != CopyState::StopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (job.copyState.load() != CopyState::StopRequested)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Release();
   }
 
@@ -211,7 +217,7 @@ TEST_F(StopTest, WithoutAQuestionTheStopEndsTheRunAndTheRollbackRemovesItAll) {
   EXPECT_EQ(job.uninstalling.load(), 1);  // the rollback is prepared for the script
   EXPECT_EQ(GameMark(1), 2u);
   EXPECT_EQ(GameMark(2), 2u);
-  EXPECT_EQ(GameMark(3), 99u);  // the third title never started
+  EXPECT_EQ(GameMark(3), 99u);                // the third title never started
   EXPECT_TRUE(InstalledExists("T2/t2.exe"));  // partly copied, and logged
 
   Choose(0, 0, 0, 0);
@@ -275,7 +281,8 @@ TEST_F(UninstallTest, AStopWhileTheWorkerWaitsForADiscIsKeptForIt) {
   job.worker.Pause();
   std::thread stop([this] { StopInstall(app, services, job); });
   // The worker finds the stop when its prompt returns, and ends.
-  while (job.copyState.load() != CopyState::StopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (job.copyState.load() != CopyState::StopRequested)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(job.worker.Paused());
   job.worker.running.store(0);
   stop.join();

@@ -41,8 +41,7 @@ struct BmpSpec {
 
 Bytes Bmp(const BmpSpec& s) {
   Bytes b = {'B', 'M'};
-  const std::uint32_t offset =
-      14 + s.headerSize + static_cast<std::uint32_t>(s.tables.size() + s.gap.size());
+  const std::uint32_t offset = 14 + s.headerSize + static_cast<std::uint32_t>(s.tables.size() + s.gap.size());
   Put32(b, offset + static_cast<std::uint32_t>(s.pixels.size()));
   Put32(b, 0);
   Put32(b, offset);
@@ -69,8 +68,8 @@ BmpSpec Plain24() {
   BmpSpec s;
   s.width = 2;
   s.height = 2;
-  s.pixels = {255, 0, 0, 0, 255, 0, 0, 0,  // bottom row, 2 bytes of padding
-              0, 0, 255, 255, 255, 255, 0, 0};
+  s.pixels = {255, 0, 0,   0,   255, 0,   0, 0,  // bottom row, 2 bytes of padding
+              0,   0, 255, 255, 255, 255, 0, 0};
   return s;
 }
 
@@ -193,16 +192,11 @@ TEST(BitmapFile, OtherCommonFormsAreConvertedToBottomUp24Bit) {
     return s;
   };
   const Case cases[] = {
-      {"24-bit top-down", topDown24()},
-      {"24-bit after a colour table", tableBefore24()},
-      {"8-bit palette", palette8(false)},
-      {"8-bit palette top-down", palette8(true)},
-      {"4-bit palette", palette4()},
-      {"32-bit", rgb32()},
-      {"32-bit bit fields", bitfields32()},
-      {"16-bit 5-6-5", rgb565()},
-      {"16-bit 5-5-5", rgb555()},
-      {"pixel offset past a gap", gapBeforePixels()},
+      {"24-bit top-down", topDown24()},     {"24-bit after a colour table", tableBefore24()},
+      {"8-bit palette", palette8(false)},   {"8-bit palette top-down", palette8(true)},
+      {"4-bit palette", palette4()},        {"32-bit", rgb32()},
+      {"32-bit bit fields", bitfields32()}, {"16-bit 5-6-5", rgb565()},
+      {"16-bit 5-5-5", rgb555()},           {"pixel offset past a gap", gapBeforePixels()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,18 +326,36 @@ TEST(BitmapFile, RunLengthKeepsInsideThePictureAndItsData) {
     std::vector<Px> bottom, top;
   };
   const Case cases[] = {
-      {"a run past the right edge is cut there", 8, {9, 1, 0, 0, 2, 2, 0, 1}, {kRed, kRed, kRed, kRed},
+      {"a run past the right edge is cut there",
+       8,
+       {9, 1, 0, 0, 2, 2, 0, 1},
+       {kRed, kRed, kRed, kRed},
        {kGreen, kGreen, kBlack, kBlack}},
-      {"a literal group past the edge likewise", 8, {0, 6, 1, 2, 3, 1, 2, 3, 0, 0, 1, 3, 0, 1},
-       {kRed, kGreen, kBlue, kRed}, {kBlue, kBlack, kBlack, kBlack}},
-      {"a delta past the last row ends the picture", 8, {1, 1, 0, 2, 0, 5, 1, 2},
-       {kRed, kBlack, kBlack, kBlack}, {kBlack, kBlack, kBlack, kBlack}},
-      {"data that ends without its end mark", 8, {2, 3, 0}, {kBlue, kBlue, kBlack, kBlack},
+      {"a literal group past the edge likewise",
+       8,
+       {0, 6, 1, 2, 3, 1, 2, 3, 0, 0, 1, 3, 0, 1},
+       {kRed, kGreen, kBlue, kRed},
+       {kBlue, kBlack, kBlack, kBlack}},
+      {"a delta past the last row ends the picture",
+       8,
+       {1, 1, 0, 2, 0, 5, 1, 2},
+       {kRed, kBlack, kBlack, kBlack},
        {kBlack, kBlack, kBlack, kBlack}},
-      {"a literal group cut by the end of the data", 8, {0, 5, 2, 1}, {kGreen, kRed, kBlack, kBlack},
+      {"data that ends without its end mark",
+       8,
+       {2, 3, 0},
+       {kBlue, kBlue, kBlack, kBlack},
        {kBlack, kBlack, kBlack, kBlack}},
-      {"4 bits: a run alternates its two indices", 4, {3, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1},
-       {kRed, kGreen, kRed, kBlack}, {kBlue, kRed, kGreen, kBlack}},
+      {"a literal group cut by the end of the data",
+       8,
+       {0, 5, 2, 1},
+       {kGreen, kRed, kBlack, kBlack},
+       {kBlack, kBlack, kBlack, kBlack}},
+      {"4 bits: a run alternates its two indices",
+       4,
+       {3, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1},
+       {kRed, kGreen, kRed, kBlack},
+       {kBlue, kRed, kGreen, kBlack}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -445,7 +457,7 @@ TEST(BitmapFile, EncodeRefusesFramesThatAreNone) {
   EXPECT_TRUE(EncodeBitmap({nullptr, 2, 2, 8}).empty());
   EXPECT_TRUE(EncodeBitmap({pixels.data(), 0, 2, 8}).empty());
   EXPECT_TRUE(EncodeBitmap({pixels.data(), 2, 0, 8}).empty());
-  EXPECT_TRUE(EncodeBitmap({pixels.data(), 4, 2, 8}).empty());  // stride shorter than a row
+  EXPECT_TRUE(EncodeBitmap({pixels.data(), 4, 2, 8}).empty());               // stride shorter than a row
   EXPECT_TRUE(EncodeBitmap({pixels.data(), 60000, 60000, 180000}).empty());  // beyond 32 bits
   EXPECT_EQ(EncodeBitmap({pixels.data(), 2, 2, 8}).size(), 54u + 16);
   EXPECT_EQ(EncodeBitmap({pixels.data(), 2, 2, 6}).size(), 54u + 16) << "a stride of exactly a row";

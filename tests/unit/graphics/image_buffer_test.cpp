@@ -42,7 +42,8 @@ TEST(ImageBuffer, CreateImageLaysOutRowsWithPadding) {
 }
 
 TEST(ImageBuffer, CreateImageRefusesSizesItCannotHold) {
-  for (auto [w, h] : {std::pair{-1, 1}, {1, -1}, {0x7FFFFFFF, 0x7FFFFFFF}, {1 << 20, 1 << 20}, {1 << 25, 1}}) {
+  for (auto [w, h] :
+       {std::pair{-1, 1}, {1, -1}, {0x7FFFFFFF, 0x7FFFFFFF}, {1 << 20, 1 << 20}, {1 << 25, 1}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);
     ImageBuffer image = CreateImage(w, h);
     EXPECT_EQ(image.header(), nullptr);
@@ -124,9 +125,9 @@ TEST(GrayPlane, MakeGrayPlaneStoresBrightnessRowByRowWithoutPadding) {
   // Width 3: one byte of padding per row that must be skipped.
   ImageBuffer image(Filled(3, 2, Px{0, 0, 0}));
   Set(image, 0, 0, Px{255, 255, 255});
-  Set(image, 1, 0, Px{1, 1, 2});      // 4 / 3 = 1
-  Set(image, 2, 0, Px{255, 0, 0});    // 85
-  Set(image, 0, 1, Px{10, 20, 31});   // 61 / 3 = 20
+  Set(image, 1, 0, Px{1, 1, 2});        // 4 / 3 = 1
+  Set(image, 2, 0, Px{255, 0, 0});      // 85
+  Set(image, 0, 1, Px{10, 20, 31});     // 61 / 3 = 20
   Set(image, 2, 1, Px{254, 255, 255});  // 764 / 3 = 254
   GrayPlanePtr plane;
   EXPECT_EQ(MakeGrayPlane(image, plane), 3u * 2 + 9);

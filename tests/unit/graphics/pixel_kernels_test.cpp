@@ -73,12 +73,14 @@ TEST(PixelKernels, EveryFastSetGivesTheReferenceBytes) {
       });
     }
     for (std::uint8_t mode = 0; mode < 3; ++mode) {
-      ops.emplace_back("BlendLevel mode " + std::to_string(mode), [&, mode](const PixelKernels& k, ImageBuffer& d) {
-        detail::BlendLevelWith(k, d, x, y, src, rect, level, mode);
-      });
-      ops.emplace_back("BlendPlane mode " + std::to_string(mode), [&, mode](const PixelKernels& k, ImageBuffer& d) {
-        detail::BlendPlaneWith(k, d, x, y, src, rect, *plane, offset, mode);
-      });
+      ops.emplace_back("BlendLevel mode " + std::to_string(mode),
+                       [&, mode](const PixelKernels& k, ImageBuffer& d) {
+                         detail::BlendLevelWith(k, d, x, y, src, rect, level, mode);
+                       });
+      ops.emplace_back("BlendPlane mode " + std::to_string(mode),
+                       [&, mode](const PixelKernels& k, ImageBuffer& d) {
+                         detail::BlendPlaneWith(k, d, x, y, src, rect, *plane, offset, mode);
+                       });
     }
 
     for (const auto& [name, op] : ops) {
@@ -88,8 +90,8 @@ TEST(PixelKernels, EveryFastSetGivesTheReferenceBytes) {
         ImageBuffer got(test::CloneImage(dst));
         op(*set, got);
         ASSERT_TRUE(test::SameBytes(want, got))
-            << set->name << " " << name << " round " << round << ": " << dw << "x" << dh << " from " << sw << "x"
-            << sh << " at " << x << "," << y << " level " << level << " offset " << offset;
+            << set->name << " " << name << " round " << round << ": " << dw << "x" << dh << " from " << sw
+            << "x" << sh << " at " << x << "," << y << " level " << level << " offset " << offset;
       }
     }
   }

@@ -28,7 +28,9 @@ void ExpectPaddingIntact(const ImageBuffer& image) {
 }
 
 // A source whose pixels say where they come from: blue 10 + x, green 20 + y.
-Px SourcePx(int x, int y) { return Px{static_cast<std::uint8_t>(10 + x), static_cast<std::uint8_t>(20 + y), 99}; }
+Px SourcePx(int x, int y) {
+  return Px{static_cast<std::uint8_t>(10 + x), static_cast<std::uint8_t>(20 + y), 99};
+}
 ImageBuffer CoordinateSource(int w, int h) {
   ImageBuffer image = Filled(w, h, Px{});
   for (int y = 0; y < h; ++y)
@@ -66,8 +68,16 @@ const ClipCase kClipCases[] = {
     {"zero height", 0, 0, {0, 1, 3, 1}, 0, 0, 0, 0, 0, 0},
     {"inverted", 0, 0, {2, 0, 1, 2}, 0, 0, 0, 0, 0, 0},
     {"positions a script cannot mean", INT32_MIN, INT32_MAX, {0, 0, 3, 2}, 0, 0, 0, 0, 0, 0},
-    {"huge rectangle (cut to a width beside the source)", 0, 0, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
-     0, 0, 0, 0, 0, 0},
+    {"huge rectangle (cut to a width beside the source)",
+     0,
+     0,
+     {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+     0,
+     0,
+     0,
+     0,
+     0,
+     0},
     // Rectangles outside the source are the caller's mistake; only the part
     // inside the source is drawn.
     {"source rectangle left of the source", 0, 0, {-1, 0, 2, 2}, 1, 0, 0, 0, 2, 2},
@@ -93,16 +103,19 @@ TEST(PixelOps, EveryCopyAndBlendClipsTheSameWay) {
     return Px{f(p.b), f(p.g), f(p.r)};
   };
   const ClipOp ops[] = {
-      {"Blit mode 0", [](auto& d, int x, int y, auto& s, auto& r) { Blit(d, x, y, s, r, kKeyNone, 0); }, same},
-      {"Blit mode 1", [](auto& d, int x, int y, auto& s, auto& r) { Blit(d, x, y, s, r, kKeySource, 0xFF00FF); },
+      {"Blit mode 0", [](auto& d, int x, int y, auto& s, auto& r) { Blit(d, x, y, s, r, kKeyNone, 0); },
        same},
+      {"Blit mode 1",
+       [](auto& d, int x, int y, auto& s, auto& r) { Blit(d, x, y, s, r, kKeySource, 0xFF00FF); }, same},
       {"Blit mode 2",
        [](auto& d, int x, int y, auto& s, auto& r) { Blit(d, x, y, s, r, kKeyDestination, 0xFF00FF); }, same},
-      {"BlendLevel", [](auto& d, int x, int y, auto& s, auto& r) { BlendLevel(d, x, y, s, r, 255, 0); }, level255},
+      {"BlendLevel", [](auto& d, int x, int y, auto& s, auto& r) { BlendLevel(d, x, y, s, r, 255, 0); },
+       level255},
       {"BlendPlane",
        [&](auto& d, int x, int y, auto& s, auto& r) { BlendPlane(d, x, y, s, r, *opaque, 0, 0); }, same},
       {"BlitWithPlane",
-       [&](auto& d, int x, int y, auto& s, auto& r) { BlitWithPlane(d, x, y, s, r, *opaque, *target); }, same},
+       [&](auto& d, int x, int y, auto& s, auto& r) { BlitWithPlane(d, x, y, s, r, *opaque, *target); },
+       same},
   };
   ImageBuffer source(CoordinateSource(3, 2));
   for (const ClipOp& op : ops) {
@@ -168,9 +181,15 @@ TEST(PixelOps, BlitKeyModes) {
       {"mode 0 copies every pixel", kKeyNone, 0xFF00FF, {magenta, nearMagenta, yellow, black}},
       {"mode 1 leaves magenta source pixels out", kKeySource, 0xFF00FF, {mark, nearMagenta, yellow, black}},
       {"mode 1 with black as key", kKeySource, 0x000000, {magenta, nearMagenta, yellow, mark}},
-      {"mode 2 protects magenta destination pixels", kKeyDestination, 0xFF00FF, {magenta, magenta, yellow, black}},
+      {"mode 2 protects magenta destination pixels",
+       kKeyDestination,
+       0xFF00FF,
+       {magenta, magenta, yellow, black}},
       {"a key above 24 bits matches nothing", kKeySource, 0x1FF00FF, {magenta, nearMagenta, yellow, black}},
-      {"a key above 24 bits protects nothing", kKeyDestination, 0x1FF00FF, {magenta, nearMagenta, yellow, black}},
+      {"a key above 24 bits protects nothing",
+       kKeyDestination,
+       0x1FF00FF,
+       {magenta, nearMagenta, yellow, black}},
       {"mode 3 copies nothing", 3, 0xFF00FF, {mark, magenta, mark, mark}},
       {"mode -1 copies nothing", -1, 0xFF00FF, {mark, magenta, mark, mark}},
   };
@@ -185,7 +204,7 @@ TEST(PixelOps, BlitKeyModes) {
 
 TEST(PixelOps, FillColourAndKeyColourAreDifferentEncodings) {
   ImageBuffer image(Filled(3, 2, Px{}));
-  FillImageRect(image, 255, Rect{0, 0, 3, 1});  // red in the low byte
+  FillImageRect(image, 255, Rect{0, 0, 3, 1});       // red in the low byte
   FillImageRect(image, 0xFF0000, Rect{0, 1, 2, 2});  // blue in the high byte
   EXPECT_EQ(Get(image, 0, 0), (Px{0, 0, 255}));
   EXPECT_EQ(Get(image, 2, 0), (Px{0, 0, 255}));
@@ -216,7 +235,12 @@ struct BlendCase {
 
 TEST(PixelOps, BlendLevelFormulas) {
   const BlendCase cases[] = {
-      {"weight 255: above the source ends one short, below ends on it", {200, 100, 0}, {100, 200, 0}, 255, 0, 0,
+      {"weight 255: above the source ends one short, below ends on it",
+       {200, 100, 0},
+       {100, 200, 0},
+       255,
+       0,
+       0,
        {199, 100, 0}},
       {"weight 0 leaves the destination", {200, 100, 0}, {100, 200, 50}, 0, 0, 0, {100, 200, 50}},
       {"half way, both directions", {255, 0, 10}, {0, 255, 10}, 128, 0, 0, {127, 127, 10}},
@@ -242,8 +266,20 @@ TEST(PixelOps, BlendLevelFormulas) {
 
 TEST(PixelOps, BlendPlaneFormulas) {
   const BlendCase cases[] = {
-      {"plane 0, offset 255 copies the source exactly", {200, 100, 0}, {100, 200, 9}, 255, 0, 0, {200, 100, 0}},
-      {"plane 255, offset -255 leaves the destination", {200, 100, 0}, {100, 200, 9}, -255, 0, 255, {100, 200, 9}},
+      {"plane 0, offset 255 copies the source exactly",
+       {200, 100, 0},
+       {100, 200, 9},
+       255,
+       0,
+       0,
+       {200, 100, 0}},
+      {"plane 255, offset -255 leaves the destination",
+       {200, 100, 0},
+       {100, 200, 9},
+       -255,
+       0,
+       255,
+       {100, 200, 9}},
       {"plane 255 copies exactly", {200, 100, 0}, {100, 200, 9}, 0, 0, 255, {200, 100, 0}},
       {"plane 128", {255, 0, 10}, {0, 255, 10}, 0, 0, 128, {127, 127, 10}},
       {"wipe: hidden until the level passes -p", {200, 200, 200}, {0, 0, 0}, -100, 0, 100, {0, 0, 0}},
@@ -377,10 +413,19 @@ TEST(PixelOps, DrawNumberPositions) {
     const char* want;
   };
   const Case cases[] = {
-      {100, 7, 0, "..7."},  {100, 0, 0, "..0."},  {100, 305, 0, "305."}, {100, 40, 0, ".40."},
-      {1000, 42, 0, "..42"}, {1, 9, 0, "9..."},   {100, 7, 2, "...7"},  {100, 7, -2, ".7.."},
+      {100, 7, 0, "..7."},
+      {100, 0, 0, "..0."},
+      {100, 305, 0, "305."},
+      {100, 40, 0, ".40."},
+      {1000, 42, 0, "..42"},
+      {1, 9, 0, "9..."},
+      {100, 7, 2, "...7"},
+      {100, 7, -2, ".7.."},
       // Values the field cannot hold.
-      {100, 1234, 0, "999."}, {100, -5, 0, "..0."}, {0, 5, 0, "...."},   {-10, 5, 0, "...."},
+      {100, 1234, 0, "999."},
+      {100, -5, 0, "..0."},
+      {0, 5, 0, "...."},
+      {-10, 5, 0, "...."},
   };
   Strip strip;
   for (const Case& c : cases) {

@@ -76,7 +76,8 @@ TEST(AutomationScript, ReadsEveryCommand) {
 TEST(AutomationScript, SkipsCommentsBlankLinesAndCountsLines) {
   std::vector<Command> commands;
   std::string error;
-  const std::string script = "\xEF\xBB\xBF# a comment\r\n\r\n   \n  # indented comment\nwait 1\r\n\tpress\t\n";
+  const std::string script =
+      "\xEF\xBB\xBF# a comment\r\n\r\n   \n  # indented comment\nwait 1\r\n\tpress\t\n";
   ASSERT_TRUE(ParseAutomationScript(script, commands, error)) << error;
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].line, 5);

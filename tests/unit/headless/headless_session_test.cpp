@@ -411,7 +411,9 @@ TEST_F(HeadlessTest, ADialogCommandThatCannotBeCarriedOutFailsTheRun) {
     // The run ends there: one exit line, with code 3. (Lines after it come
     // only from this test, whose process lives on.)
     const auto events = Events();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("exit"); }), 1)
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.starts_with("exit"); }),
+              1)
         << c.command;
     EXPECT_NE(std::find(events.begin(), events.end(), "exit 3"), events.end()) << c.command;
     session_.reset();
@@ -493,7 +495,8 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
   const auto pixels = TestFrame(3, 2, stride);
   // Rows of 16 bytes in the frame; the file pads them to 12.
   std::vector<std::uint8_t> wide(32, 0xAB);
-  for (int y = 0; y < 2; ++y) std::copy_n(&pixels[static_cast<std::size_t>(y * stride)], 9, &wide[static_cast<std::size_t>(y * 16)]);
+  for (int y = 0; y < 2; ++y)
+    std::copy_n(&pixels[static_cast<std::size_t>(y * stride)], 9, &wide[static_cast<std::size_t>(y * 16)]);
   s.window().Present({wide.data(), 3, 2, 16});
   s.window().Present({nullptr, 3, 2, 16});  // not a frame
   ASSERT_TRUE(WaitFor("frame 2"));
@@ -525,11 +528,12 @@ TEST_F(HeadlessTest, ShotWritesTheLastFrameAsABottomUpBmp) {
 
 TEST_F(HeadlessTest, DiscHandsTheDriveAndTheAbsoluteHostFolderOver) {
   std::vector<std::pair<char, std::string>> changes;
-  HeadlessSession& s = Make("disc d: \"" + scratch_ / "disc2" + "\"\ndisc Q: \"" + scratch_ / "disc3" + "\"\n", 60,
-                            [&changes](char letter, const std::string& host, std::string&) {
-                              changes.emplace_back(letter, host);
-                              return true;
-                            });
+  HeadlessSession& s =
+      Make("disc d: \"" + scratch_ / "disc2" + "\"\ndisc Q: \"" + scratch_ / "disc3" + "\"\n", 60,
+           [&changes](char letter, const std::string& host, std::string&) {
+             changes.emplace_back(letter, host);
+             return true;
+           });
   BoxRequest r;  // brings the script on and waits until it is over
   r.text = "go";
   s.ui().ShowMessageBox(r);

@@ -29,7 +29,7 @@ TEST(FoldName, FoldsTheLettersCp932HasInBothCasesAndNothingElse) {
       {"\xE3\x81\x82", "\xE3\x82\xA2", false},                         // hiragana and katakana differ
       {"\xC1\x81", "a", false},                                        // an overlong 'A' is no letter
       {"\xC1\x81", "\xC1\xA1", false},
-      {"a\xFF", "A\xFF", true},                                        // stray bytes stay as they are
+      {"a\xFF", "A\xFF", true},  // stray bytes stay as they are
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FoldName(c.a) == FoldName(c.b), c.same) << c.a << " / " << c.b;
@@ -39,7 +39,10 @@ TEST(FoldName, FoldsTheLettersCp932HasInBothCasesAndNothingElse) {
 TEST(ListingKey, FoldsSingleByteLettersButNotTheSecondByteOfACharacter) {
   EXPECT_EQ(ListingKey("Setup_a.bmp"), "SETUP_A.BMP");
   // 0x83 0x61 is a katakana character whose second byte is 'a'.
-  EXPECT_EQ(ListingKey("\x83\x61" "a"), "\x83\x61" "A");
+  EXPECT_EQ(ListingKey("\x83\x61"
+                       "a"),
+            "\x83\x61"
+            "A");
 }
 
 TEST(FolderIndex, SeesChangesFromOutsideAndItsOwnerAlike) {

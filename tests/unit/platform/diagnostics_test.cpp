@@ -27,11 +27,23 @@ TEST(ParseDirectXLevel, TakesEachLevelAsWrittenAndNothingElse) {
     std::uint32_t level;
   };
   const Case cases[] = {
-      {"0x500", true, 0x500}, {"0X500", true, 0x500}, {"0x300", true, 0x300}, {"0x200", true, 0x200},
-      {"0x100", true, 0x100}, {"0", true, 0},
+      {"0x500", true, 0x500},
+      {"0X500", true, 0x500},
+      {"0x300", true, 0x300},
+      {"0x200", true, 0x200},
+      {"0x100", true, 0x100},
+      {"0", true, 0},
       // Neither another level, nor another spelling of one.
-      {"", false, 0}, {"0x400", false, 0}, {"0x600", false, 0}, {"0x0500", false, 0}, {"0x50", false, 0},
-      {"500", false, 0}, {"00", false, 0}, {"0x0", false, 0}, {" 0x500", false, 0}, {"0x500 ", false, 0},
+      {"", false, 0},
+      {"0x400", false, 0},
+      {"0x600", false, 0},
+      {"0x0500", false, 0},
+      {"0x50", false, 0},
+      {"500", false, 0},
+      {"00", false, 0},
+      {"0x0", false, 0},
+      {" 0x500", false, 0},
+      {"0x500 ", false, 0},
       {"0x5OO", false, 0},
   };
   for (const Case& c : cases) {
@@ -98,7 +110,8 @@ TEST(FileLog, AppendsWholeLinesFromEveryThread) {
       threads.emplace_back([&log, t] {
         // Long enough that a line written in pieces would show.
         const std::string filler(300, static_cast<char>('a' + t));
-        for (int i = 0; i < kLines; ++i) log.Write((std::to_string(t) + ":" + std::to_string(i) + " " + filler).c_str());
+        for (int i = 0; i < kLines; ++i)
+          log.Write((std::to_string(t) + ":" + std::to_string(i) + " " + filler).c_str());
       });
     }
     for (std::thread& thread : threads) thread.join();
@@ -128,8 +141,9 @@ TEST(LogFromEnvironment, TracesOnlyForTrace1AndOnlyWithALog) {
     bool enabled, tracing;
   };
   const Case cases[] = {
-      {nullptr, nullptr, false, false}, {nullptr, "1", false, false},    {"", "1", false, false},
-      {path.c_str(), nullptr, true, false}, {path.c_str(), "0", true, false}, {path.c_str(), "yes", true, false},
+      {nullptr, nullptr, false, false}, {nullptr, "1", false, false},
+      {"", "1", false, false},          {path.c_str(), nullptr, true, false},
+      {path.c_str(), "0", true, false}, {path.c_str(), "yes", true, false},
       {path.c_str(), "1", true, true},
   };
   for (const Case& c : cases) {
@@ -137,8 +151,10 @@ TEST(LogFromEnvironment, TracesOnlyForTrace1AndOnlyWithALog) {
     ScopedEnv trace("OSTREL_TRACE", c.trace);
     const auto made = LogFromEnvironment();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Enabled(), c.enabled) << (c.log ? c.log : "unset") << " " << (c.trace ? c.trace : "unset");
-    EXPECT_EQ(made->Tracing(), c.tracing) << (c.log ? c.log : "unset") << " " << (c.trace ? c.trace : "unset");
+    EXPECT_EQ(made->Enabled(), c.enabled)
+        << (c.log ? c.log : "unset") << " " << (c.trace ? c.trace : "unset");
+    EXPECT_EQ(made->Tracing(), c.tracing)
+        << (c.log ? c.log : "unset") << " " << (c.trace ? c.trace : "unset");
   }
 }
 

@@ -93,8 +93,7 @@ constexpr const char* kMountInfo =
     "44 22 0:51 / /mnt/short - \n";
 
 TEST(MountInfo, ListsOpticalMediaWithEscapesUndone) {
-  const std::vector<std::string> expected{"/media/user/GAME DISC 1", "/mnt/dvd",
-                                          "/home/user/iso"};
+  const std::vector<std::string> expected{"/media/user/GAME DISC 1", "/mnt/dvd", "/home/user/iso"};
   EXPECT_EQ(ParseOpticalMounts(kMountInfo), expected);
   EXPECT_TRUE(ParseOpticalMounts("").empty());
   EXPECT_EQ(ParseOpticalMounts("1 2 3:4 / /a\\134b\\011c ro - udf x ro"),
@@ -167,8 +166,8 @@ TEST(DriveMap, RemapPutsAnotherMediumIntoADrive) {
 
 TEST(MakeDriveMap, OstrelDrivesIsTheWholeMap) {
   std::string error;
-  auto map = MakeDriveMap({"C:=/c:fixed;D:=/d:cdrom", "/xdg", "/home/u"},
-                          [] { return std::string(kMountInfo); }, error);
+  auto map = MakeDriveMap(
+      {"C:=/c:fixed;D:=/d:cdrom", "/xdg", "/home/u"}, [] { return std::string(kMountInfo); }, error);
   ASSERT_TRUE(map) << error;
   std::string letters;
   for (const DriveEntry& d : map->Drives()) letters += d.letter;
@@ -194,7 +193,8 @@ TEST(MakeDriveMap, DefaultsMakeDriveCInTheDataFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.driveC);
     std::string error;
-    auto map = MakeDriveMap(c.settings, [] { return std::string(kMountInfo); }, error);
+    auto map = MakeDriveMap(
+        c.settings, [] { return std::string(kMountInfo); }, error);
     ASSERT_TRUE(map) << error;
     EXPECT_TRUE(std::filesystem::is_directory(c.driveC));
     EXPECT_EQ(map->Find('C')->root, c.driveC);

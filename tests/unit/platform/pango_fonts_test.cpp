@@ -25,10 +25,10 @@ TEST(FontFaces, JapaneseWindowsFacesMapToTheIpaFonts) {
     const char* family;
   };
   const Case cases[] = {
-      {"ＭＳ ゴシック", "IPAGothic"},   {"MS ゴシック", "IPAGothic"},    {"ms gothic", "IPAGothic"},
+      {"ＭＳ ゴシック", "IPAGothic"},    {"MS ゴシック", "IPAGothic"},       {"ms gothic", "IPAGothic"},
       {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ　Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
-      {"ＭＳ 明朝", "IPAMincho"},       {"MS Mincho", "IPAMincho"},     {"ＭＳ Ｐ明朝", "IPAPMincho"},
-      {"MS UI Gothic", "IPAPGothic"},   {"MS Shell Dlg 2", "IPAPGothic"},
+      {"ＭＳ 明朝", "IPAMincho"},        {"MS Mincho", "IPAMincho"},         {"ＭＳ Ｐ明朝", "IPAPMincho"},
+      {"MS UI Gothic", "IPAPGothic"},    {"MS Shell Dlg 2", "IPAPGothic"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FontFamiliesFor(c.face), std::vector<std::string>{c.family}) << c.face;
@@ -161,15 +161,13 @@ TEST_F(DrawWrapped, LinesBreakAtLineBreaksAndToFitTheBox) {
     const char* ink;  // lines of 16 pixels: x with glyphs, . without
   };
   const Case cases[] = {
-      {"ab", 200, "x..."},
-      {"ab\ncd", 200, "xx.."},
+      {"ab", 200, "x..."},          {"ab\ncd", 200, "xx.."},
       {"ab\r\ncd", 200, "xx.."},  // one break, not two
-      {"ab\n\ncd", 200, "x.x."},
-      {"aaaa bbbb", 200, "x..."},
+      {"ab\n\ncd", 200, "x.x."},    {"aaaa bbbb", 200, "x..."},
       {"aaaa bbbb", 50, "xx.."},     // at the blank
-      {"あいうえお", 50, "xx.."},     // between Japanese characters: three of 16 fit in 50
-      {"あいうえお", 48, "xx.."},     // exactly three
-      {"あいうえお", 47, "xxx."},     // two
+      {"あいうえお", 50, "xx.."},    // between Japanese characters: three of 16 fit in 50
+      {"あいうえお", 48, "xx.."},    // exactly three
+      {"あいうえお", 47, "xxx."},    // two
       {"aaaaaaaaaaaa", 20, "x..."},  // a word wider than the box stays whole
   };
   for (const Case& c : cases) {

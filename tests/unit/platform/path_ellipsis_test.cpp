@@ -30,7 +30,8 @@ TEST(ShortenPath, KeepsTheLastComponentAndAsMuchOfTheStartAsFits) {
       {"C:\\ゲーム\\新しいフォルダ", 12, "C...\\新しいフォルダ"},
       {"C:\\ゲーム\\新しいフォルダ", 9, "...しいフォルダ"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ShortenPath(c.path, c.width, Characters), c.shown) << c.path << " " << c.width;
+  for (const Case& c : cases)
+    EXPECT_EQ(ShortenPath(c.path, c.width, Characters), c.shown) << c.path << " " << c.width;
 }
 
 }  // namespace

@@ -76,15 +76,15 @@ TEST_F(PosixFilesTest, MapsDrivePathsToHostPaths) {
 TEST_F(PosixFilesTest, RefusesPathsNoDriveNames) {
   PosixFiles files = MakeFiles();
   const char* refused[] = {
-      "C:\\..",                 // above the root
+      "C:\\..",  // above the root
       "C:\\Games\\..\\..\\c\\Games",
       "C:..\\x",
-      "Q:\\x",                  // no drive Q:
-      "Games\\a.txt",           // no drive at all
+      "Q:\\x",         // no drive Q:
+      "Games\\a.txt",  // no drive at all
       "\\\\server\\share\\a",
       "",
-      "C:\\\x81\x20",           // not CP932
-      "C:\\a\x83",              // cut in the middle of a character
+      "C:\\\x81\x20",  // not CP932
+      "C:\\a\x83",     // cut in the middle of a character
   };
   for (const char* path : refused) {
     SCOPED_TRACE(path);
@@ -111,9 +111,9 @@ TEST_F(PosixFilesTest, NamesHostPathsInDriveForm) {
       {Host("c/セーブ"), Cp("C:\\セーブ")},
       {Host("c"), "C:\\"},
       {Host("link/セーブ"), Cp("C:\\セーブ")},  // through a symbolic link
-      {Host("cc/x"), std::nullopt},           // a prefix, not a parent folder
+      {Host("cc/x"), std::nullopt},             // a prefix, not a parent folder
       {"/", std::nullopt},
-      {Host("c/yen¥"), std::nullopt},         // would read back as a backslash
+      {Host("c/yen¥"), std::nullopt},  // would read back as a backslash
       {Host("c/back\\slash"), std::nullopt},
       {Host("c/caf\xC3\xA9"), std::nullopt},  // no CP932 for é
       {Host("c/" + std::string(300, 'x')), std::nullopt},
@@ -214,7 +214,7 @@ TEST_F(PosixFilesTest, CreatesAndRemovesFoldersAndFiles) {
   EXPECT_TRUE(files.CreateFolder(Cp("C:\\Program Files").c_str()));
   EXPECT_TRUE(files.CreateFolder(Cp("c:\\program files\\ゲーム").c_str()));
   EXPECT_TRUE(fs::is_directory(Host("c/Program Files/ゲーム")));
-  EXPECT_FALSE(files.CreateFolder("C:\\Program Files"));        // exists
+  EXPECT_FALSE(files.CreateFolder("C:\\Program Files"));  // exists
   EXPECT_FALSE(files.CreateFolder("C:\\no\\such\\parent"));
   EXPECT_FALSE(files.CreateFolder("C:\\"));
 
@@ -235,8 +235,8 @@ TEST_F(PosixFilesTest, CreatesAndRemovesFoldersAndFiles) {
 
 TEST_F(PosixFilesTest, CopiesFiles) {
   WriteHostFile(Host("d/install"), "program");
-  fs::permissions(Host("d/install"), fs::perms::owner_read | fs::perms::owner_exec |
-                                         fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(Host("d/install"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                         fs::perms::others_read);
   const auto sourceTime = fs::last_write_time(Host("d/install")) - std::chrono::hours(24);
   fs::last_write_time(Host("d/install"), sourceTime);
   PosixFiles files = MakeFiles();
@@ -333,11 +333,9 @@ TEST_F(PosixFilesTest, DriveTypesFreeSpaceAndFolders) {
     DriveType type;
   };
   const Case cases[] = {
-      {"C:", DriveType::Fixed},         {"c:\\", DriveType::Fixed},
-      {"D:/", DriveType::CdRom},        {"R:\\", DriveType::Remote},
-      {"Q:\\", DriveType::NoRootDir},   {"C:\\Games", DriveType::NoRootDir},
-      {"C", DriveType::NoRootDir},      {"", DriveType::NoRootDir},
-      {nullptr, DriveType::NoRootDir},
+      {"C:", DriveType::Fixed},    {"c:\\", DriveType::Fixed},     {"D:/", DriveType::CdRom},
+      {"R:\\", DriveType::Remote}, {"Q:\\", DriveType::NoRootDir}, {"C:\\Games", DriveType::NoRootDir},
+      {"C", DriveType::NoRootDir}, {"", DriveType::NoRootDir},     {nullptr, DriveType::NoRootDir},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root ? c.root : "null");
@@ -376,10 +374,10 @@ TEST_F(PosixFilesTest, OpticalMediaAreLookedUpAtEachUse) {
   const std::string escaped = scratch_.path() + "/GAME\\040DISC";
   WriteHostFile(Host("GAME DISC/install.ini"), "[M_install]\n");
   std::string mountInfo = "40 22 7:0 / " + escaped + " ro - iso9660 /dev/loop0 ro\n";
-  PosixFiles files(std::make_unique<DriveMap>(
-                       std::vector<DriveEntry>{{'C', scratch_ / "c", DriveType::Fixed}},
-                       [&mountInfo] { return mountInfo; }),
-                   "/tmp");
+  PosixFiles files(
+      std::make_unique<DriveMap>(std::vector<DriveEntry>{{'C', scratch_ / "c", DriveType::Fixed}},
+                                 [&mountInfo] { return mountInfo; }),
+      "/tmp");
   EXPECT_EQ(files.DriveTypeOf("D:\\"), DriveType::CdRom);
   EXPECT_EQ(files.HostPath("D:\\INSTALL.INI"), Host("GAME DISC/install.ini"));
   EXPECT_EQ(files.DrivePath(Host("GAME DISC/install.ini"))->view(), "D:\\install.ini");

@@ -65,15 +65,22 @@ TEST(SplitCommandLine, ASecondByteOfBackslashIsNoEscape) {
   // 表 is 0x95 0x5C in CP932: its second byte must not escape the quote.
   const std::string hyo = Cp("表");
   ASSERT_EQ(hyo, std::string("\x95\x5C"));
-  EXPECT_EQ(SplitCommandLine("p \"D:\\" + hyo + "\" x"),
-            (std::vector<std::string>{"p", "D:\\" + hyo, "x"}));
+  EXPECT_EQ(SplitCommandLine("p \"D:\\" + hyo + "\" x"), (std::vector<std::string>{"p", "D:\\" + hyo, "x"}));
   EXPECT_EQ(QuoteCommandLineArgument("D:\\" + hyo), "\"D:\\" + hyo + "\"");
 }
 
 TEST(QuoteCommandLineArgument, RoundTripsThroughTheSplit) {
   const std::string samples[] = {
-      "",          "plain",        R"(C:\Program Files\Game)", R"(C:\)",   R"(D:\a b\\)",
-      R"(say "hi")", R"(tail\")",  R"(\\server\share)",        "tab\there", Cp("Ｄ:\\ゲーム 表\\"),
+      "",
+      "plain",
+      R"(C:\Program Files\Game)",
+      R"(C:\)",
+      R"(D:\a b\\)",
+      R"(say "hi")",
+      R"(tail\")",
+      R"(\\server\share)",
+      "tab\there",
+      Cp("Ｄ:\\ゲーム 表\\"),
   };
   for (const std::string& s : samples) {
     const std::string quoted = QuoteCommandLineArgument(s);
@@ -309,9 +316,10 @@ TEST_F(ProcessesTest, StartsAHostProgramInAFolderWithBlanks) {
   ScratchFolder scratch;
   const std::string dir = scratch / "my games";
   const std::string out = dir + "/out.txt";
-  WriteScript(dir + "/run me.sh",
-              "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" + out + ".tmp\"\n"
-              "pwd >> \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
+  WriteScript(dir + "/run me.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"" + out +
+                                      ".tmp\"\n"
+                                      "pwd >> \"" +
+                                      out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
   LinuxProcesses p(*files_, settings_);
   const std::string line = QuoteCommandLineArgument(ZPath(dir + "/run me.sh")) + " " +
                            QuoteCommandLineArgument(Cp("D:\\セーブ データ\\")) + " del";
@@ -338,8 +346,8 @@ TEST_F(ProcessesTest, AWindowsProgramRunsThroughWineWhenItIsOnThePath) {
   const std::string game = scratch / "GAME.EXE";
   WriteHostFile(game, "MZ\x90\x00 a Windows program");
   const std::string out = scratch / "wine.txt";
-  WriteScript(scratch / "bin/wine", "printf '%s|' \"$@\" > \"" + out + ".tmp\"; mv \"" + out +
-                                        ".tmp\" \"" + out + "\"\n");
+  WriteScript(scratch / "bin/wine",
+              "printf '%s|' \"$@\" > \"" + out + ".tmp\"; mv \"" + out + ".tmp\" \"" + out + "\"\n");
   const std::string line = QuoteCommandLineArgument(ZPath(game)) + " -w";
 
   ProcessSettings noWine = settings_;
@@ -359,8 +367,9 @@ TEST_F(ProcessesTest, InAWinePrefixAWindowsProgramRunsInItsFolderWithThePrefixAn
   const std::string game = folder + "/GAME.EXE";
   WriteHostFile(game, "MZ\x90\x00 a Windows program");
   const std::string out = scratch / "wine.txt";
-  WriteScript(scratch / "bin/wine", "printf '%s|%s|%s|%s' \"$WINEPREFIX\" \"$LC_ALL\" \"$(pwd)\" \"$*\" > \"" + out +
-                                        ".tmp\"; mv \"" + out + ".tmp\" \"" + out + "\"\n");
+  WriteScript(scratch / "bin/wine",
+              "printf '%s|%s|%s|%s' \"$WINEPREFIX\" \"$LC_ALL\" \"$(pwd)\" \"$*\" > \"" + out +
+                  ".tmp\"; mv \"" + out + ".tmp\" \"" + out + "\"\n");
   ProcessSettings settings = settings_;
   settings.searchPath = scratch / "bin";
   settings.winePrefix = scratch / "prefix";
@@ -382,9 +391,11 @@ TEST_F(ProcessesTest, AStartedProgramTakesTheMutexOverWithoutAGap) {
   const std::string seen = scratch / "seen";
   // The program reports the descriptor it was told about, then holds it
   // until the test opens the gate.
-  WriteScript(scratch / "copy.sh", "echo \"$OSTREL_INHERITED_MUTEX\" > \"" + seen + ".tmp\"; mv \"" +
-                                       seen + ".tmp\" \"" + seen + "\"\n"
-                                       "while [ ! -e \"" + gate + "\" ]; do sleep 0.01; done\n");
+  WriteScript(scratch / "copy.sh", "echo \"$OSTREL_INHERITED_MUTEX\" > \"" + seen + ".tmp\"; mv \"" + seen +
+                                       ".tmp\" \"" + seen +
+                                       "\"\n"
+                                       "while [ ! -e \"" +
+                                       gate + "\" ]; do sleep 0.01; done\n");
   LinuxProcesses disc(*files_, settings_);
   auto held = disc.AcquireMutex("Ostrel_Install");
   ASSERT_NE(held, nullptr);

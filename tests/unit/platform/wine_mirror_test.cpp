@@ -124,8 +124,8 @@ TEST_F(MirrorTest, WhatThePrefixHoldsIsTakenInWhereTheStoreLacksIt) {
   // product by its own installer, with another folder.
   {
     std::string error;
-    ASSERT_TRUE(store_->MergeAll({{{"Software", "StudioOstrel", "Demo"}, {{"Path", 1, {'C', ':', '\\', 'A', 0}}}}},
-                                 error));
+    ASSERT_TRUE(store_->MergeAll(
+        {{{"Software", "StudioOstrel", "Demo"}, {{"Path", 1, {'C', ':', '\\', 'A', 0}}}}}, error));
   }
   prefix_.keys =
       "WINE REGISTRY Version 2\n"
@@ -148,7 +148,8 @@ TEST_F(MirrorTest, WhatThePrefixHoldsIsTakenInWhereTheStoreLacksIt) {
   reg.Close();
   // The store's own value goes over; the other maker's key stays out.
   ASSERT_EQ(Imports().size(), 1u);
-  EXPECT_EQ(Imports()[0], "\r\n[HKEY_CURRENT_USER\\Software\\StudioOstrel\\Demo]\r\n\"Path\"=\"C:\\\\A\"\r\n");
+  EXPECT_EQ(Imports()[0],
+            "\r\n[HKEY_CURRENT_USER\\Software\\StudioOstrel\\Demo]\r\n\"Path\"=\"C:\\\\A\"\r\n");
   reg.Open(KeyStore::kCurrentUser, "OtherMaker");
   reg.Close();
   EXPECT_EQ(prefix_.keyReads, 2);

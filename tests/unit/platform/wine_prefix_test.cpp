@@ -93,7 +93,8 @@ TEST_F(WinePrefixTest, DriveCIsDriveCWithoutALink) {
 }
 
 TEST(WinePrefixTemp, TheUserTempFolderComesFromUserReg) {
-  const std::vector<DriveEntry> drives = {{'C', "/p/drive_c", DriveType::Fixed}, {'Z', "/", DriveType::Fixed}};
+  const std::vector<DriveEntry> drives = {{'C', "/p/drive_c", DriveType::Fixed},
+                                          {'Z', "/", DriveType::Fixed}};
   auto userReg = [](const std::string& temp) {
     return "WINE REGISTRY Version 2\n[Environment] 1797624413\n\"TEMP\"=" + temp + "\n";
   };

@@ -97,9 +97,8 @@ TEST(WineRegistryFile, ReadsEveryFormTheServerWrites) {
 }
 
 TEST(WineRegistryFile, TheFilterPicksKeysBeforeTheirValuesAreRead) {
-  const auto keys = ParseWineRegistry(kUserReg, [](const std::vector<std::string>& path) {
-    return path.size() == 3 && path[1] == "Other";
-  });
+  const auto keys = ParseWineRegistry(
+      kUserReg, [](const std::vector<std::string>& path) { return path.size() == 3 && path[1] == "Other"; });
   ASSERT_EQ(keys.size(), 1u);
   ASSERT_EQ(keys[0].values.size(), 1u);
   EXPECT_EQ(StringValue(keys[0], "A"), "b");
@@ -170,7 +169,8 @@ TEST(RegeditImport, NoValueOrNameCanMakeALineOfItsOwn) {
   };
   const Case cases[] = {
       {Set(key, "Path", 1, Sz("x\"\r\n[HKEY_CURRENT_USER\\Evil]")),
-       "\"Path\"=hex(1):78,00,22,00,0d,00,0a,00,5b,00,48,00,4b,00,45,00,59,00,5f,00,43,00,55,00,52,00,52,00,45,00,"
+       "\"Path\"=hex(1):78,00,22,00,0d,00,0a,00,5b,00,48,00,4b,00,45,00,59,00,5f,00,43,00,55,00,52,00,52,00,"
+       "45,00,"
        "4e,00,54,00,5f,00,55,00,53,00,45,00,52,00,5c,00,45,00,76,00,69,00,6c,00,5d,00,00,00"},
       {Set(key, "q\"=dword:1", 1, Sz("a\\\"b")), "\"q\\\"=dword:1\"=\"a\\\\\\\"b\""},
       {Set(key, "line\r\nbreak", 4, Dword(7)), "\"line\\r\\nbreak\"=dword:00000007"},

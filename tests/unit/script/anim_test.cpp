@@ -59,8 +59,8 @@ TEST(Fade, FadeInEndsExactlyWithFramesInBetween) {
   for (const Frame& f : frames) EXPECT_EQ(FramePixel(f, 4, 4), kBlack) << "outside the layer";
   const bool settled = h.WithLayer(1, [](const Layer& l) {
     return l.front.HasPicture() && !l.back.HasPicture() &&
-           l.front.transitionActive == graphics::TransitionKind::None &&
-           l.front.transitionSerial == 0 && l.front.transitionDone == 0 && l.front.sourceRect.right == 4;
+           l.front.transitionActive == graphics::TransitionKind::None && l.front.transitionSerial == 0 &&
+           l.front.transitionDone == 0 && l.front.sourceRect.right == 4;
   });
   EXPECT_TRUE(settled) << "the layer is plain again";
 }
@@ -88,7 +88,8 @@ TEST(Fade, FadeOutEndsOnTheLayersBelow) {
   const auto levels = Sequence(fading, 1, 1);
   ASSERT_GE(levels.size(), 3u);
   for (std::size_t i = 1; i < levels.size(); ++i) EXPECT_LT(Red(levels[i]), Red(levels[i - 1]));
-  EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [](Colour c) { return Between(Red(c), 0x90, 0xF0); }));
+  EXPECT_TRUE(
+      std::any_of(levels.begin(), levels.end(), [](Colour c) { return Between(Red(c), 0x90, 0xF0); }));
   EXPECT_EQ(FramePixel(frames.back(), 1, 1), kGray);
   EXPECT_EQ(h.WithLayer(1, [](const Layer& l) { return l.front.visible; }), 0);
 }
@@ -127,9 +128,8 @@ TEST(Fade, CrossFadeBlendsOverTheUnionOfBothPictures) {
   EXPECT_EQ(FramePixel(last, 3, 0), kGray);
   EXPECT_EQ(FramePixel(last, 0, 3), kGreen);
   EXPECT_EQ(FramePixel(last, 1, 0), kGreen);
-  const bool swapped = h.WithLayer(1, [](const Layer& l) {
-    return graphics::ImageWidth(l.front.picture) == 2 && !l.back.HasPicture();
-  });
+  const bool swapped = h.WithLayer(
+      1, [](const Layer& l) { return graphics::ImageWidth(l.front.picture) == 2 && !l.back.HasPicture(); });
   EXPECT_TRUE(swapped) << "the new picture became the layer's";
 }
 
@@ -233,8 +233,7 @@ TEST(Fade, StartsOnlyForChangesWithoutATransition) {
     const bool started = h.WithLayer(t, [](const Layer& l) {
       return l.front.changed == graphics::LayerChange::ChangedWithTransition &&
              l.back.changed == graphics::LayerChange::ChangedWithTransition &&
-             l.front.transitionKind == graphics::TransitionKind::Fade &&
-             l.front.transitionDuration == 60000;
+             l.front.transitionKind == graphics::TransitionKind::Fade && l.front.transitionDuration == 60000;
     });
     EXPECT_TRUE(started) << t;
   }
@@ -308,7 +307,8 @@ TEST(Frames, AStripCyclesOrPlaysOnceAndStopsOnItsLastFrame) {
       AddFrameDelay 1, 3
       AddFrameDelay 1, 3
       AddFrameDelay 1, 3
-      StartFrames 1, 2, 2, )" + std::to_string(c.mode) + R"(
+      StartFrames 1, 2, 2, )" +
+          std::to_string(c.mode) + R"(
       SetVisible 1, 1
       Commit
       Halt
@@ -325,7 +325,8 @@ TEST(Frames, AStripCyclesOrPlaysOnceAndStopsOnItsLastFrame) {
       EXPECT_EQ(seen.back(), kBlue) << "the last frame stays shown";
       EXPECT_LE(std::count(seen.begin(), seen.end(), kRed), 1) << "played once";
       const bool cleared = h.WithLayer(1, [](const Layer& l) {
-        return l.front.frameMode == 0 && l.front.frameCount == 0 && l.front.sourceRect == graphics::Rect{4, 0, 6, 2};
+        return l.front.frameMode == 0 && l.front.frameCount == 0 &&
+               l.front.sourceRect == graphics::Rect{4, 0, 6, 2};
       });
       EXPECT_TRUE(cleared);
     }

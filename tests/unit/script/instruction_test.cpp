@@ -15,10 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 TEST(DecodeRaw, ReadsEachOperandKindAsStored) {
   // Header, then SetPosition <sel 7, imm 0xFF>, <sel 0, imm -2>, <sel 3, imm 0x7FFF>,
   // then LoadPicture 1, "ab", "" and FlagAndEq 0xBEEF, -1, <sel 2, imm 0x80000000>.
-  const Bytes image = {0, 0,
-                       102, 0, 7, 0, 0xFF, 0, 0, 0xFE, 0xFF, 3, 0, 0xFF, 0x7F,
-                       101, 0, 0, 0, 1, 'a', 'b', 0, 0,
-                       0xF4, 1, 0xEF, 0xBE, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0x80};
+  const Bytes image = {0,    0,   102,  0,    7,    0,    0xFF, 0,   0, 0xFE, 0xFF, 3,   0,    0xFF,
+                       0x7F, 101, 0,    0,    0,    1,    'a',  'b', 0, 0,    0xF4, 1,   0xEF, 0xBE,
+                       0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 2,    0,   0, 0,    0,    0x80};
   RawInstruction ins;
   ASSERT_TRUE(DecodeRaw(image, 2, ins));
   ASSERT_NE(ins.info, nullptr);

@@ -115,8 +115,8 @@ TEST(Arithmetic, WrapsAndHandlesTheDivisionEdges) {
   };
   for (const auto& c : cases) {
     EngineHarness h;
-    h.Load(".vars 2\nSetVar $2, " + std::to_string(c.v) + "\nSetVar $1, " + std::to_string(c.d) +
-           "\n" + c.op + " $1, $2\n");
+    h.Load(".vars 2\nSetVar $2, " + std::to_string(c.v) + "\nSetVar $1, " + std::to_string(c.d) + "\n" +
+           c.op + " $1, $2\n");
     h.RunMain(3);
     EXPECT_EQ(h.Var(1), c.expected) << c.op << " " << c.d << ", " << c.v;
   }
@@ -137,20 +137,18 @@ TEST(Comparisons, ConditionalJumpsCompareSigned) {
   };
   for (const auto& c : cases) {
     EngineHarness h;
-    h.Load(std::string(".vars 1\n") + c.op + " " + std::to_string(c.a) + ", " +
-           std::to_string(c.b) + ", taken\nSetVar $1, 1\nEndScript\ntaken:\nSetVar $1, 2\nEndScript\n");
+    h.Load(std::string(".vars 1\n") + c.op + " " + std::to_string(c.a) + ", " + std::to_string(c.b) +
+           ", taken\nSetVar $1, 1\nEndScript\ntaken:\nSetVar $1, 2\nEndScript\n");
     h.RunMain();
     EXPECT_EQ(h.Var(1), c.jumps ? 2 : 1) << c.op << " " << c.a << ", " << c.b;
   }
 }
 
 TEST(Comparisons, FlagFormsAlwaysContinueWithTheNextInstruction) {
-  for (const auto* op : {"FlagAndEq", "FlagAndNe", "FlagAndLt", "FlagAndLe", "FlagAndGt",
-                         "FlagAndGe", "FlagOrEq", "FlagOrNe", "FlagOrLt", "FlagOrLe", "FlagOrGt",
-                         "FlagOrGe"}) {
+  for (const auto* op : {"FlagAndEq", "FlagAndNe", "FlagAndLt", "FlagAndLe", "FlagAndGt", "FlagAndGe",
+                         "FlagOrEq", "FlagOrNe", "FlagOrLt", "FlagOrLe", "FlagOrGt", "FlagOrGe"}) {
     EngineHarness h;
-    h.Load(std::string(".vars 1\n") + op + " 1, 5, 5\nAddVar $1, 1\n" + op +
-           " 0, 5, 6\nAddVar $1, 1\n");
+    h.Load(std::string(".vars 1\n") + op + " 1, 5, 5\nAddVar $1, 1\n" + op + " 0, 5, 6\nAddVar $1, 1\n");
     h.RunMain(4);
     EXPECT_EQ(h.Var(1), 2) << op;
     // 2 + 2 + 6 + 6 bytes each, then 2 + 2 + 6 for AddVar.

@@ -13,9 +13,10 @@ namespace {
 class InstallOpsTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
-    Write("c/ini/install.ini",
-          "[M_install]\nREGPATH_PRODUCT=Product\nInstNo_COUNT=2\nInstNo_0=T1\nInstNo_1=T2\nDISK_MARK=disc.mrk\n"
-          "EXE_NAME=game.exe\nGameDiscName=GAME\n[T1]\nGAME_FOLDER=Title One\n[T2]\n");
+    Write(
+        "c/ini/install.ini",
+        "[M_install]\nREGPATH_PRODUCT=Product\nInstNo_COUNT=2\nInstNo_0=T1\nInstNo_1=T2\nDISK_MARK=disc.mrk\n"
+        "EXE_NAME=game.exe\nGameDiscName=GAME\n[T1]\nGAME_FOLDER=Title One\n[T2]\n");
     Write("d/disc.mrk", "GAME");
     app.IniPath = Text::Cut("C:\\ini\\install.ini");
     app.ProgramFolder = Text::Cut("D:");
@@ -158,7 +159,8 @@ TEST_F(InstallOpsTest, TheGameDiscIsAskedForOnlyWhenSomethingIsInstalled) {
   EXPECT_TRUE(ui.Texts().empty());
   app.InstalledState.store(1);
   Run("AskGameDisc\nAskTitleDisc 1\nAskTitleDisc 5");
-  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"『GAME』 に入れ替えて下さい。", "『T2』 に入れ替えて下さい。"}));
+  EXPECT_EQ(ui.Texts(),
+            (std::vector<std::string>{"『GAME』 に入れ替えて下さい。", "『T2』 に入れ替えて下さい。"}));
 }
 
 }  // namespace

@@ -58,21 +58,25 @@ struct LayerHarness : EngineHarness {
   std::vector<FakeWindow::FrameCopy> Frames() { return window.Frames(); }
   // Waits until a frame satisfying cond was presented (checks every frame).
   bool WaitForFrame(const std::function<bool(const FakeWindow::FrameCopy&)>& cond, int ms = 30000) {
-    return WaitFor([&] {
-      for (const auto& f : window.Frames()) {
-        if (cond(f)) return true;
-      }
-      return false;
-    }, ms);
+    return WaitFor(
+        [&] {
+          for (const auto& f : window.Frames()) {
+            if (cond(f)) return true;
+          }
+          return false;
+        },
+        ms);
   }
   // Waits until the script has reached its Halt, every animation thread has
   // ended and the renderer sleeps with every frame asked for presented.
   bool WaitForStill(int ms = 30000) {
-    return WaitFor([&] {
-      if (!AtHalt() || engine.animations.Live() != 0) return false;
-      std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
-      return layers.RedrawRequested.load() == 0 && layers.RendererIdle();
-    }, ms);
+    return WaitFor(
+        [&] {
+          if (!AtHalt() || engine.animations.Live() != 0) return false;
+          std::lock_guard<std::recursive_mutex> lock(layers.LayerLock);
+          return layers.RedrawRequested.load() == 0 && layers.RendererIdle();
+        },
+        ms);
   }
   // Reads layer fields under the lock.
   template <typename F>

@@ -53,8 +53,12 @@ TEST(LayerOps, PlacementMarksOnlyRealChanges) {
   };
   const Case cases[] = {
       {"position", [](const Layer& l) { return l.front.x == 3 && l.front.y == 1; }},
-      {"source rectangle", [](const Layer& l) { return l.front.sourceRect == graphics::Rect{1, 0, 3, 2}; }},
-      {"visibility", [](const Layer& l) { return l.front.pendingVisible == 1 && l.back.pendingVisible == 1; }},
+      {"source rectangle",
+       [](const Layer& l) {
+         return l.front.sourceRect == graphics::Rect{1, 0, 3, 2};
+       }},
+      {"visibility",
+       [](const Layer& l) { return l.front.pendingVisible == 1 && l.back.pendingVisible == 1; }},
   };
   for (const Case& c : cases) {
     halt();
@@ -281,7 +285,8 @@ TEST(Renderer, ShowingALayerWithoutAPictureIsFatalAndNamesTheLayer) {
     Commit
     Halt
   )");
-  ASSERT_TRUE(WaitFor([&] { return h.window.loopWakes.load() == 1; })) << "the message loop sleeps through the end";
+  ASSERT_TRUE(WaitFor([&] { return h.window.loopWakes.load() == 1; }))
+      << "the message loop sleeps through the end";
   EXPECT_EQ(h.app.AppRunning.load(), 0);
   ASSERT_EQ(h.ui.Texts().size(), 1u);
   EXPECT_EQ(h.ui.Texts()[0], "レイヤー 17：画像が読み込まれていないレイヤーを表示しました");

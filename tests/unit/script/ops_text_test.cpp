@@ -264,7 +264,7 @@ TEST(TextOps, OneTextCacheForEveryLayer) {
 
 TEST(TextOps, LongTextsAreCutAt263BytesBetweenCharacters) {
   struct Case {
-    std::string text;  // UTF-8
+    std::string text;   // UTF-8
     std::size_t drawn;  // CP932 bytes
   };
   const Case cases[] = {
@@ -287,7 +287,8 @@ TEST(TextOps, FontsAreMadeFromTheSlotWithTheFaceCutAt31Bytes) {
   TextHarness h;
   const std::string longFace = std::string(30, 'F') + "あ";  // 32 bytes in CP932
   h.Load(R"(
-    CreateFont 1, -12, 7, 700, ")" + longFace + R"("
+    CreateFont 1, -12, 7, 700, ")" +
+         longFace + R"("
     ShowText 1, 1, 20, 6, 0, 1, 1, 1, "a"
     Halt
     CreateFont 1, 20, 0, 400, "ＭＳ ゴシック"
@@ -335,7 +336,7 @@ TEST(TextOps, TimeLeftAsHoursMinutesAndSeconds) {
     const char* shown;
   };
   const Case cases[] = {
-      {999, 1, "  0：00：00"},          // zero 1: no time left, whatever the estimate
+      {999, 1, "  0：00：00"},  // zero 1: no time left, whatever the estimate
       {0, 0, "  0：00：00"},
       {3725, 0, "  1：02：05"},
       {255 * 3600 + 59 * 60 + 59, 0, "255：59：59"},
@@ -376,9 +377,12 @@ TEST(TextOps, TimeLeftAndTitleAreDrawnAgainWhileTheRunHasJustBegun) {
   h.Next();
   h.job.titleIndex.store(200);  // outside the table: no title
   h.Next();
-  const std::vector<std::string> expected{"text 1 \"  0：00：30\"", "text 2 \"First\"",
-                                          "text 1 \"  0：00：30\"", "text 2 \"First\"",
-                                          "text 1 \"  0：00：29\"", "text 2 \"Second\"",
+  const std::vector<std::string> expected{"text 1 \"  0：00：30\"",
+                                          "text 2 \"First\"",
+                                          "text 1 \"  0：00：30\"",
+                                          "text 2 \"First\"",
+                                          "text 1 \"  0：00：29\"",
+                                          "text 2 \"Second\"",
                                           "text 2 \"\""};
   EXPECT_EQ(h.Notes(), expected);
 }
@@ -462,7 +466,6 @@ TEST(TextOps, TheFramesShowTheTextOverTheLayerBelow) {
     return FramePixel(f, 14, 3) == kRed && FramePixel(f, 10, 3) == kBlue && FramePixel(f, 14, 6) == kBlue &&
            FramePixel(f, 17, 3) == kBlue;
   }));
-
 }
 
 TEST(TextOps, AShownLayerGetsItsNewTextInBack) {

@@ -251,10 +251,12 @@ TEST_F(PointerTest, AJumpFromRegionToRegionEntersTheNewOneInEitherOrder) {
       "AddRegion 200, 0, 100, 100, enterB, leaveB, none\n");
   for (int round = 1; round <= 3; ++round) {
     PollAt(250, 50, 3);
-    ASSERT_TRUE(WaitFor([&] { return h.Var(3) == round && Settled(); })) << "B not entered in round " << round;
+    ASSERT_TRUE(WaitFor([&] { return h.Var(3) == round && Settled(); }))
+        << "B not entered in round " << round;
     EXPECT_EQ(h.Var(2), round - 1);
     PollAt(50, 50, 3);
-    ASSERT_TRUE(WaitFor([&] { return h.Var(1) == round && Settled(); })) << "A not entered in round " << round;
+    ASSERT_TRUE(WaitFor([&] { return h.Var(1) == round && Settled(); }))
+        << "A not entered in round " << round;
     ASSERT_TRUE(WaitFor([&] { return h.Var(4) == round && Settled(); })) << "B not left in round " << round;
   }
 }
@@ -472,8 +474,9 @@ TEST(TrackingThread, AStopReachesTheSleepingThread) {
 // takes: a thread that polled on this clock would spin.
 TEST(TrackingThread, NothingChangingWakesItAtMostAFewTimes) {
   TrackingRig rig;
-  rig.Start("AddRegion 0, 0, 100, 100, enterA, leaveA, none\n"
-            "AddRegion 200, 0, 100, 100, enterB, leaveB, none\n");
+  rig.Start(
+      "AddRegion 0, 0, 100, 100, enterA, leaveA, none\n"
+      "AddRegion 200, 0, 100, 100, enterB, leaveB, none\n");
   for (const auto& [x, y] : {std::pair{-10000, -10000}, std::pair{50, 50}}) {
     rig.MoveTo(x, y);
     const std::array<std::int32_t, 6> entered{1, 0, 0, 0, 0, 0};

@@ -93,10 +93,14 @@ TEST(Regions, ContainsIsHalfOpenAndEmptyRegionsContainNothing) {
     bool inside;
   };
   const Case cases[] = {
-      {10, 20, 5, 5, 10, 20, true},   {10, 20, 5, 5, 14, 24, true},
-      {10, 20, 5, 5, 15, 20, false},  {10, 20, 5, 5, 10, 25, false},
-      {10, 20, 5, 5, 9, 22, false},   {10, 20, 0, 5, 10, 20, false},
-      {10, 20, 5, 0, 10, 20, false},  {10, 20, -5, 5, 8, 21, false},
+      {10, 20, 5, 5, 10, 20, true},
+      {10, 20, 5, 5, 14, 24, true},
+      {10, 20, 5, 5, 15, 20, false},
+      {10, 20, 5, 5, 10, 25, false},
+      {10, 20, 5, 5, 9, 22, false},
+      {10, 20, 0, 5, 10, 20, false},
+      {10, 20, 5, 0, 10, 20, false},
+      {10, 20, -5, 5, 8, 21, false},
       {-32768, -32768, 32767, 32767, -2, -3, true},
       {2147483000, 0, 2000, 1, 2147483647, 0, true},  // no wrap at the end of the range
   };

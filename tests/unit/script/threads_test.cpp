@@ -86,10 +86,12 @@ TEST(Threads, WaitZeroLastsAboutOneFinestPeriod) {
   script::ScriptContext context(0, h.clock);
   h.engine.StepScript(nullptr, context);
   EXPECT_TRUE(context.waitTimer.Running());
-  ASSERT_TRUE(WaitFor([&] {
-    h.engine.StepScript(nullptr, context);
-    return h.Var(1) == 1;
-  }, 1000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        h.engine.StepScript(nullptr, context);
+        return h.Var(1) == 1;
+      },
+      1000));
   EXPECT_FALSE(context.waitTimer.Running());
 }
 
@@ -99,7 +101,7 @@ TEST(Threads, AWaitLeftByARedirectKeepsItsTimerForTheNextWait) {
   script::ScriptContext context(0, h.clock);
   h.engine.StepScript(nullptr, context);  // the first Wait starts a long timer
   ASSERT_TRUE(context.waitTimer.Running());
-  h.engine.mainPC.Redirect(2 + 8);        // to the second Wait
+  h.engine.mainPC.Redirect(2 + 8);  // to the second Wait
   for (int i = 0; i < 50; ++i) h.engine.StepScript(nullptr, context);
   // The second Wait counts periods of the long timer that still runs.
   EXPECT_EQ(h.Var(1), 0);

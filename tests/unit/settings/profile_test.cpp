@@ -14,13 +14,11 @@ constexpr const char* kIni = "D:\\install.ini";
 
 class ProfileTest : public ::testing::Test {
  protected:
-  std::string Str(const std::string& file, const char* section, const char* key,
-                  const char* def = "DEF") {
+  std::string Str(const std::string& file, const char* section, const char* key, const char* def = "DEF") {
     files.Put(kIni, file);
     return std::string(profile.GetText(section, key, def, kIni).view());
   }
-  std::int32_t Int(const std::string& file, const char* section, const char* key,
-                   std::int32_t def = -99) {
+  std::int32_t Int(const std::string& file, const char* section, const char* key, std::int32_t def = -99) {
     files.Put(kIni, file);
     return profile.GetInt(section, key, def, kIni);
   }
@@ -40,10 +38,9 @@ struct StringCase {
 TEST_F(ProfileTest, StringValuesFollowTheProfileRules) {
   const StringCase cases[] = {
       {"plain", "[M_install]\nAppName=Game\n", "M_install", "AppName", "Game"},
-      {"section and key in any case", "[m_INSTALL]\nappname=Game\n", "M_install", "APPNAME",
-       "Game"},
-      {"blanks around names and values", "  [ M_install ]  \n  AppName  =  A B  \n", "M_install",
-       "AppName", "A B"},
+      {"section and key in any case", "[m_INSTALL]\nappname=Game\n", "M_install", "APPNAME", "Game"},
+      {"blanks around names and values", "  [ M_install ]  \n  AppName  =  A B  \n", "M_install", "AppName",
+       "A B"},
       {"double quotes removed, inner blanks kept", "[s]\nk=\" x \"\n", "s", "k", " x "},
       {"single quotes removed", "[s]\nk='x'\n", "s", "k", "x"},
       {"unmatched quotes kept", "[s]\nk=\"x'\n", "s", "k", "\"x'"},
@@ -77,8 +74,8 @@ TEST_F(ProfileTest, IntegersAreTheLeadingSignedDecimal) {
     const char* value;
     std::int32_t expected;
   } cases[] = {
-      {"12", 12},   {"-5", -5}, {"+7", 7},   {"12abc", 12}, {"abc", 0},           {"", 0},
-      {"0x10", 0},  {"  42  ", 42}, {"\"9\"", 9}, {"-", 0}, {"4294967297", 1}, {"-2147483648", INT32_MIN},
+      {"12", 12},  {"-5", -5},     {"+7", 7},    {"12abc", 12}, {"abc", 0},        {"", 0},
+      {"0x10", 0}, {"  42  ", 42}, {"\"9\"", 9}, {"-", 0},      {"4294967297", 1}, {"-2147483648", INT32_MIN},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Int(std::string("[s]\nk=") + c.value + "\n", "s", "k"), c.expected) << c.value;
@@ -95,8 +92,8 @@ TEST_F(ProfileTest, EightBitCountsKeepTheLowByte) {
 
 TEST_F(ProfileTest, ValuesAreCutToTheirBuffers) {
   const std::string longMsg(150, 'm');
-  files.Put(kIni, "[M_install]\nInstallStopMsg=" + longMsg + "\nSaveFile=sav1\nInstallMsg=" +
-                      std::string(300, 'i') + "\n");
+  files.Put(kIni, "[M_install]\nInstallStopMsg=" + longMsg +
+                      "\nSaveFile=sav1\nInstallMsg=" + std::string(300, 'i') + "\n");
   EXPECT_EQ(profile.Get(ini::InstallStopMsg, kIni).view(), longMsg.substr(0, 99));
   EXPECT_EQ(profile.Get(ini::SaveFile, kIni).view(), "sav");
   EXPECT_EQ(profile.Get(ini::InstallMsg, kIni).size(), 259u);
@@ -150,12 +147,9 @@ TEST_F(ProfileTest, TitleKeysAndNumberedNamesReadTheirSection) {
   const Text section = profile.Get(ini::InstNo.Named(InstNoKeyName(0).c_str()), kIni);
   EXPECT_EQ(section, "GAME_A");
   EXPECT_EQ(profile.Get(ini::GAME_NO, section.c_str(), kIni), 3);
-  EXPECT_EQ(profile.Get(ini::FILE_NAME.Named(FileNameKeyName(0).c_str()), section.c_str(), kIni),
-            "a.exe");
-  EXPECT_EQ(profile.Get(ini::FILE_NAME.Named(FileNameKeyName(1).c_str()), section.c_str(), kIni),
-            "");
-  EXPECT_EQ(profile.Get(ini::FILE_NAME.Named(FileNameKeyName(2).c_str()), section.c_str(), kIni),
-            "c.dat");
+  EXPECT_EQ(profile.Get(ini::FILE_NAME.Named(FileNameKeyName(0).c_str()), section.c_str(), kIni), "a.exe");
+  EXPECT_EQ(profile.Get(ini::FILE_NAME.Named(FileNameKeyName(1).c_str()), section.c_str(), kIni), "");
+  EXPECT_EQ(profile.Get(ini::FILE_NAME.Named(FileNameKeyName(2).c_str()), section.c_str(), kIni), "c.dat");
 
   EXPECT_EQ(InstNoKeyName(12), "InstNo_12");
   EXPECT_EQ(DiskNameKeyName(3), "DISK_NAME3");

@@ -216,8 +216,8 @@ TEST_F(RegLayoutTest, KeyPathsFollowTheIniFile) {
   EXPECT_EQ(GameMarkValueName(12), "Install GAME12");
 
   // A path too long for the buffer is cut the same way every time.
-  files.Put(kIni, "[M_install]\nREGPATH_PRODUCT=" + std::string(200, 'p') + "\nMenuReg=" +
-                      std::string(200, 'm') + "\n");
+  files.Put(kIni, "[M_install]\nREGPATH_PRODUCT=" + std::string(200, 'p') +
+                      "\nMenuReg=" + std::string(200, 'm') + "\n");
   EXPECT_EQ(MenuKey(profile, kIni).size(), 259u);
 }
 

@@ -55,8 +55,8 @@ bool SetDword(KeyStore& store, const std::string& path, const std::string& name,
   const Handle h = store.CreateKey(KeyStore::kCurrentUser, path.c_str());
   std::uint8_t bytes[4];
   WriteLe32(bytes, v);
-  const bool ok = h != KeyStore::kNone &&
-                  store.SetValue(h, name.c_str(), KeyStore::ValueType::Dword, bytes, 4);
+  const bool ok =
+      h != KeyStore::kNone && store.SetValue(h, name.c_str(), KeyStore::ValueType::Dword, bytes, 4);
   store.CloseKey(h);
   return ok;
 }
@@ -69,8 +69,7 @@ bool Set(KeyStore& store, const std::string& path, const char* name, KeyStore::V
   return ok;
 }
 
-std::optional<std::uint32_t> GetDword(KeyStore& store, const std::string& path,
-                                      const std::string& name) {
+std::optional<std::uint32_t> GetDword(KeyStore& store, const std::string& path, const std::string& name) {
   const Handle h = store.CreateKey(KeyStore::kCurrentUser, path.c_str());
   std::uint8_t b[4] = {};
   KeyStore::ValueType type{};
@@ -155,7 +154,7 @@ TEST(SqliteKeyStore, RefusesWhatCannotBeAKeyStore) {
 
   auto store = OpenStore(":memory:");
   EXPECT_FALSE(store->DeleteKey(KeyStore::kCurrentUser, ""));  // the root stays
-  EXPECT_EQ(store->CreateKey(12345, "x"), KeyStore::kNone);   // no such handle
+  EXPECT_EQ(store->CreateKey(12345, "x"), KeyStore::kNone);    // no such handle
   EXPECT_EQ(store->CreateKey(KeyStore::kCurrentUser, "line\nbreak"), KeyStore::kNone);
   EXPECT_FALSE(Set(*store, "k", "line\rbreak", KeyStore::ValueType::Binary, ""));
   // Such a key cannot be opened, which a read says rather than give its
@@ -221,8 +220,8 @@ class RegistryTextTest : public ::testing::Test {
     const std::string product = "Software\\StudioOstrel\\Product";
     ASSERT_TRUE(Set(*store, product, "CDPath", KeyStore::ValueType::String, std::string("D:\0", 3)));
     ASSERT_TRUE(SetDword(*store, product, "Install GAME1", 1));
-    ASSERT_TRUE(Set(*store, product, "say \"hi\"\\", KeyStore::ValueType::String,
-                    std::string("a\\b\"c\0", 6)));
+    ASSERT_TRUE(
+        Set(*store, product, "say \"hi\"\\", KeyStore::ValueType::String, std::string("a\\b\"c\0", 6)));
     // "ゲーム" in CP932.
     ASSERT_TRUE(Set(*store, product, "Title", KeyStore::ValueType::String,
                     std::string("\x83\x51\x81\x5b\x83\x80\0", 7)));
@@ -230,12 +229,10 @@ class RegistryTextTest : public ::testing::Test {
     ASSERT_TRUE(Set(*store, product, "empty", KeyStore::ValueType::Binary, ""));
     ASSERT_TRUE(Set(*store, product, "odd", static_cast<KeyStore::ValueType>(0x1b), "A"));
     ASSERT_TRUE(Set(*store, product, "short dword", KeyStore::ValueType::Dword, "\x01\x02\x03"));
-    ASSERT_TRUE(Set(*store, product, "two lines", KeyStore::ValueType::String,
-                    std::string("a\r\nb\0", 5)));
+    ASSERT_TRUE(Set(*store, product, "two lines", KeyStore::ValueType::String, std::string("a\r\nb\0", 5)));
     // 0x87 0x90 reads as the same character as 0x81 0xE0 and would not come
     // back as the same bytes from text.
-    ASSERT_TRUE(Set(*store, product, "nec", KeyStore::ValueType::String,
-                    std::string("\x87\x90\0", 3)));
+    ASSERT_TRUE(Set(*store, product, "nec", KeyStore::ValueType::String, std::string("\x87\x90\0", 3)));
     ASSERT_TRUE(Set(*store, product, "no zero", KeyStore::ValueType::String, "ab"));
     const Handle h = store->CreateKey(KeyStore::kCurrentUser, "Software\\StudioOstrel\\Product\\Empty");
     store->CloseKey(h);
@@ -301,13 +298,14 @@ TEST_F(RegistryTextTest, ImportOfAnExportGivesTheSameStore) {
 
 TEST_F(RegistryTextTest, ImportMergesAndAcceptsLooseForms) {
   std::string error;
-  ASSERT_TRUE(store->ImportText("\xEF\xBB\xBF; a comment\r\n"
-                                "[hkey_current_user\\Software\\StudioOstrel\\PRODUCT]  \r\n"
-                                "\"install game1\"=dword:2\r\n"
-                                "\"New\"=\"x\"\r\n"
-                                "\r\n"
-                                "[HKEY_CURRENT_USER\\Other]\n",
-                                "x.reg", error))
+  ASSERT_TRUE(
+      store->ImportText("\xEF\xBB\xBF; a comment\r\n"
+                        "[hkey_current_user\\Software\\StudioOstrel\\PRODUCT]  \r\n"
+                        "\"install game1\"=dword:2\r\n"
+                        "\"New\"=\"x\"\r\n"
+                        "\r\n"
+                        "[HKEY_CURRENT_USER\\Other]\n",
+                        "x.reg", error))
       << error;
   const std::string product = "Software\\StudioOstrel\\Product";
   EXPECT_EQ(GetDword(*store, product, "Install GAME1"), 2u);
@@ -333,14 +331,10 @@ TEST_F(RegistryTextTest, AMalformedLineIsReportedAndNothingIsWritten) {
       {"[HKEY_CURRENT_USER\\A]\n\"v\"dword:1\n", "x.reg:2: expected = after the value name"},
       {"[HKEY_CURRENT_USER\\A]\n\"v\"=dword:123456789\n",
        "x.reg:2: expected up to 8 hexadecimal digits after dword:"},
-      {"[HKEY_CURRENT_USER\\A]\n\"v\"=dword:\n",
-       "x.reg:2: expected up to 8 hexadecimal digits after dword:"},
-      {"[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,2g\n",
-       "x.reg:2: expected a comma between bytes"},
-      {"[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\n",
-       "x.reg:2: expected a byte as two hexadecimal digits"},
-      {"[HKEY_CURRENT_USER\\A]\n\"v\"=hex(zz):01\n",
-       "x.reg:2: expected hex(TYPE): with TYPE in hexadecimal"},
+      {"[HKEY_CURRENT_USER\\A]\n\"v\"=dword:\n", "x.reg:2: expected up to 8 hexadecimal digits after dword:"},
+      {"[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,2g\n", "x.reg:2: expected a comma between bytes"},
+      {"[HKEY_CURRENT_USER\\A]\n\"v\"=hex:01,\n", "x.reg:2: expected a byte as two hexadecimal digits"},
+      {"[HKEY_CURRENT_USER\\A]\n\"v\"=hex(zz):01\n", "x.reg:2: expected hex(TYPE): with TYPE in hexadecimal"},
       {"[HKEY_CURRENT_USER\\A]\n\"v\"=\"a\\n\"\n",
        "x.reg:2: a backslash must be followed by \\ or \" inside quotes"},
       {"[HKEY_CURRENT_USER\\A]\n\"v\"=\"a\" x\n", "x.reg:2: unexpected text after the value"},
@@ -350,8 +344,10 @@ TEST_F(RegistryTextTest, AMalformedLineIsReportedAndNothingIsWritten) {
        "x.reg:2: string is not UTF-8 text that CP932 can hold"},
       {"[HKEY_CURRENT_USER\\\xFF]\n", "x.reg:1: name \"\xFF\" is not UTF-8 text that CP932 can hold"},
       // CP932 holds a yen sign only as a backslash: the key would be two.
-      {"[HKEY_CURRENT_USER\\A\xC2\xA5" "B]\n",
-       "x.reg:1: name \"A\xC2\xA5" "B\" is not UTF-8 text that CP932 can hold"},
+      {"[HKEY_CURRENT_USER\\A\xC2\xA5"
+       "B]\n",
+       "x.reg:1: name \"A\xC2\xA5"
+       "B\" is not UTF-8 text that CP932 can hold"},
       {"[HKEY_CURRENT_USER\\A]\n\"\xC2\xA3\"=dword:1\n",
        "x.reg:2: name \"\xC2\xA3\" is not UTF-8 text that CP932 can hold"},
   };

@@ -22,7 +22,7 @@ TEST(CommandLineTest, RolesFollowTheExactTextAfterTheProgramName) {
       {"del", LaunchRole::Cleaner, ""},
       {"del ", LaunchRole::Normal, ""},  // anything after "del" is a normal start
       {"del x", LaunchRole::Normal, ""},
-      {"Del", LaunchRole::Normal, ""},   // compared case-sensitively
+      {"Del", LaunchRole::Normal, ""},  // compared case-sensitively
       {"", LaunchRole::Normal, ""},
       {"path", LaunchRole::Normal, ""},  // shorter than the prefix
       {"PATH/D:", LaunchRole::Normal, ""},
@@ -37,7 +37,7 @@ TEST(CommandLineTest, RolesFollowTheExactTextAfterTheProgramName) {
       {"\"path/D:\\My  Games\" more", LaunchRole::TempCopy, "D:\\My  Games"},
       {"\"path\"", LaunchRole::Normal, ""},
       {"\"PATH/D:\"", LaunchRole::Normal, ""},
-      {"\"del\"", LaunchRole::Normal, ""},  // only the bare word is the cleaner
+      {"\"del\"", LaunchRole::Normal, ""},          // only the bare word is the cleaner
       {"\"\"path/D:", LaunchRole::TempCopy, "D:"},  // an empty quoted part before it
   };
   for (const RoleCase& c : cases) {
@@ -80,8 +80,8 @@ TEST(CommandLineTest, TheSplitterGivesEveryPathBackWhole) {
   // What the started process sees: its arguments, which it joins with single
   // blanks into the command line of its role.
   // "表" (0x95 0x5C) ends a folder with a trail byte that is not a backslash.
-  for (const std::string folder : {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\",
-                                   "D:\\\x95\x5c", "D:\\\x95\x5c\"x"}) {
+  for (const std::string folder :
+       {"D:", "D:\\My  Disc", "D:\\a \"b\"", "C:\\", "E:\\trailing\\", "D:\\\x95\x5c", "D:\\\x95\x5c\"x"}) {
     Text line;
     ASSERT_TRUE(TempCopyCommandLine("Z:\\tmp dir\\install", folder, line));
     const std::vector<std::string> args = SplitCommandLine(line.view());
@@ -92,8 +92,7 @@ TEST(CommandLineTest, TheSplitterGivesEveryPathBackWhole) {
   }
   Text line;
   ASSERT_TRUE(CleanerCommandLine("D:\\My Disc\\install", line));
-  EXPECT_EQ(SplitCommandLine(line.view()),
-            (std::vector<std::string>{"D:\\My Disc\\install", "del"}));
+  EXPECT_EQ(SplitCommandLine(line.view()), (std::vector<std::string>{"D:\\My Disc\\install", "del"}));
 }
 
 // The text after the program name, as WinMain hands it over: the program

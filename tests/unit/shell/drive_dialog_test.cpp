@@ -12,8 +12,8 @@ using platform::DriveType;
 class DriveDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    files.drives = {{'C', DriveType::Fixed}, {'E', DriveType::CdRom}, {'F', DriveType::CdRom},
-                    {'N', DriveType::Remote}};
+    files.drives = {
+        {'C', DriveType::Fixed}, {'E', DriveType::CdRom}, {'F', DriveType::CdRom}, {'N', DriveType::Remote}};
     app.SelectedDrive = Text::Cut("stale");
     dialog.OnInit(view);
   }

@@ -73,7 +73,7 @@ TEST_F(LaunchTest, TheCleanerDeletesTheTemporaryFilesAndNothingElse) {
 
 TEST_F(LaunchTest, AStartFromTheDiscRelaunchesFromTheTemporaryFolder) {
   files.Put("D:\\InstallDebug.ini", "[Debug]\nDiskStart=1\n");  // the drive type comes first
-  files.readOnly.insert("C:\\TEMP\\install.ini");                // left read-only: replaced anyway
+  files.readOnly.insert("C:\\TEMP\\install.ini");               // left read-only: replaced anyway
   EXPECT_EQ(Run("", "D:\\install"), 0);
   EXPECT_EQ(files.files["C:\\TEMP\\install"], files.files["D:\\install"]);
   EXPECT_EQ(files.files["C:\\TEMP\\install.dat"], files.files["D:\\install.dat"]);

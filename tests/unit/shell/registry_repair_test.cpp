@@ -81,7 +81,7 @@ TEST_F(RegistryRepairTest, ATitleWithItsOwnKeyLosesItWhenItsGameIsNotInstalled) 
       "[T1]\nGAME_FOLDER=T1\nGAME_NO=1\n[T2]\nGAME_FOLDER=T2\nGAME_NO=2\n");
   Set("Product\\Menu", "Install GAME1", 2);  // interrupted
   Set("Product\\T1", "Install KOE", 2);
-  Set("Product\\T2", "Install BGM", 1);      // game mark 0: a leftover
+  Set("Product\\T2", "Install BGM", 1);  // game mark 0: a leftover
   Repair();
   const std::string text = Export();
   EXPECT_EQ(text.find("Product\\T1]"), std::string::npos) << text;

@@ -31,25 +31,25 @@ std::string AsmErrors(const std::string& source) {
 }
 
 TEST(Assembler, LayoutOfOperandsLabelsAndVariables) {
-  const Bytes got = Asm(
-      ".var count\n"
-      ".var flag 5\n"
-      "start:  SetVar $count, -2      ; selector 0, immediate\n"
-      "        SetVar $flag, $count\n"
-      "        JumpIfEq $1:7, 0x10, done\n"
-      "        Spawn 3, none\n"
-      "done:   LoadPicture 4, \"a.bmp\", \"\"\n"
-      "        FlagOrGe 65535, 1, 2\n"
-      "        Jump start\n");
+  const Bytes got =
+      Asm(".var count\n"
+          ".var flag 5\n"
+          "start:  SetVar $count, -2      ; selector 0, immediate\n"
+          "        SetVar $flag, $count\n"
+          "        JumpIfEq $1:7, 0x10, done\n"
+          "        Spawn 3, none\n"
+          "done:   LoadPicture 4, \"a.bmp\", \"\"\n"
+          "        FlagOrGe 65535, 1, 2\n"
+          "        Jump start\n");
   const Bytes want = {
-      5, 0,                                            // highest named variable
-      0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,       // SetVar $1, -2
-      0, 0, 5, 0, 1, 0, 0, 0, 0, 0,                    // SetVar $5, $1
-      0x01, 0x02, 1, 0, 7, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 49, 0, 0, 0,  // JumpIfEq
-      6, 0, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0xFF,           // Spawn 3, none
-      101, 0, 0, 0, 4, 'a', '.', 'b', 'm', 'p', 0, 0,  // LoadPicture (done = 49)
-      0xFF, 0x01, 0xFF, 0xFF, 0, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0,  // FlagOrGe
-      5, 0, 2, 0, 0, 0,                                // Jump start
+      5,    0,                                                  // highest named variable
+      0,    0,    1,    0,    0, 0,    0xFE, 0xFF, 0xFF, 0xFF,  // SetVar $1, -2
+      0,    0,    5,    0,    1, 0,    0,    0,    0,    0,     // SetVar $5, $1
+      0x01, 0x02, 1,    0,    7, 0,    0,    0,    0,    0,    0x10, 0, 0, 0, 49, 0, 0, 0,  // JumpIfEq
+      6,    0,    0,    0,    3, 0xFF, 0xFF, 0xFF, 0xFF,                                    // Spawn 3, none
+      101,  0,    0,    0,    4, 'a',  '.',  'b',  'm',  'p',  0,    0,  // LoadPicture (done = 49)
+      0xFF, 0x01, 0xFF, 0xFF, 0, 0,    1,    0,    0,    0,    0,    0, 2, 0, 0,  0,  // FlagOrGe
+      5,    0,    2,    0,    0, 0,                                                   // Jump start
   };
   EXPECT_EQ(got, want);
 }
@@ -61,14 +61,13 @@ TEST(Assembler, VariableCountAndStrings) {
   // CP932 output, escapes, and raw bytes that are no valid character.
   const Bytes s = Asm(".vars 0\nCreateFont 0, 1, 2, 3, \"ｱ表\\\"\\\\\\n\\x81\"\n");
   const Bytes tail(s.end() - 8, s.end());
-  EXPECT_EQ(tail, (Bytes{0xB1, 0x95, 0x5C, '"', '\\', '\n', 0x81, 0}))
-      << "got " << s.size() << " bytes";
+  EXPECT_EQ(tail, (Bytes{0xB1, 0x95, 0x5C, '"', '\\', '\n', 0x81, 0})) << "got " << s.size() << " bytes";
 }
 
 TEST(Assembler, RawDirectivesAndLabelOffsets) {
   EXPECT_EQ(Asm("a: .u16 1, 0xFFFF, -1\n.u32 a+1, none, -2\n.bytes 0, 255\n"),
-            (Bytes{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
-                   0xFF, 0xFF, 0xFF, 0, 255}));
+            (Bytes{0, 0,    1,    0,    0xFF, 0xFF, 0xFF, 0xFF, 3,    0, 0,
+                   0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0, 255}));
 }
 
 TEST(Assembler, ErrorsNameFileLineAndColumn) {
@@ -81,8 +80,7 @@ TEST(Assembler, ErrorsNameFileLineAndColumn) {
       {"\nSetVar $1\n", "t.s:2:1: SetVar takes 2 operands (variable, long), got 1\n"},
       {"Halt 1\n", "t.s:1:1: Halt takes 0 operands, got 1\n"},
       {"Jump nowhere\n", "t.s:1:6: unknown label 'nowhere'\n"},
-      {"ShowText 0, 0, 0, 0, 0, 0, 0, 0, \"a😀\"\n",
-       "t.s:1:36: character '😀' cannot be written in CP932\n"},
+      {"ShowText 0, 0, 0, 0, 0, 0, 0, 0, \"a😀\"\n", "t.s:1:36: character '😀' cannot be written in CP932\n"},
       {"PauseId 256\n", "t.s:1:9: byte immediate 256 is out of range 0..255\n"},
       {"SetPosition 0, 1, -32769\n", "t.s:1:19: short immediate -32769 is out of range -32768..32767\n"},
       {"SetPosition 0, $2:40000, 0\n", "t.s:1:16: short immediate 40000 is out of range -32768..32767\n"},
@@ -116,8 +114,7 @@ TEST(Assembler, IncludeIsRelativeToTheIncludingFileAndRefusesCycles) {
 
   Bytes out;
   std::string errors;
-  ASSERT_TRUE(Assemble(".include \"sub/vars.s\"\nHalt\n", (dir / "main.s").string(), out, errors))
-      << errors;
+  ASSERT_TRUE(Assemble(".include \"sub/vars.s\"\nHalt\n", (dir / "main.s").string(), out, errors)) << errors;
   EXPECT_EQ(out, (Bytes{2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0}));
 
   EXPECT_FALSE(Assemble(".include \"loop.s\"\n", (dir / "main.s").string(), out, errors));

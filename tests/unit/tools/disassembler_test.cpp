@@ -52,14 +52,18 @@ std::string EveryOpcodeSource() {
         case script::OperandKind::Long:
           body += variant % 2 == 0 ? "-70000" : "$1";
           break;
-        case script::OperandKind::Var: body += "$" + std::to_string(variant % 9 + 1); break;
+        case script::OperandKind::Var:
+          body += "$" + std::to_string(variant % 9 + 1);
+          break;
         case script::OperandKind::Addr:
           body += variant % 3 == 0 ? "none" : variant % 3 == 1 ? "op0" : "op0+2";
           break;
         case script::OperandKind::Str:
           body += variant % 2 == 0 ? "\"表示.bmp\"" : "\"a\\\\b\\\"c\\n\\xff\"";
           break;
-        case script::OperandKind::Word: body += std::to_string(variant * 1000 % 65536); break;
+        case script::OperandKind::Word:
+          body += std::to_string(variant * 1000 % 65536);
+          break;
       }
     }
     body += "\n";
@@ -82,14 +86,15 @@ TEST(Disassembler, EveryOpcodeSurvivesAsmDisAsm) {
 TEST(Disassembler, PrintsReadableSourceWithLabelsAtTargets) {
   Bytes image;
   std::string errors;
-  ASSERT_TRUE(Assemble(".var n\n"
-                       "top: AddVar $n, 1\n"
-                       "     JumpIfLt $n, 10, top\n"
-                       "     Call sub\n"
-                       "     EndScript\n"
-                       "sub: ShowText 0, 1, 2, 3, 4, 5, 6, 7, \"ようこそ\"\n"
-                       "     Return\n",
-                       "t.s", image, errors))
+  ASSERT_TRUE(
+      Assemble(".var n\n"
+               "top: AddVar $n, 1\n"
+               "     JumpIfLt $n, 10, top\n"
+               "     Call sub\n"
+               "     EndScript\n"
+               "sub: ShowText 0, 1, 2, 3, 4, 5, 6, 7, \"ようこそ\"\n"
+               "     Return\n",
+               "t.s", image, errors))
       << errors;
   EXPECT_EQ(Disassemble(image),
             "; 77 bytes, disassembled by ostrel dis\n"

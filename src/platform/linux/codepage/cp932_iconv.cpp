@@ -11,8 +11,7 @@ namespace {
 
 // One conversion with a fresh descriptor: iconv descriptors carry state and
 // must not be shared between threads, and texts here are short.
-bool Convert(const char* to, const char* from, std::string_view in, std::string& out,
-             bool lossy) {
+bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool lossy) {
   out.clear();
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;

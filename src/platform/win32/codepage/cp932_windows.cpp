@@ -56,7 +56,8 @@ bool FromWide(UINT codePage, const std::wstring& in, std::string& out) {
   const int n = WideCharToMultiByte(codePage, flags, in.data(), size, nullptr, 0, nullptr, used);
   if (n <= 0 || usedDefault) return false;
   out.resize(static_cast<std::size_t>(n));
-  return WideCharToMultiByte(codePage, flags, in.data(), size, out.data(), n, nullptr, used) == n && !usedDefault;
+  return WideCharToMultiByte(codePage, flags, in.data(), size, out.data(), n, nullptr, used) == n &&
+         !usedDefault;
 }
 
 // Whether a CP932 text holds one of the bytes without a character.
@@ -77,8 +78,8 @@ bool Piece(UINT from, UINT to, std::string_view in, std::string& out) {
 // The whole text at once; when that fails, character by character, so that
 // out holds what converted before the first failure (or, lossy, '?' for
 // each byte that does not convert).
-bool Convert(UINT from, UINT to, std::size_t (*charLength)(std::string_view, std::size_t), std::string_view in,
-             std::string& out, bool lossy) {
+bool Convert(UINT from, UINT to, std::size_t (*charLength)(std::string_view, std::size_t),
+             std::string_view in, std::string& out, bool lossy) {
   if (Piece(from, to, in, out)) return true;
   out.clear();
   std::string piece;
