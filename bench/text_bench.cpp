@@ -84,7 +84,7 @@ struct Menu {
       std::fprintf(stderr, "%s", errors.c_str());
       std::abort();
     }
-    engine.LoadImage(std::move(image));
+    engine.LoadImageBytes(std::move(image));
     for (std::uint32_t at = script::kFirstInstruction; at < engine.Size();) {
       script::RawInstruction raw;
       if (!script::DecodeRaw({engine.Base(), engine.Size()}, at, raw) || raw.info == nullptr) std::abort();

@@ -88,7 +88,7 @@ struct Run {
     app.ResourceFolder.Assign("D:\\setup_res");
     app.ScriptFolder.Assign("D:");
     app.WindowRect = ClientRect{0, 0, 64, 48};
-    engine.LoadImage(std::move(image));
+    engine.LoadImageBytes(std::move(image));
     engine.StartRenderer();
   }
 

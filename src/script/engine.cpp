@@ -39,7 +39,7 @@ ScriptEngine::~ScriptEngine() {
   animations.StopAll();
 }
 
-void ScriptEngine::LoadImage(std::vector<std::uint8_t> bytes) {
+void ScriptEngine::LoadImageBytes(std::vector<std::uint8_t> bytes) {
   image_ = std::move(bytes);
   size_ = static_cast<std::uint32_t>(image_.size());
   for (auto& flag : dirty) flag.store(0);
@@ -68,7 +68,7 @@ bool ScriptEngine::LoadScript() {
     return false;
   }
   services.clock.SleepMs(1);
-  LoadImage(std::move(bytes));
+  LoadImageBytes(std::move(bytes));
   RefreshDiscLocation(app, services);
   StartRenderer();
   StartPointerThread();

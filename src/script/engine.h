@@ -138,13 +138,13 @@ class ScriptEngine {
   bool LoadScript();
   // The part of LoadScript that takes the file's bytes and puts the layer
   // tables into their initial state.
-  void LoadImage(std::vector<std::uint8_t> bytes);
+  void LoadImageBytes(std::vector<std::uint8_t> bytes);
   // Starts the renderer thread and waits until it reports ready (LoadScript
-  // does this; tests that load with LoadImage call it themselves).
+  // does this; tests that load with LoadImageBytes call it themselves).
   void StartRenderer();
 
   // Starts the pointer-tracking thread and waits until it reports ready
-  // (LoadScript does this; tests that load with LoadImage call it themselves).
+  // (LoadScript does this; tests that load with LoadImageBytes call it themselves).
   void StartPointerThread();
   // The pointer tracker; tests poll it directly instead of starting it.
   PointerThread& Pointer() { return *pointer_; }

@@ -22,7 +22,7 @@
 #define GetDriveType GetDriveTypeA
 #define CreateFont CreateFontA
 #define DrawText DrawTextA
-#define LoadImage LoadImageA
+#define LoadImageBytes LoadImageA
 #define LoadBitmap LoadBitmapA
 #define LoadCursor LoadCursorA
 #define LoadIcon LoadIconA

@@ -60,9 +60,9 @@ struct EngineHarness {
     std::vector<std::uint8_t> image;
     std::string errors;
     ASSERT_TRUE(tools::Assemble(source, "test.s", image, errors)) << errors;
-    engine.LoadImage(std::move(image));
+    engine.LoadImageBytes(std::move(image));
   }
-  void LoadBytes(std::vector<std::uint8_t> bytes) { engine.LoadImage(std::move(bytes)); }
+  void LoadBytes(std::vector<std::uint8_t> bytes) { engine.LoadImageBytes(std::move(bytes)); }
 
   // Steps the main program counter on this thread until a step returns 0 or
   // the limit is reached; returns the number of steps taken.

@@ -29,7 +29,7 @@ class InstallOpsTest : public engine::testing::EngineTest {
     std::vector<std::uint8_t> image;
     std::string errors;
     ASSERT_TRUE(tools::Assemble(".var a\n.var b\n" + source + "\n", "test.s", image, errors)) << errors;
-    engine.LoadImage(std::move(image));
+    engine.LoadImageBytes(std::move(image));
     ScriptContext context(0, clock);
     for (int i = 0; i < 1000 && engine.mainPC.Get() < engine.Size(); ++i) engine.StepScript(nullptr, context);
   }
