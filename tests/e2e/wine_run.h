@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -122,6 +123,11 @@ class WinePrefixRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!WineInstalled()) GTEST_SKIP() << "wine is not installed: ./run test installs it";
+    // Without the locale Wine takes another code page, and Japanese names
+    // come back as other characters.
+    const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", nullptr);
+    ASSERT_NE(japanese, nullptr) << "the locale ja_JP.UTF-8 is missing: ./run test makes it";
+    freelocale(japanese);
     EnsurePrefix();
   }
 
