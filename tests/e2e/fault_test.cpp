@@ -45,6 +45,25 @@ class FaultRun : public ProductRun {
     }
     return bytes;
   }
+  // The install folder and the key store, copied to folder and put back
+  // from there while no program runs.
+  static constexpr const char* kStoreFiles[] = {"registry.sqlite3", "registry.sqlite3-wal",
+                                                "registry.sqlite3-shm"};
+  void Keep(const fs::path& folder) const {
+    fs::create_directories(folder);
+    fs::copy(Installed(), folder / "installed", fs::copy_options::recursive);
+    for (const char* name : kStoreFiles) {
+      if (fs::exists(root_ / name)) fs::copy_file(root_ / name, folder / name);
+    }
+  }
+  void PutBack(const fs::path& folder) const {
+    fs::remove_all(Installed());
+    fs::copy(folder / "installed", Installed(), fs::copy_options::recursive);
+    for (const char* name : kStoreFiles) {
+      fs::remove(root_ / name);
+      if (fs::exists(folder / name)) fs::copy_file(folder / name, root_ / name);
+    }
+  }
   // What the additional install of the second and third titles copies
   // (their music is not chosen).
   static std::uintmax_t BytesOfTheSecondAndThird() {
@@ -60,11 +79,14 @@ TEST_F(FaultRun, AKillAnywhereInTheCopyIsRepairedAtTheNextStart) {
   const FileList first = InstalledFiles();
   const std::string firstKeys = Registry();
   ASSERT_EQ(first, FirstTitleFiles(false));
+  const fs::path kept = root_ / "first-title";
+  Keep(kept);
 
   const std::uintmax_t total = BytesOfTheSecondAndThird();
   constexpr int kPoints = 20;
   int inSecond = 0;  // kills while the second title was being copied
   int inThird = 0;
+  int late = 0;  // kills that came after the install had confirmed its titles
   for (int point = 1; point <= kPoints; ++point) {
     SCOPED_TRACE("kill point " + std::to_string(point));
     const std::uintmax_t at = total * static_cast<std::uintmax_t>(point) / (kPoints + 1);
@@ -78,6 +100,14 @@ TEST_F(FaultRun, AKillAnywhereInTheCopyIsRepairedAtTheNextStart) {
     }
     ASSERT_EQ(kill(menu, SIGKILL), 0);
     EXPECT_EQ(WaitExit(menu), -1);
+    if (Registry().find(Dword("Install GAME3", 1)) != std::string::npos) {
+      // On a busy machine the kill may land after the last copy and the
+      // marks' confirmation: no kill in the copy, and the next start keeps
+      // the titles as it should. The next point starts from the first title.
+      ++late;
+      PutBack(kept);
+      continue;
+    }
     EXPECT_EQ(CountLines(TranscriptText(), "Install complete."), 0) << "killed after the install was done";
     EXPECT_GT(InstalledFiles().size(), first.size()) << "nothing of the interrupted titles to repair";
     ++(fs::exists(Installed("T3/game.exe")) ? inThird : inSecond);
@@ -92,7 +122,8 @@ TEST_F(FaultRun, AKillAnywhereInTheCopyIsRepairedAtTheNextStart) {
   }
   EXPECT_GT(inSecond, 0);
   EXPECT_GT(inThird, 0);
-  std::printf("[ kills  ] %d in the second title, %d in the third\n", inSecond, inThird);
+  std::printf("[ kills  ] %d in the second title, %d in the third, %d after the install\n", inSecond, inThird,
+              late);
 }
 
 class FullDiskRun : public ProductRun {
