@@ -50,10 +50,7 @@ class ScratchMachine : public ::testing::Test {
     root_ = pattern;
     for (const char* folder : {"c", "tmp", "run", "data"}) fs::create_directories(root_ / folder);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { test::RemoveTree(root_); }
 
   fs::path Transcript() const { return root_ / "transcript.txt"; }
   std::string TranscriptText() const { return ReadFile(Transcript()); }

@@ -53,10 +53,7 @@ class ProductRun : public ::testing::Test {
       fs::permissions(root_ / program, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     }
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { test::RemoveTree(root_); }
 
   // The title files of both discs (the programs apart).
   static std::vector<TitleFile> TitleFiles() {

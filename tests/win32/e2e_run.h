@@ -51,8 +51,7 @@ class Win32Machine : public ::testing::Test {
     fs::create_directories(root_ / "tmp");
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    test::RemoveTree(root_);
     if (!registryRoot_.empty()) platform::DeleteKeyTree(registryRoot_);
   }
 
