@@ -115,6 +115,9 @@ int main(int argc, char** argv) {
       out << "save \"" << app.SaveFileKeep.c_str() << "\"" << std::endl;
     }
     running.store(0);
+    // The loop sleeps until something wakes it: told nothing, it would
+    // wait for the next event to see the flag.
+    services.window.WakeLoop();
   });
   services.window.RunMessageLoop(running);
   backend->LoopEnded();
