@@ -5,6 +5,9 @@
 // takes files and keys out of the prefix again.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "product_run.h"
 #include "wine_run.h"
 
@@ -57,6 +60,10 @@ class WineInstall : public WinePrefixRun {
           "OSTREL_AUTOMATION=" + script.string(), "XDG_RUNTIME_DIR=" + scratch_.path()}) {
       env.push_back(entry);
     }
+    // The test's own TMPDIR, which its wine runs have: Debian's wine keeps
+    // its server's socket below it, and the program's wine runs must meet
+    // the same server.
+    if (const char* tmp = std::getenv("TMPDIR")) env.push_back(std::string("TMPDIR=") + tmp);
     EXPECT_EQ(WaitExit(SpawnProgram((kWineDisc / "install").string(), env)), 0);
     EXPECT_TRUE(WaitForLines(transcript, " exit ", 3, std::chrono::seconds(180))) << ReadFile(transcript);
     const std::string text = ReadFile(transcript);
