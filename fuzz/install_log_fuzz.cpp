@@ -94,34 +94,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* log = "C:\\install.log";
 
   std::vector<std::string> before;
-  FUZZ_REQUIRE(engine::ReadLogEntries(files, log, before));
+  FUZZ_REQUIRE(installer::ReadLogEntries(files, log, before));
   for (const std::string& entry : before) {
     FUZZ_REQUIRE(entry.find('\0') == std::string::npos);
-    if (engine::IsEntryBelowFolder(entry)) FUZZ_REQUIRE(StaysBelow(entry));
+    if (installer::IsEntryBelowFolder(entry)) FUZZ_REQUIRE(StaysBelow(entry));
   }
-  const std::optional<std::uint32_t> count = engine::ReadLogCount(files, log);
-  FUZZ_REQUIRE(count.has_value() == (stored.size() >= engine::kLogCountSize));
+  const std::optional<std::uint32_t> count = installer::ReadLogCount(files, log);
+  FUZZ_REQUIRE(count.has_value() == (stored.size() >= installer::kLogCountSize));
 
   // An install into the same folder goes on with the log.
-  engine::InstallLogWriter writer;
+  installer::InstallLogWriter writer;
   FUZZ_REQUIRE(writer.Open(files, log));
   for (const std::string& entry : appended) writer.Append(entry);
   writer.Finish();
   std::vector<std::string> after;
-  FUZZ_REQUIRE(engine::ReadLogEntries(files, log, after));
+  FUZZ_REQUIRE(installer::ReadLogEntries(files, log, after));
   std::vector<std::string> expected =
-      stored.size() >= engine::kLogCountSize ? before : std::vector<std::string>{};
+      stored.size() >= installer::kLogCountSize ? before : std::vector<std::string>{};
   expected.insert(expected.end(), appended.begin(), appended.end());
   FUZZ_REQUIRE(after == expected);
-  FUZZ_REQUIRE(engine::ReadLogCount(files, log) ==
+  FUZZ_REQUIRE(installer::ReadLogCount(files, log) ==
                count.value_or(0) + static_cast<std::uint32_t>(appended.size()));
 
   // A removal of some entries rewrites the log with the rest.
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < after.size(); i += 2) kept.push_back(after[i]);
-  FUZZ_REQUIRE(engine::RewriteLog(files, log, kept));
+  FUZZ_REQUIRE(installer::RewriteLog(files, log, kept));
   std::vector<std::string> rewritten;
-  FUZZ_REQUIRE(engine::ReadLogEntries(files, log, rewritten) && rewritten == kept);
-  FUZZ_REQUIRE(engine::ReadLogCount(files, log) == kept.size());
+  FUZZ_REQUIRE(installer::ReadLogEntries(files, log, rewritten) && rewritten == kept);
+  FUZZ_REQUIRE(installer::ReadLogCount(files, log) == kept.size());
   return 0;
 }

@@ -12,7 +12,7 @@ namespace ostrel::app {
 void EngineStarter::ScanInstalledState() {
   settings::Profile profile(services_.files);
   settings::RegKey reg(services_.keys);
-  engine::ScanInstalledState(app_, profile, reg);
+  installer::ScanInstalledState(app_, profile, reg);
 }
 
 bool EngineStarter::LoadScript() { return engine_.LoadScript(); }
@@ -28,7 +28,7 @@ bool EngineStarter::StartMainScriptThread() {
   }
 }
 
-int EngineInstallControl::PromptStopInstall() { return engine::PromptStopInstall(app_, services_, job_); }
+int EngineInstallControl::PromptStopInstall() { return installer::PromptStopInstall(app_, services_, job_); }
 
 App::App(platform::Services& services)
     : engine_(state_, services, layers_, job_),

@@ -96,7 +96,7 @@ int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services)
   // The disc is asked for while the choice is still only confirmed (2):
   // a user who leaves the installer here drops it, and the closing main
   // window finds no install to stop.
-  engine::EnsureDiscPresent(app, services);
+  installer::EnsureDiscPresent(app, services);
   if (app.QuitRequested.load() != 0) {
     app.InstallBusy.store(0);
     return 0;

@@ -10,7 +10,7 @@
 #include "engine/engine_ui.h"
 #include "engine/install_log.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 constexpr std::uint32_t kUnitBytes = 1000;
@@ -38,7 +38,7 @@ class Worker {
  private:
   enum class Next { Go, Stop };
 
-  void Yield() { engine::Yield(services_.clock, &job_.worker); }
+  void Yield() { installer::Yield(services_.clock, &job_.worker); }
   bool StopAsked() const { return job_.copyState.load() == CopyState::StopRequested; }
   // Moves to a state unless a stop has been asked for meanwhile, which a
   // state written over it would lose.
@@ -302,4 +302,4 @@ int VerifyCopy(AppState& app, platform::Services& services, const char* source, 
   }
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

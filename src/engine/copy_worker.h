@@ -23,7 +23,7 @@
 #include "core/install_job.h"
 #include "platform/platform.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // The worker's body. job.worker.running is 1 when it is called and 0 once
 // it has returned. 1 when the title was copied (copyState Finished); 0 when
@@ -53,4 +53,4 @@ int VerifyCopy(AppState& app, platform::Services& services, const char* source, 
 std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits,
                                   std::uint32_t elapsedSeconds);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

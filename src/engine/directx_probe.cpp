@@ -1,6 +1,6 @@
 #include "engine/directx_probe.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 std::uint32_t ProbeDirectXVersion(platform::DirectX& directx) { return directx.Level(); }
 
@@ -27,4 +27,4 @@ std::uint32_t ParseDirectXRequirement(std::string_view text) {
   return level;
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // One of 0x500, 0x300, 0x200, 0x100 and 0.
 std::uint32_t ProbeDirectXVersion(platform::DirectX& directx);
@@ -21,4 +21,4 @@ std::uint32_t ProbeDirectXVersion(platform::DirectX& directx);
 // when there are none.
 std::uint32_t ParseDirectXRequirement(std::string_view text);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

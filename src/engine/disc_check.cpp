@@ -6,7 +6,7 @@
 #include "settings/ini_keys.h"
 #include "settings/profile.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 void EnsureDiscPresent(AppState& app, platform::Services& services) {
   settings::Profile profile(services.files);
@@ -57,4 +57,4 @@ bool StartProgram(AppState& app, platform::Services& services, const char* comma
   return false;
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

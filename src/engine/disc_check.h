@@ -14,7 +14,7 @@
 #include "core/app_state.h"
 #include "platform/platform.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // Returns when SourceFolder\DISK_MARK opens or the user has chosen to leave
 // (then the main window has been asked to close).
@@ -29,4 +29,4 @@ void OpenDocument(AppState& app, platform::Services& services);
 // gets a message naming it, and false.
 bool StartProgram(AppState& app, platform::Services& services, const char* commandLine, const char* program);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 Text MsgWith(std::string_view utf8Format, std::string_view cp932Argument) {
   const std::size_t at = utf8Format.find("%s");
@@ -25,4 +25,4 @@ void LogLine(platform::Services& services, const std::string& line) {
   if (services.log.Enabled()) services.log.Write(line.c_str());
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -10,7 +10,7 @@
 #include "core/cp932.h"
 #include "platform/platform.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // ModalBoxUp is 1 for the life of a scope and gets its earlier value back
 // afterwards, so a box asked inside a dialog leaves the dialog's 1 alone.
@@ -49,4 +49,4 @@ inline void Warn(AppState& app, platform::Services& services, const char* text) 
 // A line for the developers' log, when it is on.
 void LogLine(platform::Services& services, const std::string& line);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -8,7 +8,7 @@
 #include "engine/uninstall.h"
 #include "settings/ini_keys.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 namespace ini = settings::ini;
@@ -116,4 +116,4 @@ Text IniPathsProblem(settings::Profile& profile, const char* iniPath, std::span<
   return check.Problem();
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "settings/profile.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // What the values are checked for: an install of the parts chosen (status
 // 1), or the removal of them by an uninstall or a rollback.
@@ -33,4 +33,4 @@ struct PathFolders {
 Text IniPathsProblem(settings::Profile& profile, const char* iniPath, std::span<const GameEntry> titles,
                      PathsFor use, const PathFolders* folders = nullptr);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -3,7 +3,7 @@
 #include "core/byte_order.h"
 #include "core/text.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 // Where a rewritten log is put together: beside the log, with a name of the
@@ -130,4 +130,4 @@ bool RewriteLog(platform::Files& files, const char* path, const std::vector<std:
   return false;
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

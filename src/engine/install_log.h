@@ -20,7 +20,7 @@
 
 #include "platform/platform.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 inline constexpr const char* kInstallLogName = "install.log";
 inline constexpr std::size_t kLogCountSize = 4;
@@ -69,4 +69,4 @@ std::vector<std::uint8_t> LogBytes(const std::vector<std::string>& entries);
 // or the new one, never a title without its log.
 bool RewriteLog(platform::Files& files, const char* path, const std::vector<std::string>& entries);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

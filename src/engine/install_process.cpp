@@ -16,7 +16,7 @@
 #include "settings/reg_key.h"
 #include "settings/reg_layout.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 namespace ini = settings::ini;
@@ -442,4 +442,4 @@ bool RunInstall(AppState& app, platform::Services& services, InstallJob& job, st
   return install.Run(result, startThread);
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

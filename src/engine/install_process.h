@@ -26,7 +26,7 @@
 #include "platform/platform.h"
 #include "settings/profile.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // Starts body on a thread of its own, kept in thread; false when no thread
 // can be made. Tests stand in for the system here.
@@ -45,4 +45,4 @@ bool RunInstall(AppState& app, platform::Services& services, InstallJob& job, st
 // naming the title's section and the key); empty when they can.
 Text InstallLimitsProblem(const AppState& app, settings::Profile& profile);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

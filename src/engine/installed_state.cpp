@@ -4,7 +4,7 @@
 
 #include "settings/reg_layout.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using settings::ini::BGM_SIZE;
@@ -62,4 +62,4 @@ void ScanInstalledState(AppState& app, settings::Profile& profile, settings::Reg
   reg.Close();
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

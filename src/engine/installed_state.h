@@ -15,7 +15,7 @@
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 // The most titles the scan looks at; an InstNo_COUNT beyond it is read as
 // this many.
@@ -25,4 +25,4 @@ inline constexpr int kMaxScannedTitles = 255;
 // (missing, say) InstalledState keeps its value and no key is removed.
 void ScanInstalledState(AppState& app, settings::Profile& profile, settings::RegKey& reg);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

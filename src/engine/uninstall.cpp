@@ -12,7 +12,7 @@
 #include "engine/installed_state.h"
 #include "settings/reg_layout.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 namespace ini = settings::ini;
@@ -461,4 +461,4 @@ void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, 
   RemoveInstallFolders(files, nullptr, installFolder);
 }
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

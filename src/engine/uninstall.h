@@ -27,7 +27,7 @@
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 
 enum class UninstallMode { Normal, Rollback };
 
@@ -55,4 +55,4 @@ void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, 
 // byte that can be its second.
 bool IsEntryBelowFolder(std::string_view entry);
 
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

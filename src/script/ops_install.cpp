@@ -116,7 +116,7 @@ int OpInstallRun(Step& step, const Operands& ops) {
   const Busy busy(engine.installOps.installRun);
   if (!busy.Taken()) return 1;
   std::uint8_t result = 0;
-  engine::RunInstall(engine.app, engine.services, engine.job, result);
+  installer::RunInstall(engine.app, engine.services, engine.job, result);
   Store(step, ops, result);
   return 1;
 }
@@ -124,7 +124,7 @@ int OpInstallRun(Step& step, const Operands& ops) {
 int OpStopPrompt(Step& step, const Operands& ops) {
   ScriptEngine& engine = step.engine;
   if (engine.app.InstallBusy.load() == 0) return 1;
-  Store(step, ops, engine::PromptStopInstall(engine.app, engine.services, engine.job) == 1 ? 1 : 0);
+  Store(step, ops, installer::PromptStopInstall(engine.app, engine.services, engine.job) == 1 ? 1 : 0);
   return 1;
 }
 
@@ -136,7 +136,7 @@ int OpUninstallMenu(Step& step, const Operands& ops) {
     if (!busy.Taken()) return 1;
     settings::Profile profile(engine.services.files);
     const Text question = profile.Get(ini::UnInstallMsg_1, app.IniPath.c_str());
-    if (!question.empty() && !engine::AskYesNo(app, engine.services, question.c_str(), true)) {
+    if (!question.empty() && !installer::AskYesNo(app, engine.services, question.c_str(), true)) {
       Store(step, ops, 0);
       return 1;
     }
@@ -150,7 +150,7 @@ int OpUninstallRun(Step& step, const Operands&) {
   ScriptEngine& engine = step.engine;
   const Busy busy(engine.installOps.uninstallRun);
   if (!busy.Taken()) return 1;
-  engine::EnsureDiscPresent(engine.app, engine.services);
+  installer::EnsureDiscPresent(engine.app, engine.services);
   if (UserLeft(engine)) {
     // The pending uninstall refused the close the disc check asked for:
     // nothing has been removed, so it is dropped and the close asked again.
@@ -158,7 +158,7 @@ int OpUninstallRun(Step& step, const Operands&) {
     engine.services.window.SendClose();
     return 1;
   }
-  engine::RunUninstall(engine.app, engine.services, engine.job, engine::UninstallMode::Normal);
+  installer::RunUninstall(engine.app, engine.services, engine.job, installer::UninstallMode::Normal);
   return 1;
 }
 
@@ -167,7 +167,7 @@ int OpRollbackRun(Step& step, const Operands&) {
   const Busy busy(engine.installOps.rollbackRun);
   if (!busy.Taken()) return 1;
   engine.services.clock.SleepMs(kBeforeRollbackMs);
-  engine::RunUninstall(engine.app, engine.services, engine.job, engine::UninstallMode::Rollback);
+  installer::RunUninstall(engine.app, engine.services, engine.job, installer::UninstallMode::Rollback);
   return 1;
 }
 
@@ -175,9 +175,9 @@ int OpShowDocument(Step& step, const Operands&) {
   ScriptEngine& engine = step.engine;
   const Busy busy(engine.installOps.document);
   if (!busy.Taken()) return 1;
-  engine::EnsureDiscPresent(engine.app, engine.services);
+  installer::EnsureDiscPresent(engine.app, engine.services);
   if (UserLeft(engine)) return 1;
-  engine::OpenDocument(engine.app, engine.services);
+  installer::OpenDocument(engine.app, engine.services);
   return 1;
 }
 
@@ -187,7 +187,7 @@ int OpStartTitle(Step& step, const Operands& ops) {
   platform::Services& services = engine.services;
   // Taken for the rest of the run: the menu closes while the title starts.
   if (!Take(engine.installOps.startTitle)) return 1;
-  engine::EnsureDiscPresent(app, services);
+  installer::EnsureDiscPresent(app, services);
   if (UserLeft(engine)) return 1;
 
   settings::Profile profile(services.files);
@@ -204,7 +204,7 @@ int OpStartTitle(Step& step, const Operands& ops) {
   if (!gameFolder.empty()) folder = JoinOrEmpty(folder.view(), gameFolder.view());
   const Path program = JoinOrEmpty(folder.view(), profile.Get(ini::EXE_NAME, iniPath).view());
 
-  if (!engine::StartProgram(app, services, QuoteArgument(program.view()).c_str(), program.c_str())) {
+  if (!installer::StartProgram(app, services, QuoteArgument(program.view()).c_str(), program.c_str())) {
     // Nothing else changes: the menu stays, and the title may be asked for
     // again.
     engine.installOps.startTitle.store(0);
@@ -221,7 +221,7 @@ int OpAskTitleDisc(Step& step, const Operands& ops) {
   const Text section = profile.Get(ini::InstNo.Named(settings::InstNoKeyName(ops.value[0]).c_str()),
                                    engine.app.IniPath.c_str());
   if (section.empty()) return 1;
-  engine::PromptForDisc(engine.app, engine.services, mark.c_str(), section.view());
+  installer::PromptForDisc(engine.app, engine.services, mark.c_str(), section.view());
   return 1;
 }
 
@@ -231,7 +231,7 @@ int OpAskGameDisc(Step& step, const Operands&) {
   const Path mark = MarkPath(step, profile);
   const Text name = profile.Get(ini::GameDiscName, engine.app.IniPath.c_str());
   if (engine.app.InstalledState.load() == 0 || name.empty()) return 1;
-  engine::PromptForDisc(engine.app, engine.services, mark.c_str(), name.view());
+  installer::PromptForDisc(engine.app, engine.services, mark.c_str(), name.view());
   return 1;
 }
 

@@ -19,7 +19,7 @@ void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profil
   const Text company = settings::CompanyName(profile, iniPath);
   const Text menuKey = settings::MenuKey(profile, iniPath);
   reg.Open(platform::KeyStore::kCurrentUser, company.c_str());
-  engine::RemoveInterruptedParts(files, profile, reg, iniPath);
+  installer::RemoveInterruptedParts(files, profile, reg, iniPath);
 
   const std::int32_t count = profile.Get(ini::InstNo_COUNT, iniPath);
   for (std::int32_t j = 0; j < count; ++j) {

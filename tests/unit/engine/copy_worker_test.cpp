@@ -11,7 +11,7 @@
 #include "engine/install_log.h"
 #include "engine_fixture.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using std::string_literals::operator""s;
@@ -274,4 +274,4 @@ TEST(EstimateTest, SecondsLeftAtTheAverageRateSoFar) {
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -6,7 +6,7 @@
 
 #include "engine_fixture.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using platform::BoxAnswer;
@@ -100,4 +100,4 @@ TEST_F(DiscCheckTest, AMissingDocumentIsNamed) {
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

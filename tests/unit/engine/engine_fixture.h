@@ -28,7 +28,7 @@
 #include "support/forwarding_files.h"
 #include "unit/platform/scratch_folder.h"
 
-namespace ostrel::engine::testing {
+namespace ostrel::installer::testing {
 
 using platform::testing::ReadHostFile;
 using platform::testing::ScratchFolder;
@@ -323,4 +323,4 @@ class EngineTest : public ::testing::Test {
   settings::Profile profile{files};
 };
 
-}  // namespace ostrel::engine::testing
+}  // namespace ostrel::installer::testing

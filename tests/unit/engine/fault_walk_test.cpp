@@ -21,7 +21,7 @@
 #include "install_test_product.h"
 #include "shell/registry_repair.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +223,4 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultWalk, ::testing::ValuesIn(AllWalks()),
                          });
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

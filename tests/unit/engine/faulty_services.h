@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "support/forwarding_files.h"
 
-namespace ostrel::engine::testing {
+namespace ostrel::installer::testing {
 
 enum class FaultKind : std::size_t { Open, Read, Write, CreateFolder, Delete, OpenKey, SetValue };
 inline constexpr std::size_t kFaultKinds = 7;
@@ -175,4 +175,4 @@ class FaultyKeyStore final : public platform::KeyStore {
   FaultPlan& plan_;
 };
 
-}  // namespace ostrel::engine::testing
+}  // namespace ostrel::installer::testing

@@ -11,7 +11,7 @@
 #include "engine/uninstall.h"
 #include "support/fakes.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 constexpr const char* kIni = "D:\\install.ini";
@@ -77,4 +77,4 @@ TEST(EntryTest, OnlyRelativePathsWithoutClimbingCount) {
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

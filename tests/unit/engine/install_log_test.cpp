@@ -6,7 +6,7 @@
 
 #include "engine_fixture.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using std::string_literals::operator""s;
@@ -105,4 +105,4 @@ TEST_F(InstallLogTest, TheRewriteKeepsOrderCountsTheKeptEntriesAndLeavesNothingB
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -9,7 +9,7 @@
 #include "engine/install_log.h"
 #include "install_test_product.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using testing::ProductTest;
@@ -320,4 +320,4 @@ TEST(DirectXRequirementTest, ParsesHexadecimalWithOrWithoutItsPrefix) {
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -12,7 +12,7 @@
 
 #include "engine_fixture.h"
 
-namespace ostrel::engine::testing {
+namespace ostrel::installer::testing {
 
 inline constexpr const char* kProductIni = R"([M_install]
 REGPATH_PRODUCT=Product
@@ -121,4 +121,4 @@ class ProductTest : public EngineTest {
   }
 };
 
-}  // namespace ostrel::engine::testing
+}  // namespace ostrel::installer::testing

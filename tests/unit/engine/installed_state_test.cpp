@@ -12,7 +12,7 @@
 #include "support/scratch_key_store.h"
 #include "support/fakes.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using platform::KeyStore;
@@ -183,4 +183,4 @@ TEST_F(ScanTest, AMissingIniIsATitleCountOfZero) {
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -12,7 +12,7 @@
 #include "engine/install_process.h"
 #include "install_test_product.h"
 
-namespace ostrel::engine {
+namespace ostrel::installer {
 namespace {
 
 using std::string_literals::operator""s;
@@ -314,4 +314,4 @@ TEST_F(UninstallTest, AtStartUpTheInterruptedPartsGoAndACompleteTitleStays) {
 }
 
 }  // namespace
-}  // namespace ostrel::engine
+}  // namespace ostrel::installer

@@ -10,7 +10,7 @@
 namespace ostrel::script {
 namespace {
 
-class InstallOpsTest : public engine::testing::EngineTest {
+class InstallOpsTest : public installer::testing::EngineTest {
  protected:
   void SetUp() override {
     Write(
