@@ -53,7 +53,7 @@ class PatientUi final : public platform::Ui {
     if (n < kPatience) return request.defaultNo ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
     return n % 2 == 0 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
   }
-  int RunDialog(const platform::DialogTemplate&, platform::DialogHandler&) override { return 0; }
+  int RunDialog(const resources::DialogTemplate&, platform::DialogHandler&) override { return 0; }
   bool BrowseFolder(const char*, Text&) override { return false; }
   bool ShowDocument(const char*) override { return false; }
 

@@ -22,12 +22,12 @@ struct HoverHelp {
 
 // The help lines, earliest match first.
 constexpr std::array<HoverHelp, 6> kHoverHelp = {{
-    {platform::kInstMenuNormal, "標準的な内容でゲームをインストールします"},
-    {platform::kInstMenuFull, "全てのゲームデータをインストールします"},
-    {platform::kInstMenuCustom, "インストールするゲームの内容を選択できます"},
-    {platform::kInstMenuBrowse, "インストールする場所を変更できます"},
-    {platform::kDialogOk, "インストールを開始します"},
-    {platform::kDialogCancel, "インストールを中止します"},
+    {resources::kInstMenuNormal, "標準的な内容でゲームをインストールします"},
+    {resources::kInstMenuFull, "全てのゲームデータをインストールします"},
+    {resources::kInstMenuCustom, "インストールするゲームの内容を選択できます"},
+    {resources::kInstMenuBrowse, "インストールする場所を変更できます"},
+    {resources::kDialogOk, "インストールを開始します"},
+    {resources::kDialogCancel, "インストールを中止します"},
 }};
 
 constexpr std::uint8_t kNormal = 0;
@@ -116,11 +116,11 @@ void InstallMenuDialog::OnInit(DialogView& view) {
   app_.WindowsDriveRoot = DriveRoot(services_.files.WindowsFolder().view());
   app_.InstallSubfolder = profile.Get(settings::ini::INSTALL_PATH, ini);
   app_.InstallFolder = DefaultFolder();
-  view.SetItemText(platform::kInstMenuFolder, app_.InstallFolder.c_str());
+  view.SetItemText(resources::kInstMenuFolder, app_.InstallFolder.c_str());
   app_.InstallMode = profile.Get(settings::ini::Install_Mode, ini);
   // A mode without a button of its own checks none of them.
-  for (int id = platform::kInstMenuNormal; id <= platform::kInstMenuCustom; ++id) {
-    view.SetCheck(id, id - platform::kInstMenuNormal == app_.InstallMode);
+  for (int id = resources::kInstMenuNormal; id <= resources::kInstMenuCustom; ++id) {
+    view.SetCheck(id, id - resources::kInstMenuNormal == app_.InstallMode);
   }
   helpShown_.Clear();
   view.SetTimer(kHoverPeriodMs);
@@ -138,7 +138,7 @@ void InstallMenuDialog::OnTimer(DialogView& view) {
   const Text shown = text.empty() ? Text() : Msg(text);
   if (shown == helpShown_) return;
   helpShown_ = shown;
-  view.SetItemText(platform::kInstMenuHelp, shown.c_str());
+  view.SetItemText(resources::kInstMenuHelp, shown.c_str());
 }
 
 void InstallMenuDialog::OnClose(DialogView& view) {
@@ -148,21 +148,21 @@ void InstallMenuDialog::OnClose(DialogView& view) {
 
 void InstallMenuDialog::OnCommand(DialogView& view, int id) {
   switch (id) {
-    case platform::kInstMenuNormal:
-    case platform::kInstMenuFull:
-    case platform::kInstMenuCustom:
-      app_.InstallMode = static_cast<std::uint8_t>(id - platform::kInstMenuNormal);
+    case resources::kInstMenuNormal:
+    case resources::kInstMenuFull:
+    case resources::kInstMenuCustom:
+      app_.InstallMode = static_cast<std::uint8_t>(id - resources::kInstMenuNormal);
       return;
-    case platform::kInstMenuBrowse:
+    case resources::kInstMenuBrowse:
       if (services_.ui.BrowseFolder(Msg("インストール先を選択して下さい。").c_str(), app_.InstallFolder)) {
-        view.SetItemText(platform::kInstMenuFolder, app_.InstallFolder.c_str());
+        view.SetItemText(resources::kInstMenuFolder, app_.InstallFolder.c_str());
       }
       return;
-    case platform::kDialogCancel:
+    case resources::kDialogCancel:
       app_.InstallBusy.store(0);
       OnClose(view);
       return;
-    case platform::kDialogOk:
+    case resources::kDialogOk:
       Install(view);
       return;
     default:
@@ -171,7 +171,7 @@ void InstallMenuDialog::OnCommand(DialogView& view, int id) {
 }
 
 void InstallMenuDialog::Install(DialogView& view) {
-  const Text typed = view.GetItemText(platform::kInstMenuFolder);
+  const Text typed = view.GetItemText(resources::kInstMenuFolder);
   Path completed;
   const FolderProblem problem =
       CompleteFolder(typed.view(), app_.InstallSubfolder.view(), services_.files, completed);
@@ -180,7 +180,7 @@ void InstallMenuDialog::Install(DialogView& view) {
     app_.InstallFolder = typed;
     if (ResetsToDefault(problem)) {
       app_.InstallFolder = DefaultFolder();
-      view.SetItemText(platform::kInstMenuFolder, app_.InstallFolder.c_str());
+      view.SetItemText(resources::kInstMenuFolder, app_.InstallFolder.c_str());
     }
     return;
   }
@@ -209,7 +209,7 @@ bool InstallMenuDialog::Confirmed() {
       });
       app_.OverallNeededUnits.store(needed);
       SummaryDialog summary(app_);
-      return services_.ui.RunDialog(platform::NormalSummaryTemplate(), summary) == 1;
+      return services_.ui.RunDialog(resources::NormalSummaryTemplate(), summary) == 1;
     }
     case kFull: {
       titles([&](GameEntry& t) {
@@ -220,7 +220,7 @@ bool InstallMenuDialog::Confirmed() {
       });
       app_.OverallNeededUnits.store(needed);
       SummaryDialog summary(app_);
-      return services_.ui.RunDialog(platform::FullSummaryTemplate(), summary) == 1;
+      return services_.ui.RunDialog(resources::FullSummaryTemplate(), summary) == 1;
     }
     case kCustom: {
       // Nothing is installed when this menu is up: a key store that is not
@@ -229,7 +229,7 @@ bool InstallMenuDialog::Confirmed() {
       settings::RegKey closed(services_.keys);
       RefreshTitleStatus(app_, profile, closed);
       ItemSelectionDialog selection(app_, profile, services_.ui);
-      return services_.ui.RunDialog(platform::CustomSelectionTemplate(), selection) == 1;
+      return services_.ui.RunDialog(resources::CustomSelectionTemplate(), selection) == 1;
     }
     default:
       return false;

@@ -35,9 +35,9 @@ void ItemSelectionDialog::OnInit(DialogView& view) {
   list_.Reset(view);
   for (int i = 0; i < app_.TitleCount; ++i) AddTitle(view, i);
   list_.Finish(view);
-  view.SetItemText(platform::kSelectionFolder, app_.InstallFolder.c_str());
-  view.SetItemText(platform::kSelectionTotal, SizeText(app_.OverallNeededUnits.load()).c_str());
-  view.SetItemText(platform::kSelectionFree, SizeText(app_.FreeUnits.load()).c_str());
+  view.SetItemText(resources::kSelectionFolder, app_.InstallFolder.c_str());
+  view.SetItemText(resources::kSelectionTotal, SizeText(app_.OverallNeededUnits.load()).c_str());
+  view.SetItemText(resources::kSelectionFree, SizeText(app_.FreeUnits.load()).c_str());
 }
 
 void ItemSelectionDialog::AddTitle(DialogView& view, int index) {
@@ -99,7 +99,7 @@ void ItemSelectionDialog::AddTitle(DialogView& view, int index) {
 }
 
 void ItemSelectionDialog::OnListClick(DialogView& view, int id, int row) {
-  if (id != platform::kSelectionList) return;
+  if (id != resources::kSelectionList) return;
   const RowTarget target = list_.Target(row);
   if (target.slot < 0 || target.slot >= slotCount_) return;
   SelectionSlot& slot = slots_[static_cast<std::size_t>(target.slot)];
@@ -117,7 +117,7 @@ void ItemSelectionDialog::OnListClick(DialogView& view, int id, int row) {
   }
   const GameEntry& t = TitleOf(slot);
   list_.PutSize(view, slot.titleRow, SlotUnits(slot, t));
-  view.SetItemText(platform::kSelectionTotal,
+  view.SetItemText(resources::kSelectionTotal,
                    TotalText(app_.OverallNeededUnits.load(), forcedUnits_).c_str());
 }
 
@@ -186,8 +186,8 @@ void ItemSelectionDialog::ToggleMusic(DialogView& view, SelectionSlot& slot, int
 }
 
 void ItemSelectionDialog::OnCommand(DialogView& view, int id) {
-  if (id == platform::kDialogOk) Confirm(view);
-  if (id == platform::kDialogCancel) view.End(0);
+  if (id == resources::kDialogOk) Confirm(view);
+  if (id == resources::kDialogCancel) view.End(0);
 }
 
 void ItemSelectionDialog::Confirm(DialogView& view) {

@@ -51,7 +51,7 @@ class ItemSelectionDialog final : public platform::DialogHandler {
   AppState& app_;
   settings::Profile& profile_;
   platform::Ui& ui_;
-  SelectionList list_{platform::kSelectionList};
+  SelectionList list_{resources::kSelectionList};
   std::array<SelectionSlot, kMaxSlots> slots_{};
   int slotCount_ = 0;
   std::uint32_t forcedUnits_ = 0;

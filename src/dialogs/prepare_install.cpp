@@ -31,7 +31,7 @@ void AdditionalInstall(AppState& app, platform::Services& services, settings::Pr
   app.FreeUnits.store(QueryFreeUnits(services.files, DriveRoot(app.InstallFolder.view()).c_str()));
   RefreshTitleStatus(app, profile, reg);
   ItemSelectionDialog selection(app, profile, services.ui);
-  if (services.ui.RunDialog(platform::AddSelectionTemplate(), selection) == 1 &&
+  if (services.ui.RunDialog(resources::AddSelectionTemplate(), selection) == 1 &&
       CheckRoom(app, services.ui)) {
     app.InstallBusy.store(2);
   }
@@ -86,7 +86,7 @@ int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services)
   app.ModalBoxUp.store(1);
   if (app.InstalledState.load() == 0) {
     InstallMenuDialog menu(app, services);
-    services.ui.RunDialog(custom ? platform::InstMenuTemplate() : platform::InstMenu1Template(), menu);
+    services.ui.RunDialog(custom ? resources::InstMenuTemplate() : resources::InstMenu1Template(), menu);
   } else {
     AdditionalInstall(app, services, profile);
   }

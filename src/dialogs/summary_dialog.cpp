@@ -6,14 +6,14 @@
 namespace ostrel::dialogs {
 
 void SummaryDialog::OnInit(platform::DialogView& view) {
-  view.SetItemText(platform::kSummaryFolder, app_.InstallFolder.c_str());
-  view.SetItemText(platform::kSummaryNeeded, SizeText(app_.OverallNeededUnits.load()).c_str());
-  view.SetItemText(platform::kSummaryFree, SizeText(app_.FreeUnits.load()).c_str());
+  view.SetItemText(resources::kSummaryFolder, app_.InstallFolder.c_str());
+  view.SetItemText(resources::kSummaryNeeded, SizeText(app_.OverallNeededUnits.load()).c_str());
+  view.SetItemText(resources::kSummaryFree, SizeText(app_.FreeUnits.load()).c_str());
 }
 
 void SummaryDialog::OnCommand(platform::DialogView& view, int id) {
-  if (id == platform::kDialogOk) view.End(1);
-  if (id == platform::kDialogCancel) view.End(0);
+  if (id == resources::kDialogOk) view.End(1);
+  if (id == resources::kDialogCancel) view.End(0);
 }
 
 }  // namespace ostrel::dialogs

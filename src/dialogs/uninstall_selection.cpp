@@ -102,11 +102,12 @@ void UninstallDialog::OnInit(DialogView& view) {
     return;
   }
 
-  view.ShowItem(platform::kUninstallKeepSaves, !app_.SaveFileKeep.empty());
-  view.SetCheck(platform::kUninstallKeepSaves, false);
+  view.ShowItem(resources::kUninstallKeepSaves, !app_.SaveFileKeep.empty());
+  view.SetCheck(resources::kUninstallKeepSaves, false);
   const std::uint32_t needed = app_.OverallNeededUnits.load();
-  view.SetItemText(platform::kUninstallTotal, SizeText(needed).c_str());
-  view.SetItemText(platform::kUninstallFreeAfter, SizeText(FreeAfter(app_.FreeUnits.load(), needed)).c_str());
+  view.SetItemText(resources::kUninstallTotal, SizeText(needed).c_str());
+  view.SetItemText(resources::kUninstallFreeAfter,
+                   SizeText(FreeAfter(app_.FreeUnits.load(), needed)).c_str());
 }
 
 void UninstallDialog::AddTitle(DialogView& view, settings::RegKey& reg, int index) {
@@ -227,7 +228,7 @@ void UninstallDialog::Keep(DialogView& view, SelectionSlot& slot) {
 }
 
 void UninstallDialog::OnListClick(DialogView& view, int id, int row) {
-  if (id != platform::kUninstallList) return;
+  if (id != resources::kUninstallList) return;
   const RowTarget target = list_.Target(row);
   if (target.slot < 0 || target.slot >= slotCount_) return;
   SelectionSlot& slot = slots_[static_cast<std::size_t>(target.slot)];
@@ -283,14 +284,15 @@ void UninstallDialog::ShowTotals(DialogView& view) {
   }
   const std::uint32_t needed = app_.OverallNeededUnits.load();
   const bool nothing = needed == forcedUnits_;
-  view.SetItemText(platform::kUninstallTotal, TotalText(needed, forcedUnits_).c_str());
+  view.SetItemText(resources::kUninstallTotal, TotalText(needed, forcedUnits_).c_str());
   const std::uint32_t free = app_.FreeUnits.load();
-  view.SetItemText(platform::kUninstallFreeAfter, SizeText(nothing ? free : FreeAfter(free, needed)).c_str());
+  view.SetItemText(resources::kUninstallFreeAfter,
+                   SizeText(nothing ? free : FreeAfter(free, needed)).c_str());
 }
 
 void UninstallDialog::OnCommand(DialogView& view, int id) {
-  if (id == platform::kDialogOk) Confirm(view);
-  if (id == platform::kDialogCancel) view.End(0);
+  if (id == resources::kDialogOk) Confirm(view);
+  if (id == resources::kDialogCancel) view.End(0);
 }
 
 void UninstallDialog::Confirm(DialogView& view) {
@@ -316,7 +318,7 @@ void UninstallDialog::Confirm(DialogView& view) {
     }
   }
   keptCount_ = 0;
-  if (!view.GetCheck(platform::kUninstallKeepSaves)) app_.SaveFileKeep.Clear();
+  if (!view.GetCheck(resources::kUninstallKeepSaves)) app_.SaveFileKeep.Clear();
   view.End(1);
 }
 
@@ -355,7 +357,7 @@ int PrepareUninstall(AppState& app, InstallJob& job, platform::Services& service
   app.ModalBoxUp.store(1);
   if (showList) {
     UninstallDialog dialog(app, services, profile);
-    if (services.ui.RunDialog(platform::UninstallTemplate(), dialog) == 0) {
+    if (services.ui.RunDialog(resources::UninstallTemplate(), dialog) == 0) {
       app.ModalBoxUp.store(0);
       return 0;
     }

@@ -62,7 +62,7 @@ class UninstallDialog final : public platform::DialogHandler {
   AppState& app_;
   platform::Services& services_;
   settings::Profile& profile_;
-  SelectionList list_{platform::kUninstallList};
+  SelectionList list_{resources::kUninstallList};
   std::array<SelectionSlot, kMaxSlots> slots_{};
   int slotCount_ = 0;
   std::uint32_t forcedUnits_ = 0;

@@ -19,6 +19,10 @@
 
 #include "core/text.h"
 
+namespace ostrel::resources {
+struct DialogTemplate;
+}
+
 namespace ostrel::platform {
 
 // ---------------------------------------------------------------- files ---
@@ -288,8 +292,7 @@ struct BoxRequest {
 };
 
 // A dialog is logic plus a view: the core's handler talks to a DialogView
-// that a backend builds from the dialog's template (data in src/resources/).
-struct DialogTemplate;
+// that a backend builds from the dialog's template (resources::DialogTemplate).
 
 class DialogView {
  public:
@@ -350,7 +353,7 @@ class Ui {
   virtual BoxAnswer ShowMessageBox(const BoxRequest& request) = 0;
   // Runs a modal dialog for the calling thread; returns the result its
   // handler ended it with.
-  virtual int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) = 0;
+  virtual int RunDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) = 0;
   // A folder browser; false when cancelled. path is in drive form.
   virtual bool BrowseFolder(const char* title, Text& path) = 0;
   // Shows a text document (drive form, CP932 text) in a read-only viewer

@@ -1,7 +1,7 @@
 // The list of every dialog template of the program.
 #include "resources/dialog_template.h"
 
-namespace ostrel::platform {
+namespace ostrel::resources {
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
   static const DialogTemplate* const kAll[] = {
@@ -11,4 +11,4 @@ std::span<const DialogTemplate* const> AllDialogTemplates() {
   return kAll;
 }
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::resources

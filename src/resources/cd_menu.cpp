@@ -1,7 +1,7 @@
 // CD_MENU: the disc drive selection dialog.
 #include "resources/dialog_template.h"
 
-namespace ostrel::platform {
+namespace ostrel::resources {
 namespace {
 
 constexpr ControlTemplate kCdMenuControls[] = {
@@ -19,4 +19,4 @@ constexpr DialogTemplate kCdMenu{
 
 const DialogTemplate& CdMenuTemplate() { return kCdMenu; }
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::resources

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace ostrel::platform {
+namespace ostrel::resources {
 
 enum class ControlKind {
   PushButton,
@@ -110,4 +110,4 @@ inline constexpr int kUninstallKeepSaves = 2000;
 inline constexpr int kUninstallTotal = 2001;
 inline constexpr int kUninstallFreeAfter = 2002;
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::resources

@@ -5,7 +5,7 @@
 
 #include "resources/dialog_template.h"
 
-namespace ostrel::platform {
+namespace ostrel::resources {
 namespace {
 
 using K = ControlKind;
@@ -130,4 +130,4 @@ const DialogTemplate* TemplateNamed(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace ostrel::platform
+}  // namespace ostrel::resources

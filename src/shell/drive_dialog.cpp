@@ -23,12 +23,12 @@ Text SelectionFromEntry(std::string_view entry) {
 }
 
 void DriveDialog::FillList(platform::DialogView& view) {
-  view.ComboClear(platform::kCdMenuDriveList);
+  view.ComboClear(resources::kCdMenuDriveList);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char root[] = {letter, ':', '\\', '\0'};
     const platform::DriveType type = files_.DriveTypeOf(root);
     if (type == platform::DriveType::NoRootDir || type == platform::DriveType::Unknown) continue;
-    view.ComboAdd(platform::kCdMenuDriveList, DriveEntryText(letter).c_str());
+    view.ComboAdd(resources::kCdMenuDriveList, DriveEntryText(letter).c_str());
   }
 }
 
@@ -38,9 +38,9 @@ void DriveDialog::OnInit(platform::DialogView& view) {
 }
 
 void DriveDialog::OnCommand(platform::DialogView& view, int id) {
-  if (id == platform::kCdMenuOk) {
+  if (id == resources::kCdMenuOk) {
     OnClose(view);
-  } else if (id == platform::kCdMenuDriveList) {
+  } else if (id == resources::kCdMenuDriveList) {
     SelectionChanged(view);
   }
 }
@@ -50,7 +50,7 @@ void DriveDialog::OnListClick(platform::DialogView&, int, int) {}
 void DriveDialog::OnClose(platform::DialogView& view) { view.End(0); }
 
 void DriveDialog::SelectionChanged(platform::DialogView& view) {
-  const Text entry = view.ComboSelection(platform::kCdMenuDriveList);
+  const Text entry = view.ComboSelection(resources::kCdMenuDriveList);
   app_.SelectedDrive = SelectionFromEntry(entry.view());
   if (app_.SelectedDrive == app_.PreviousDrive) return;
 

@@ -91,7 +91,7 @@ bool Launcher::NormalStart(const LaunchInput& input, int& exitCode) {
   app_.DebugIniPath = JoinOrEmpty(app_.IniFolder.view(), kDebugIniFileName);
   if (profile.Get(settings::ini::DiskStart, app_.DebugIniPath.c_str()) == 0) {
     DriveDialog dialog(app_, services_.files);
-    services_.ui.RunDialog(platform::CdMenuTemplate(), dialog);
+    services_.ui.RunDialog(resources::CdMenuTemplate(), dialog);
     if (app_.SelectedDrive.empty()) return false;
     app_.ProgramFolder = app_.SelectedDrive;
     app_.ScriptFolder = app_.SelectedDrive;

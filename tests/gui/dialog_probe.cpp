@@ -26,6 +26,7 @@ namespace {
 
 using namespace ostrel;
 using namespace ostrel::platform;
+using namespace ostrel::resources;
 
 class Events final : public WindowEvents {
  public:

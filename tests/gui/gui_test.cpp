@@ -212,14 +212,14 @@ TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutT
   for (const std::string& name : names) {
     const std::optional<Block> block = WaitForDialog(name);
     ASSERT_TRUE(block.has_value()) << name << "\n" << ReadFile(Controls()) << ReadFile(root_ / "program.log");
-    const ostrel::platform::DialogTemplate* t = ostrel::platform::TemplateNamed(name);
+    const ostrel::resources::DialogTemplate* t = ostrel::resources::TemplateNamed(name);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(block->missingGlyphs, 0) << name;
     ASSERT_GT(block->baseX, 0);
     const auto px = [&](int units) { return (units * block->baseX + 2) / 4; };
     const auto py = [&](int units) { return (units * block->baseY + 4) / 8; };
     // Every control sits where its dialog units put it, relative to OK.
-    const ostrel::platform::ControlTemplate* ok = nullptr;
+    const ostrel::resources::ControlTemplate* ok = nullptr;
     for (const auto& c : t->controls) ok = c.id == 1 ? &c : ok;
     ASSERT_NE(ok, nullptr);
     const Rect okPlace = block->places.at("control 1");
@@ -229,8 +229,8 @@ TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutT
       ASSERT_NE(it, block->places.end()) << name << " " << c.id;
       EXPECT_EQ(it->second.x - okPlace.x, px(c.x) - px(ok->x)) << name << " " << c.id;
       EXPECT_EQ(it->second.y - okPlace.y, py(c.y) - py(ok->y)) << name << " " << c.id;
-      if (c.kind == ostrel::platform::ControlKind::ListView ||
-          c.kind == ostrel::platform::ControlKind::Edit) {
+      if (c.kind == ostrel::resources::ControlKind::ListView ||
+          c.kind == ostrel::resources::ControlKind::Edit) {
         EXPECT_EQ(it->second.w, px(c.width)) << name << " " << c.id;
         EXPECT_EQ(it->second.h, py(c.height)) << name << " " << c.id;
       }

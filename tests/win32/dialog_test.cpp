@@ -13,6 +13,13 @@
 #include "resources/dialog_template.h"
 
 namespace ostrel::platform::win32 {
+
+using resources::AllDialogTemplates;
+using resources::ControlKind;
+using resources::ControlTemplate;
+using resources::DialogTemplate;
+using resources::kHidden;
+using resources::kStyleNone;
 namespace {
 
 INT_PTR CALLBACK NoProcedure(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -2,6 +2,9 @@
 
 namespace ostrel::platform::gtk {
 
+using resources::ControlKind;
+using resources::DialogTemplate;
+
 GtkDialogHost::GtkDialogHost(MainThread& main, ControlReport& report, const DialogTemplate& dialog,
                              GtkWindow* owner)
     : main_(main), report_(report), dialog_(dialog), owner_(owner), controls_(dialog.controls.size()) {

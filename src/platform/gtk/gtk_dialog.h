@@ -44,7 +44,8 @@ std::string MnemonicLabel(std::string_view utf8);
 
 class GtkDialogHost final : public DialogView {
  public:
-  GtkDialogHost(MainThread& main, ControlReport& report, const DialogTemplate& dialog, GtkWindow* owner);
+  GtkDialogHost(MainThread& main, ControlReport& report, const resources::DialogTemplate& dialog,
+                GtkWindow* owner);
   ~GtkDialogHost() override;
   GtkDialogHost(const GtkDialogHost&) = delete;
   GtkDialogHost& operator=(const GtkDialogHost&) = delete;
@@ -82,7 +83,7 @@ class GtkDialogHost final : public DialogView {
   };
   struct Control {
     GtkDialogHost* host = nullptr;
-    const ControlTemplate* tmpl = nullptr;
+    const resources::ControlTemplate* tmpl = nullptr;
     GtkWidget* outer = nullptr;    // placed in the dialog
     GtkWidget* inner = nullptr;    // the widget itself (a label in a frame, a list in a scroller)
     GtkWidget* noCheck = nullptr;  // radio buttons: the group's hidden member checked when none is
@@ -120,7 +121,7 @@ class GtkDialogHost final : public DialogView {
 
   MainThread& main_;
   ControlReport& report_;
-  const DialogTemplate& dialog_;
+  const resources::DialogTemplate& dialog_;
   GtkWindow* const owner_;
   std::vector<Control> controls_;   // sized once: signal handlers keep pointers
   GtkWidget* window_ = nullptr;     // main thread

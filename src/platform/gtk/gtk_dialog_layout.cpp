@@ -7,6 +7,18 @@
 #include "platform/pango/font_faces.h"
 
 namespace ostrel::platform::gtk {
+
+using resources::ControlKind;
+using resources::ControlTemplate;
+using resources::kAlignCenter;
+using resources::kAlignRight;
+using resources::kGroupStart;
+using resources::kHidden;
+using resources::kPathEllipsis;
+using resources::kReadOnly;
+using resources::kStaticEdge;
+using resources::kSunken;
+using resources::kVCenter;
 namespace {
 
 // The dialog's font as a CSS font-family value (each family quoted).

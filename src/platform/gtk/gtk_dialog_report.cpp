@@ -6,6 +6,8 @@
 
 namespace ostrel::platform::gtk {
 
+using resources::ControlKind;
+
 void GtkDialogHost::Report(const char* what) {
   if (!report_.Enabled() || window_ == nullptr) return;
   const std::string name(dialog_.name);

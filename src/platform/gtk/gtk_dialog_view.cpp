@@ -8,6 +8,10 @@
 #include "platform/shared/path_ellipsis.h"
 
 namespace ostrel::platform::gtk {
+
+using resources::ControlKind;
+using resources::kPathEllipsis;
+using resources::kSorted;
 namespace {
 
 std::string Utf8(const char* cp932) { return Cp932ToUtf8Lossy(cp932 != nullptr ? cp932 : ""); }

@@ -9,6 +9,8 @@
 #include "platform/gtk/gtk_dialog.h"
 
 namespace ostrel::platform::gtk {
+
+using resources::DialogTemplate;
 namespace {
 
 // The shared look: the controls of a template dialog keep to the sizes

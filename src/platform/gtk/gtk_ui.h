@@ -27,7 +27,7 @@ class GtkUi final : public Ui {
   // Warning, information or no icon; OK or Yes/No, No as the default when
   // asked. The close box of an OK box answers OK; a Yes/No box has none.
   BoxAnswer ShowMessageBox(const BoxRequest& request) override;
-  int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) override;
+  int RunDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
   // A folder chooser starting at path (when it names a folder); the chosen
   // folder comes back in drive form. A folder that lies on no drive cannot
   // be chosen: the chooser says so and stays open.

@@ -11,6 +11,8 @@
 #include "platform/shared/host_io.h"
 
 namespace ostrel::platform::headless {
+
+using resources::ControlKind;
 namespace {
 
 // A press is held this long before the button goes up, as a user's click

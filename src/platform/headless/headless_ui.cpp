@@ -6,6 +6,13 @@
 #include "platform/shared/drop_down.h"
 
 namespace ostrel::platform::headless {
+
+using resources::ControlKind;
+using resources::ControlTemplate;
+using resources::DialogTemplate;
+using resources::kGroupStart;
+using resources::kHidden;
+using resources::kSorted;
 namespace {
 
 const char* IconName(BoxIcon icon) {

@@ -21,7 +21,7 @@ namespace ostrel::platform::headless {
 class HeadlessDialog final : public DialogView {
  public:
   struct Control {
-    const ControlTemplate* tmpl = nullptr;
+    const resources::ControlTemplate* tmpl = nullptr;
     std::string text;  // CP932
     bool checked = false;
     bool shown = true;
@@ -36,7 +36,7 @@ class HeadlessDialog final : public DialogView {
     std::array<Column, 2> columns;  // list views
   };
 
-  HeadlessDialog(Stage& stage, const DialogTemplate& dialog);
+  HeadlessDialog(Stage& stage, const resources::DialogTemplate& dialog);
 
   void SetItemText(int id, const char* text) override;
   Text GetItemText(int id) override;
@@ -66,7 +66,7 @@ class HeadlessDialog final : public DialogView {
   const std::string& Name() const { return name_; }
   std::uint64_t Serial() const { return serial_; }
   Control* Find(int id);
-  Control* FirstOfKind(ControlKind kind);
+  Control* FirstOfKind(resources::ControlKind kind);
   const std::vector<Control>& Controls() const { return controls_; }
   bool HasCloseBox() const { return dialog_.closeBox; }
   bool Ended() const { return ended_; }
@@ -79,7 +79,7 @@ class HeadlessDialog final : public DialogView {
   void Event(const std::string& text);  // "dialog NAME " + text
 
   Stage& stage_;
-  const DialogTemplate& dialog_;
+  const resources::DialogTemplate& dialog_;
   const std::string name_;
   std::uint64_t serial_ = 0;                           // set under stage.mutex when it comes up
   std::vector<Control> controls_;                      // guarded by stage.mutex
@@ -97,7 +97,7 @@ class HeadlessUi final : public Ui {
   explicit HeadlessUi(Stage& stage) : stage_(stage) {}
 
   BoxAnswer ShowMessageBox(const BoxRequest& request) override;
-  int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) override;
+  int RunDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
   bool BrowseFolder(const char* title, Text& path) override;
   bool ShowDocument(const char* path) override;
 

@@ -6,6 +6,23 @@
 #include <cstring>
 
 namespace ostrel::platform::win32 {
+
+using resources::ControlKind;
+using resources::ControlTemplate;
+using resources::DialogTemplate;
+using resources::kAlignCenter;
+using resources::kAlignRight;
+using resources::kAutoHScroll;
+using resources::kBorder;
+using resources::kGroupStart;
+using resources::kHidden;
+using resources::kPathEllipsis;
+using resources::kReadOnly;
+using resources::kSorted;
+using resources::kStaticEdge;
+using resources::kSunken;
+using resources::kVCenter;
+using resources::kVScroll;
 namespace {
 
 constexpr std::uint16_t kButtonAtom = 0x80;

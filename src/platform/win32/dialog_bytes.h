@@ -20,13 +20,13 @@ namespace ostrel::platform::win32 {
 
 // The window style of the dialog and the style and extended style of each
 // control.
-std::uint32_t DialogStyle(const DialogTemplate& dialog);
-std::uint32_t ControlStyle(const ControlTemplate& control);
-std::uint32_t ControlExtendedStyle(const ControlTemplate& control);
+std::uint32_t DialogStyle(const resources::DialogTemplate& dialog);
+std::uint32_t ControlStyle(const resources::ControlTemplate& control);
+std::uint32_t ControlExtendedStyle(const resources::ControlTemplate& control);
 
 // The bytes of the template, DWORD-aligned at their start (kept in a vector
 // of DWORDs for that).
-std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog);
+std::vector<std::uint32_t> BuildDialogBytes(const resources::DialogTemplate& dialog);
 
 // The template read back from the bytes, for tests: what the system will
 // find in them.

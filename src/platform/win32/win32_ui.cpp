@@ -14,6 +14,10 @@
 #include "resources/dialog_template.h"
 
 namespace ostrel::platform::win32 {
+
+using resources::ControlKind;
+using resources::ControlTemplate;
+using resources::DialogTemplate;
 namespace {
 
 // The list views' two columns: the name and, narrower, the size.

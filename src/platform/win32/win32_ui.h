@@ -25,7 +25,7 @@ class Win32Ui final : public Ui {
   Win32Ui(HINSTANCE instance, Win32Window& window);
 
   BoxAnswer ShowMessageBox(const BoxRequest& request) override;
-  int RunDialog(const DialogTemplate& dialog, DialogHandler& handler) override;
+  int RunDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
   bool BrowseFolder(const char* title, Text& path) override;
   bool ShowDocument(const char* path) override;
 

@@ -102,7 +102,7 @@ inline std::string Cp(std::string_view utf8) {
 class FakeView : public platform::DialogView {
  public:
   struct Control {
-    const platform::ControlTemplate* tmpl = nullptr;
+    const resources::ControlTemplate* tmpl = nullptr;
     std::string text;  // CP932
     bool checked = false;
     bool shown = true;
@@ -110,13 +110,13 @@ class FakeView : public platform::DialogView {
     std::array<std::pair<std::string, int>, 2> columns{};   // title (CP932), width
   };
 
-  explicit FakeView(const platform::DialogTemplate& t) : name(t.name) {
-    for (const platform::ControlTemplate& c : t.controls) {
+  explicit FakeView(const resources::DialogTemplate& t) : name(t.name) {
+    for (const resources::ControlTemplate& c : t.controls) {
       if (c.id == -1) continue;
       Control& control = controls[c.id];
       control.tmpl = &c;
       control.text = Cp(c.text);
-      control.shown = (c.style & platform::kHidden) == 0;
+      control.shown = (c.style & resources::kHidden) == 0;
     }
   }
 
@@ -182,10 +182,10 @@ class FakeView : public platform::DialogView {
   void Type(int id, std::string_view utf8) { Find(id)->text = Cp(utf8); }
   void Click(platform::DialogHandler& handler, int id) {
     Control* c = Find(id);
-    if (c != nullptr && c->tmpl->kind == platform::ControlKind::CheckBox) c->checked = !c->checked;
-    if (c != nullptr && c->tmpl->kind == platform::ControlKind::RadioButton) {
+    if (c != nullptr && c->tmpl->kind == resources::ControlKind::CheckBox) c->checked = !c->checked;
+    if (c != nullptr && c->tmpl->kind == resources::ControlKind::RadioButton) {
       for (auto& [other, control] : controls) {
-        if (control.tmpl->kind == platform::ControlKind::RadioButton) control.checked = other == id;
+        if (control.tmpl->kind == resources::ControlKind::RadioButton) control.checked = other == id;
       }
     }
     handler.OnCommand(*this, id);
@@ -251,7 +251,7 @@ class PlayedUi : public platform::Ui {
     if (r.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
     return r.defaultNo ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
   }
-  int RunDialog(const platform::DialogTemplate& t, platform::DialogHandler& handler) override {
+  int RunDialog(const resources::DialogTemplate& t, platform::DialogHandler& handler) override {
     opened.push_back(std::string(t.name));
     FakeView view(t);
     handler.OnInit(view);

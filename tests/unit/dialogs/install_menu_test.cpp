@@ -11,9 +11,9 @@
 namespace ostrel::dialogs {
 namespace {
 
-using platform::kDialogCancel;
-using platform::kDialogOk;
-using platform::kInstMenuFolder;
+using resources::kDialogCancel;
+using resources::kDialogOk;
+using resources::kInstMenuFolder;
 using testing::Cp;
 using testing::DialogWorld;
 using testing::FakeView;
@@ -80,14 +80,14 @@ class InstallMenuTest : public ::testing::Test {
     LoadTitleTable(world.app, profile);
   }
   // Opens the menu from template t and plays it; returns its view.
-  FakeView& Run(const platform::DialogTemplate& t, std::function<void(InstallMenuDialog&, FakeView&)> play) {
+  FakeView& Run(const resources::DialogTemplate& t, std::function<void(InstallMenuDialog&, FakeView&)> play) {
     InstallMenuDialog menu(world.app, world.services);
     world.ui.On(std::string(t.name), [&](platform::DialogHandler&, FakeView& v) { play(menu, v); });
     world.ui.RunDialog(t, menu);
     return world.ui.views.at(std::string(t.name));
   }
   FakeView& Run(std::function<void(InstallMenuDialog&, FakeView&)> play) {
-    return Run(platform::InstMenuTemplate(), std::move(play));
+    return Run(resources::InstMenuTemplate(), std::move(play));
   }
   void Confirm(const std::string& name) {
     world.ui.On(name, [](platform::DialogHandler& h, FakeView& v) { v.Click(h, kDialogOk); });
@@ -103,9 +103,9 @@ class InstallMenuTest : public ::testing::Test {
 TEST_F(InstallMenuTest, OpensCentredOnTheDefaultFolderWithTheFullInstallChecked) {
   FakeView& v = Run([](InstallMenuDialog&, FakeView& view) {
     EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\Program Files");
-    EXPECT_FALSE(view.Checked(platform::kInstMenuNormal));
-    EXPECT_TRUE(view.Checked(platform::kInstMenuFull));
-    EXPECT_FALSE(view.Checked(platform::kInstMenuCustom));
+    EXPECT_FALSE(view.Checked(resources::kInstMenuNormal));
+    EXPECT_TRUE(view.Checked(resources::kInstMenuFull));
+    EXPECT_FALSE(view.Checked(resources::kInstMenuCustom));
     EXPECT_EQ(view.timerMs, 100);
   });
   EXPECT_EQ(v.centredOver, (std::array<int, 4>{100, 50, 640, 480}));
@@ -131,9 +131,9 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
                                 b.bgmStatus}),
             (std::array<int, 6>{1, 1, 1, 1, 0, 1}));
   FakeView& summary = world.ui.views.at("F_MSG");
-  EXPECT_EQ(summary.Item(platform::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
-  EXPECT_EQ(summary.Item(platform::kSummaryNeeded), "  3.77 ＧＢ");
-  EXPECT_EQ(summary.Item(platform::kSummaryFree), "100.00 ＧＢ");
+  EXPECT_EQ(summary.Item(resources::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
+  EXPECT_EQ(summary.Item(resources::kSummaryNeeded), "  3.77 ＧＢ");
+  EXPECT_EQ(summary.Item(resources::kSummaryFree), "100.00 ＧＢ");
   EXPECT_EQ(app().InstallBusy.load(), 2);
   EXPECT_EQ(v.result, 0);
 }
@@ -141,7 +141,7 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
 TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
   Confirm("N_MSG");
   Run([](InstallMenuDialog& menu, FakeView& view) {
-    view.Click(menu, platform::kInstMenuNormal);
+    view.Click(menu, resources::kInstMenuNormal);
     view.Type(kInstMenuFolder, "C:\\");
     view.Click(menu, kDialogOk);
   });
@@ -226,12 +226,12 @@ TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
   // custom selection; 3: nothing checked and OK does nothing until a pick.
   Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=2\n[A]\nGAME_TITLE=A\n");
   world.ui.On("C_MSG", [&](platform::DialogHandler& h, FakeView& v) {
-    EXPECT_EQ(v.RowTexts(platform::kSelectionList), std::vector<std::string>{"■ A"});
+    EXPECT_EQ(v.RowTexts(resources::kSelectionList), std::vector<std::string>{"■ A"});
     v.Click(h, kDialogCancel);
   });
-  Run(platform::InstMenu1Template(), [](InstallMenuDialog& menu, FakeView& view) {
-    EXPECT_FALSE(view.Checked(platform::kInstMenuNormal));
-    EXPECT_FALSE(view.Checked(platform::kInstMenuFull));
+  Run(resources::InstMenu1Template(), [](InstallMenuDialog& menu, FakeView& view) {
+    EXPECT_FALSE(view.Checked(resources::kInstMenuNormal));
+    EXPECT_FALSE(view.Checked(resources::kInstMenuFull));
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU1", "C_MSG"}));
@@ -241,12 +241,12 @@ TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
   Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=259\n[A]\nGAME_TITLE=A\n");  // low 8 bits: 3
   Confirm("N_MSG");
   Run([](InstallMenuDialog& menu, FakeView& view) {
-    for (int id : {platform::kInstMenuNormal, platform::kInstMenuFull, platform::kInstMenuCustom}) {
+    for (int id : {resources::kInstMenuNormal, resources::kInstMenuFull, resources::kInstMenuCustom}) {
       EXPECT_FALSE(view.Checked(id));
     }
     view.Click(menu, kDialogOk);
     EXPECT_FALSE(view.result.has_value());
-    view.Click(menu, platform::kInstMenuNormal);
+    view.Click(menu, resources::kInstMenuNormal);
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "N_MSG"}));
@@ -265,10 +265,10 @@ TEST_F(InstallMenuTest, CancelClearsTheConfirmationAndTheCloseBoxLeavesIt) {
 TEST_F(InstallMenuTest, TheBrowserReplacesTheFolderOnlyWhenAFolderIsChosen) {
   world.ui.browses = {std::string("E:\\ゲーム"), std::nullopt};
   Run([](InstallMenuDialog& menu, FakeView& view) {
-    view.Click(menu, platform::kInstMenuBrowse);
+    view.Click(menu, resources::kInstMenuBrowse);
     EXPECT_EQ(view.Item(kInstMenuFolder), "E:\\ゲーム");
     view.Type(kInstMenuFolder, "C:\\typed");
-    view.Click(menu, platform::kInstMenuBrowse);
+    view.Click(menu, resources::kInstMenuBrowse);
     EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\typed");
   });
   EXPECT_EQ(world.ui.browseTitles, (std::vector<std::string>{"インストール先を選択して下さい。",
@@ -276,30 +276,31 @@ TEST_F(InstallMenuTest, TheBrowserReplacesTheFolderOnlyWhenAFolderIsChosen) {
 }
 
 TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
-  const auto help = [](FakeView& v) { return v.Item(platform::kInstMenuHelp); };
-  for (const platform::DialogTemplate* t : {&platform::InstMenuTemplate(), &platform::InstMenu1Template()}) {
+  const auto help = [](FakeView& v) { return v.Item(resources::kInstMenuHelp); };
+  for (const resources::DialogTemplate* t :
+       {&resources::InstMenuTemplate(), &resources::InstMenu1Template()}) {
     Run(*t, [&](InstallMenuDialog& menu, FakeView& view) {
       const std::size_t before = view.items.size();
       view.pointer = -1;
       menu.OnTimer(view);
       EXPECT_EQ(view.items.size(), before);  // empty already: nothing written
       const std::pair<int, const char*> cases[] = {
-          {platform::kInstMenuBrowse, "インストールする場所を変更できます"},
-          {platform::kInstMenuNormal, "標準的な内容でゲームをインストールします"},
-          {platform::kInstMenuFull, "全てのゲームデータをインストールします"},
+          {resources::kInstMenuBrowse, "インストールする場所を変更できます"},
+          {resources::kInstMenuNormal, "標準的な内容でゲームをインストールします"},
+          {resources::kInstMenuFull, "全てのゲームデータをインストールします"},
           {kDialogOk, "インストールを開始します"},
           {kDialogCancel, "インストールを中止します"},
-          {platform::kInstMenuFolder, ""},
+          {resources::kInstMenuFolder, ""},
       };
       for (const auto& [id, text] : cases) {
         view.pointer = id;
         menu.OnTimer(view);
         EXPECT_EQ(help(view), text) << id;
       }
-      view.pointer = platform::kInstMenuCustom;
+      view.pointer = resources::kInstMenuCustom;
       menu.OnTimer(view);
       EXPECT_EQ(help(view),
-                t == &platform::InstMenuTemplate() ? "インストールするゲームの内容を選択できます" : "");
+                t == &resources::InstMenuTemplate() ? "インストールするゲームの内容を選択できます" : "");
       const std::size_t written = view.items.size();
       menu.OnTimer(view);
       EXPECT_EQ(view.items.size(), written);  // unchanged: not written again

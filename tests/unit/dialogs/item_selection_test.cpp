@@ -11,8 +11,8 @@
 namespace ostrel::dialogs {
 namespace {
 
-using platform::kSelectionList;
-using platform::kSelectionTotal;
+using resources::kSelectionList;
+using resources::kSelectionTotal;
 using testing::DialogWorld;
 using testing::FakeView;
 using Rows = std::vector<std::string>;
@@ -48,7 +48,7 @@ class SelectionTest : public ::testing::Test {
     app().FreeUnits = 5000000;
   }
   FakeView& Open(int rowsPerPage = 14) {
-    view = std::make_unique<FakeView>(platform::CustomSelectionTemplate());
+    view = std::make_unique<FakeView>(resources::CustomSelectionTemplate());
     view->rowsPerPage = rowsPerPage;
     dialog.OnInit(*view);
     return *view;
@@ -70,8 +70,8 @@ TEST_F(SelectionTest, ATitleWithVoiceAndMusicClickByClick) {
   EXPECT_EQ(RowTexts(), (Rows{"■ 本編", "┣□ 音声のインストール", "┗□ ＢＧＭのインストール"}));
   EXPECT_EQ(view->Sizes(kSelectionList)[0], "  1.88 GB");
   EXPECT_EQ(Total(), "  1.88 ＧＢ");
-  EXPECT_EQ(view->Item(platform::kSelectionFolder), "C:\\Games");
-  EXPECT_EQ(view->Item(platform::kSelectionFree), "  5.00 ＧＢ");
+  EXPECT_EQ(view->Item(resources::kSelectionFolder), "C:\\Games");
+  EXPECT_EQ(view->Item(resources::kSelectionFree), "  5.00 ＧＢ");
   EXPECT_EQ(view->controls[kSelectionList].columns[0].second, 276);
   EXPECT_EQ(view->controls[kSelectionList].columns[1].second, 70);
 
@@ -131,7 +131,7 @@ TEST_F(SelectionTest, ARequiredTitleStaysSelectedButItsPartsToggle) {
   Click(1);
   EXPECT_EQ(RowTexts()[1], "┣■ 音声のインストール");
   EXPECT_EQ(app().OverallNeededUnits.load(), kGameUnits + 500);
-  view->Click(dialog, platform::kDialogOk);
+  view->Click(dialog, resources::kDialogOk);
   EXPECT_EQ(view->result, 1);
   const GameEntry& t = app().TitleTable[0];
   EXPECT_EQ((std::array<int, 3>{t.gameStatus, t.voiceStatus, t.bgmStatus}), (std::array<int, 3>{1, 1, 0}));
@@ -150,7 +150,7 @@ TEST_F(SelectionTest, AnInstalledTitleOffersOnlyWhatIsMissing) {
   EXPECT_EQ(RowTexts(), (Rows{"◇ 済", "┣◇ 音声のインストール", "┗■ ＢＧＭのインストール"}));
   EXPECT_EQ(app().OverallNeededUnits.load(), 300u);
   EXPECT_EQ(view->Sizes(kSelectionList)[0], "     0 MB");
-  view->Click(dialog, platform::kDialogOk);
+  view->Click(dialog, resources::kDialogOk);
   const GameEntry& t = app().TitleTable[0];
   EXPECT_EQ((std::array<int, 3>{t.gameStatus, t.voiceStatus, t.bgmStatus}), (std::array<int, 3>{5, 2, 1}));
 }
@@ -164,7 +164,7 @@ TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
   EXPECT_EQ(dialog.ForcedUnits(), kGameUnits + 300);
   Click(0);
   EXPECT_EQ(Total(), "     0 ＭＢ");
-  view->Click(dialog, platform::kDialogOk);
+  view->Click(dialog, resources::kDialogOk);
   EXPECT_FALSE(view->result.has_value());
   ASSERT_EQ(world.ui.boxes.size(), 1u);
   EXPECT_EQ(world.ui.boxes[0].text, "インストール項目が何も選択されていません");
@@ -172,7 +172,7 @@ TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
   EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::None);
 
   Click(1);
-  view->Click(dialog, platform::kDialogOk);
+  view->Click(dialog, resources::kDialogOk);
   EXPECT_EQ(view->result, 1);
   const GameEntry& hidden = app().TitleTable[0];
   const GameEntry& shown = app().TitleTable[1];
@@ -193,10 +193,10 @@ TEST_F(SelectionTest, EverythingInstalledOffersNothingAndOnlyCancelLeaves) {
   EXPECT_EQ(Total(), "     0 ＭＢ");
   for (int row = 0; row < 6; ++row) Click(row);
   EXPECT_EQ(app().OverallNeededUnits.load(), 0u);
-  view->Click(dialog, platform::kDialogOk);
+  view->Click(dialog, resources::kDialogOk);
   EXPECT_FALSE(view->result.has_value());
   EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"インストール項目が何も選択されていません"});
-  view->Click(dialog, platform::kDialogCancel);
+  view->Click(dialog, resources::kDialogCancel);
   EXPECT_EQ(view->result, 0);
   EXPECT_EQ(app().TitleTable[1].bgmStatus, kNotInstalled);  // cancel writes nothing
 }
@@ -219,7 +219,7 @@ TEST_F(SelectionTest, OkWritesTheChoicesInTableOrder) {
   Open();
   Click(0);  // the first title off
   Click(5);  // the third's music on
-  view->Click(dialog, platform::kDialogOk);
+  view->Click(dialog, resources::kDialogOk);
   ASSERT_EQ(view->result, 1);
   const auto bytes = [&](int i) {
     const GameEntry& t = app().TitleTable[static_cast<std::size_t>(i)];

@@ -13,7 +13,7 @@ namespace {
 
 using platform::BoxAnswer;
 using platform::DriveType;
-using platform::kDialogOk;
+using resources::kDialogOk;
 using testing::DialogWorld;
 using testing::FakeView;
 
@@ -43,7 +43,7 @@ class PrepareInstallTest : public ::testing::Test {
     world.reg.String("", "Path", path);
     world.reg.Mark("", "Install GAME1", 1);
     world.ui.On("P_MSG", [](platform::DialogHandler& h, FakeView& v) {
-      v.ClickRow(h, platform::kSelectionList, 1);
+      v.ClickRow(h, resources::kSelectionList, 1);
       v.Click(h, kDialogOk);
     });
   }
@@ -86,7 +86,7 @@ TEST_F(PrepareInstallTest, WithoutTitlesNothingIsNeededAndTheInstallCanBeConfirm
   world.app.SecondsLeft = 8;
   world.app.ElapsedSeconds = 9;
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_EQ(world.ui.views.at("F_MSG").Item(platform::kSummaryNeeded), "     0 ＭＢ");
+  EXPECT_EQ(world.ui.views.at("F_MSG").Item(resources::kSummaryNeeded), "     0 ＭＢ");
   EXPECT_EQ(world.job.configured.load(), 1);
   EXPECT_EQ(world.app.InstallBusy.load(), 1);
   EXPECT_EQ(world.app.InstallFolder, "C:\\Program Files");

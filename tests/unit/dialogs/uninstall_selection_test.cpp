@@ -12,7 +12,7 @@ namespace ostrel::dialogs {
 namespace {
 
 using platform::BoxAnswer;
-using platform::kUninstallList;
+using resources::kUninstallList;
 using testing::DialogWorld;
 using testing::FakeView;
 using Rows = std::vector<std::string>;
@@ -85,10 +85,10 @@ TEST_F(UninstallTest, ARequiredTitleIsListedAndTheSaveFileBoxFollowsSaveFile) {
   Installed(1, true);
   Play([](platform::DialogHandler& h, FakeView& v) {
     EXPECT_EQ(v.RowTexts(kUninstallList), (Rows{"● A", "┗■ 音声のアンインストール"}));
-    EXPECT_TRUE(v.controls[platform::kUninstallKeepSaves].shown);
-    EXPECT_FALSE(v.Checked(platform::kUninstallKeepSaves));
-    v.Click(h, platform::kUninstallKeepSaves);
-    v.Click(h, platform::kDialogOk);
+    EXPECT_TRUE(v.controls[resources::kUninstallKeepSaves].shown);
+    EXPECT_FALSE(v.Checked(resources::kUninstallKeepSaves));
+    v.Click(h, resources::kUninstallKeepSaves);
+    v.Click(h, resources::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(world.ui.opened, std::vector<std::string>{"U_INS"});
@@ -96,13 +96,13 @@ TEST_F(UninstallTest, ARequiredTitleIsListedAndTheSaveFileBoxFollowsSaveFile) {
   EXPECT_EQ(Status(0), (Bytes{1, 1, 2}));
 
   // Left unchecked, the save files go too; without SaveFile the box is hidden.
-  Play([](platform::DialogHandler& h, FakeView& v) { v.Click(h, platform::kDialogOk); });
+  Play([](platform::DialogHandler& h, FakeView& v) { v.Click(h, resources::kDialogOk); });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_TRUE(world.app.SaveFileKeep.empty());
   Ini({"INSTALL_ON=1\nKOE_SIZE=500\n"});
   Play([](platform::DialogHandler& h, FakeView& v) {
-    EXPECT_FALSE(v.controls[platform::kUninstallKeepSaves].shown);
-    v.Click(h, platform::kDialogOk);
+    EXPECT_FALSE(v.controls[resources::kUninstallKeepSaves].shown);
+    v.Click(h, resources::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_TRUE(world.app.SaveFileKeep.empty());
@@ -117,17 +117,17 @@ TEST_F(UninstallTest, RequiredTitlesCannotGoWhileAnOptionalOneStays) {
     EXPECT_EQ(v.RowTexts(kUninstallList),
               (Rows{"● A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール", "", "■ B",
                     "┗■ ＢＧＭのアンインストール"}));
-    EXPECT_EQ(v.Item(platform::kUninstallTotal), "  3.77 ＧＢ");
+    EXPECT_EQ(v.Item(resources::kUninstallTotal), "  3.77 ＧＢ");
     v.ClickRow(h, kUninstallList, 4);  // keep B
     EXPECT_EQ(v.RowTexts(kUninstallList)[4], "□ B");
-    v.Click(h, platform::kDialogOk);
+    v.Click(h, resources::kDialogOk);
     EXPECT_FALSE(v.result.has_value());
     v.ClickRow(h, kUninstallList, 4);  // B goes again, with its music
     v.ClickRow(h, kUninstallList, 0);  // and A stays instead
     EXPECT_EQ(v.RowTexts(kUninstallList)[0], "○ A");
     EXPECT_EQ(v.RowTexts(kUninstallList)[1], "┣■ 音声のアンインストール");
     EXPECT_EQ(v.Sizes(kUninstallList)[0], "     0 MB");
-    v.Click(h, platform::kDialogOk);
+    v.Click(h, resources::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(
@@ -164,7 +164,7 @@ TEST_F(UninstallTest, DeselectingAPartKeepsItsTitleAndSelectingTheTitleTakesEver
     v.ClickRow(h, kUninstallList, 3);  // the separator: nothing
     v.ClickRow(h, kUninstallList, 4);
     v.ClickRow(h, kUninstallList, 0);
-    v.Click(h, platform::kDialogOk);
+    v.Click(h, resources::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(Status(0), (Bytes{0, 1, 1}));
@@ -179,15 +179,15 @@ TEST_F(UninstallTest, NothingLeftToRemoveIsRefusedAndTheTotalsShowTheFreeSpaceAl
   Play([&](platform::DialogHandler& h, FakeView& v) {
     // The hidden title has no rows; the one not installed shows "◇".
     EXPECT_EQ(v.RowTexts(kUninstallList), (Rows{"■ B", "", "◇ C"}));
-    EXPECT_EQ(v.Item(platform::kUninstallTotal), "  3.77 ＧＢ");
-    EXPECT_EQ(v.Item(platform::kUninstallFreeAfter), "  5.77 ＧＢ");
+    EXPECT_EQ(v.Item(resources::kUninstallTotal), "  3.77 ＧＢ");
+    EXPECT_EQ(v.Item(resources::kUninstallFreeAfter), "  5.77 ＧＢ");
     v.ClickRow(h, kUninstallList, 2);  // not installed: nothing
     v.ClickRow(h, kUninstallList, 0);
-    EXPECT_EQ(v.Item(platform::kUninstallTotal), "     0 ＭＢ");
-    EXPECT_EQ(v.Item(platform::kUninstallFreeAfter), "  2.00 ＧＢ");
-    v.Click(h, platform::kDialogOk);
+    EXPECT_EQ(v.Item(resources::kUninstallTotal), "     0 ＭＢ");
+    EXPECT_EQ(v.Item(resources::kUninstallFreeAfter), "  2.00 ＧＢ");
+    v.Click(h, resources::kDialogOk);
     EXPECT_FALSE(v.result.has_value());
-    v.Click(h, platform::kDialogCancel);
+    v.Click(h, resources::kDialogCancel);
   });
   EXPECT_EQ(Prepare(), 0);
   EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"アンインストール項目が何も選択されていません"});
@@ -203,7 +203,7 @@ TEST_F(UninstallTest, HiddenTitlesGoExactlyWhenNoOptionalTitleStays) {
   for (const bool keepOne : {false, true}) {
     Play([&](platform::DialogHandler& h, FakeView& v) {
       if (keepOne) v.ClickRow(h, kUninstallList, 2);
-      v.Click(h, platform::kDialogOk);
+      v.Click(h, resources::kDialogOk);
     });
     EXPECT_EQ(Prepare(), 1);
     EXPECT_EQ(Status(0), keepOne ? (Bytes{0, 0, 0}) : (Bytes{1, 1, 1})) << keepOne;

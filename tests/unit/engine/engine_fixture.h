@@ -100,7 +100,7 @@ class ScriptedUi final : public platform::Ui {
     if (request.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
     return request.defaultNo ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
   }
-  int RunDialog(const platform::DialogTemplate&, platform::DialogHandler&) override { return 0; }
+  int RunDialog(const resources::DialogTemplate&, platform::DialogHandler&) override { return 0; }
   bool BrowseFolder(const char*, Text&) override { return false; }
   bool ShowDocument(const char* path) override {
     std::lock_guard<std::mutex> lock(mutex_);

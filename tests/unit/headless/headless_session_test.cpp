@@ -17,6 +17,13 @@
 #include "unit/platform/scratch_folder.h"
 
 namespace ostrel::platform::headless {
+
+using resources::ControlKind;
+using resources::ControlTemplate;
+using resources::DialogTemplate;
+using resources::kGroupStart;
+using resources::kHidden;
+using resources::kSorted;
 namespace {
 
 using platform::testing::Cp;

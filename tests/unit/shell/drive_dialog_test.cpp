@@ -55,7 +55,7 @@ TEST_F(DriveDialogTest, AnythingButACdRomDriveIsRejectedAndTheListRefilled) {
     EXPECT_TRUE(view.selection.empty()) << entry;  // refilling removed the selection
   }
   // OK with nothing chosen ends the dialog; the launch then ends the program.
-  dialog.OnCommand(view, platform::kCdMenuOk);
+  dialog.OnCommand(view, resources::kCdMenuOk);
   EXPECT_EQ(view.result, 0);
   EXPECT_TRUE(app.SelectedDrive.empty());
 }

@@ -228,7 +228,7 @@ class HardDiskStartTest : public LaunchTest {
   void PickDrive(const std::string& entry) {
     ui.play = [entry](platform::DialogHandler& handler, testing::FakeDialogView& view) {
       if (!entry.empty()) view.Pick(handler, entry);
-      handler.OnCommand(view, platform::kCdMenuOk);
+      handler.OnCommand(view, resources::kCdMenuOk);
     };
   }
 };

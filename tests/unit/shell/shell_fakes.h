@@ -192,7 +192,7 @@ class FakeDialogView : public platform::DialogView {
   // As the user picks an entry: the selection changes and the list notifies.
   void Pick(platform::DialogHandler& handler, const std::string& entry) {
     selection = Text::Cut(entry);
-    handler.OnCommand(*this, platform::kCdMenuDriveList);
+    handler.OnCommand(*this, resources::kCdMenuDriveList);
   }
 
   std::vector<std::string> entries;
@@ -205,7 +205,7 @@ class FakeDialogView : public platform::DialogView {
 // message boxes are recorded and answered with their default.
 class ScriptedUi : public test::FakeUi {
  public:
-  int RunDialog(const platform::DialogTemplate& dialog, platform::DialogHandler& handler) override {
+  int RunDialog(const resources::DialogTemplate& dialog, platform::DialogHandler& handler) override {
     dialogs.push_back(std::string(dialog.name));
     FakeDialogView view;
     handler.OnInit(view);
