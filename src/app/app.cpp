@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "engine/installed_state.h"
-#include "engine/uninstall.h"
+#include "engine/stop_install.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 

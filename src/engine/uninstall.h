@@ -1,4 +1,4 @@
-// Uninstall, rollback and the stop of a running install.
+// Uninstall and rollback.
 //
 // RunUninstall removes titles wholly, or only their voice or music, by what
 // each title's install.log lists and what the registry marks say: in normal
@@ -7,11 +7,6 @@
 // title's folder (a log entry that is absolute, names a drive or climbs out
 // with ".." is skipped), and a rollback never deletes save files: it removes
 // the save folder only when it is empty.
-//
-// PromptStopInstall pauses the copy worker and asks whether to stop;
-// StopInstall stops the worker (or, when it has already failed, rolls the
-// install back). The main window calls PromptStopInstall for a close during
-// an install, the script through its stop operation.
 //
 // RemoveInterruptedParts is the start-up side of the rollback: after a
 // crash or a kill the marks of 2 are still there, and before the start-up
@@ -35,12 +30,6 @@ enum class UninstallMode { Normal, Rollback };
 // byte is 1; in rollback mode the status bytes are set from the marks first.
 // Clears job.uninstalling at its end.
 void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, UninstallMode mode);
-
-// 1 when the install is being stopped, 0 when the user chose to go on.
-int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job);
-
-// Stops the worker the stop prompt has paused, and resumes it either way.
-void StopInstall(AppState& app, platform::Services& services, InstallJob& job);
 
 // Removes the files, folders and keys of every part of the titles of
 // iniPath whose mark is 2, below the folder "Path" of the product key; reg

@@ -10,6 +10,7 @@
 
 #include "engine/install_log.h"
 #include "engine/install_process.h"
+#include "engine/stop_install.h"
 #include "install_test_product.h"
 
 namespace ostrel::installer {
