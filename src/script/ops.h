@@ -1,10 +1,14 @@
 // Handlers of the script opcodes, one group a file (ops_<group>.cpp).
-// Only the opcode table refers to them.
+// Only the opcode table refers to them, and Store serves them all.
 #pragma once
 
 #include "script/opcodes.h"
 
 namespace ostrel::script {
+
+// Writes value into the variable operand 0 names: how an opcode hands its
+// result to the script (ops_control.cpp).
+void Store(Step& step, const Operands& ops, std::int32_t value);
 
 // ops_control.cpp: variables and control flow (0..10).
 int OpSetVar(Step& step, const Operands& ops);
@@ -73,7 +77,7 @@ int OpJumpIfGt(Step& step, const Operands& ops);
 int OpJumpIfGe(Step& step, const Operands& ops);
 
 // ops_install.cpp: install, uninstall, discs, document, starting a title
-// (200..208) and the engine's state for the script (600..612).
+// (200..208) and the game disc's prompt (600).
 int OpInstallMenu(Step& step, const Operands& ops);
 int OpInstallRun(Step& step, const Operands& ops);
 int OpStartTitle(Step& step, const Operands& ops);
@@ -84,6 +88,8 @@ int OpRollbackRun(Step& step, const Operands& ops);
 int OpStopPrompt(Step& step, const Operands& ops);
 int OpAskTitleDisc(Step& step, const Operands& ops);
 int OpAskGameDisc(Step& step, const Operands& ops);
+
+// ops_progress.cpp: the install's state and progress (601..612).
 int OpGetInstalledState(Step& step, const Operands& ops);
 int OpGetInstallBusy(Step& step, const Operands& ops);
 int OpGetUninstalling(Step& step, const Operands& ops);

@@ -15,8 +15,12 @@ constexpr std::chrono::milliseconds kHaltWaitLimit{50};
 
 }  // namespace
 
+void Store(Step& step, const Operands& ops, std::int32_t value) {
+  step.engine.SetVariable(static_cast<std::uint32_t>(ops.value[0]), value);
+}
+
 int OpSetVar(Step& step, const Operands& ops) {
-  step.engine.SetVariable(static_cast<std::uint32_t>(ops.value[0]), ops.value[1]);
+  Store(step, ops, ops.value[1]);
   return 1;
 }
 

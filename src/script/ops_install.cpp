@@ -1,11 +1,9 @@
 // Install, uninstall, discs, document and starting a title (200..208), and
-// the engine's state for the script (600..612).
+// the disc prompt of the game disc (600).
 //
 // The operations run on the script thread that executes them and block it,
 // dialogs and boxes included, while the other threads go on; each has a
-// busy flag, so the same operation is never run twice at once. The queries
-// copy a value of the engine into a variable; the progress ratios are taken
-// as 1 from 0.99999 on.
+// busy flag, so the same operation is never run twice at once.
 #include <string>
 
 #include "core/cp932.h"
@@ -15,6 +13,7 @@
 #include "engine/disc_check.h"
 #include "engine/engine_ui.h"
 #include "engine/install_process.h"
+#include "engine/stop_install.h"
 #include "engine/uninstall.h"
 #include "script/engine.h"
 #include "script/ops.h"
@@ -50,43 +49,6 @@ class Busy {
   std::atomic<std::uint8_t>& flag_;
   const bool taken_;
 };
-
-void Store(Step& step, const Operands& ops, std::int32_t value) {
-  step.engine.SetVariable(static_cast<std::uint32_t>(ops.value[0]), value);
-}
-
-// done / total as the script sees it, from 0 to 1: 1 from 0.99999 on (more
-// done than announced included), and 1 over a total of 0 unless nothing is
-// done either.
-double Ratio(std::uint32_t done, std::uint32_t total) {
-  if (total == 0) return done != 0 ? 1.0 : 0.0;
-  const double ratio = static_cast<double>(done) / static_cast<double>(total);
-  return ratio >= 0.99999 ? 1.0 : ratio;
-}
-
-double OverallRatio(Step& step) {
-  return Ratio(step.engine.app.OverallDoneUnits.load(), step.engine.app.OverallNeededUnits.load());
-}
-double TitleRatio(Step& step) {
-  return Ratio(step.engine.job.titleDoneUnits.load(), step.engine.job.titleNeededUnits.load());
-}
-double FileRatio(Step& step) {
-  return Ratio(step.engine.job.fileDoneBytes.load(), step.engine.job.fileSizeBytes.load());
-}
-// Before its total is known (or with no log found) an uninstall shows no
-// progress rather than a full bar.
-double UninstallRatio(Step& step) {
-  const std::uint32_t total = step.engine.job.uninstallTotal.load();
-  return total == 0 ? 0.0 : Ratio(step.engine.job.uninstallDone.load(), total);
-}
-
-// The ratio in percent, truncated: 0..100.
-std::int32_t Percent(double ratio) { return static_cast<std::int32_t>(ratio * 100.0); }
-
-// The ratio times k, truncated toward zero; it lies between 0 and k.
-std::int32_t Scaled(double ratio, std::int32_t k) {
-  return static_cast<std::int32_t>(ratio * static_cast<double>(k));
-}
 
 // The disc-mark file of the disc the program runs from.
 Path MarkPath(Step& step, settings::Profile& profile) {
@@ -232,66 +194,6 @@ int OpAskGameDisc(Step& step, const Operands&) {
   const Text name = profile.Get(ini::GameDiscName, engine.app.IniPath.c_str());
   if (engine.app.InstalledState.load() == 0 || name.empty()) return 1;
   installer::PromptForDisc(engine.app, engine.services, mark.c_str(), name.view());
-  return 1;
-}
-
-int OpGetInstalledState(Step& step, const Operands& ops) {
-  Store(step, ops, step.engine.app.InstalledState.load());
-  return 1;
-}
-
-int OpGetInstallBusy(Step& step, const Operands& ops) {
-  Store(step, ops, step.engine.app.InstallBusy.load());
-  return 1;
-}
-
-int OpGetUninstalling(Step& step, const Operands& ops) {
-  Store(step, ops, step.engine.job.uninstalling.load());
-  return 1;
-}
-
-int OpGetOverallPercent(Step& step, const Operands& ops) {
-  Store(step, ops, Percent(OverallRatio(step)));
-  return 1;
-}
-
-int OpGetTitlePercent(Step& step, const Operands& ops) {
-  Store(step, ops, Percent(TitleRatio(step)));
-  return 1;
-}
-
-int OpGetFilePercent(Step& step, const Operands& ops) {
-  Store(step, ops, Percent(FileRatio(step)));
-  return 1;
-}
-
-int OpGetUninstallPercent(Step& step, const Operands& ops) {
-  Store(step, ops, Percent(UninstallRatio(step)));
-  return 1;
-}
-
-int OpGetOverallScaled(Step& step, const Operands& ops) {
-  Store(step, ops, Scaled(OverallRatio(step), ops.value[1]));
-  return 1;
-}
-
-int OpGetTitleScaled(Step& step, const Operands& ops) {
-  Store(step, ops, Scaled(TitleRatio(step), ops.value[1]));
-  return 1;
-}
-
-int OpGetFileScaled(Step& step, const Operands& ops) {
-  Store(step, ops, Scaled(FileRatio(step), ops.value[1]));
-  return 1;
-}
-
-int OpGetUninstallScaled(Step& step, const Operands& ops) {
-  Store(step, ops, Scaled(UninstallRatio(step), ops.value[1]));
-  return 1;
-}
-
-int OpGetTitleIndex(Step& step, const Operands& ops) {
-  Store(step, ops, step.engine.job.titleIndex.load());
   return 1;
 }
 
