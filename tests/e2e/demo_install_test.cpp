@@ -125,11 +125,13 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   // Harbor Lights and Starfall's game were kept in the uninstall dialog.
   EXPECT_GT(CountLines(text, "dialog U_INS row 0 \"○ Harbor Lights ハーバーライツ\""), 0) << text;
   EXPECT_GT(CountLines(text, "dialog U_INS row 2 \"□ Starfall スターフォール\""), 0) << text;
-  // The progress: each title's name and the files of both discs went by.
+  // The progress: each title's name went by, and the file the copy of disc 1
+  // ended with was shown while it waited for disc 2. (Which files show
+  // while they are copied depends on how fast the copy runs: a fast one
+  // passes many between two readings of the progress thread.)
   EXPECT_GT(CountLines(text, "text 102 \"Harbor Lights ハーバーライツ\""), 0) << text;
   EXPECT_GT(CountLines(text, "text 102 \"Pocket Puzzle ポケットパズル\""), 0) << text;
   EXPECT_GT(CountLines(text, "text 103 \"stage0"), 0) << text;
-  EXPECT_GT(CountLines(text, "text 103 \"v0"), 0) << text;
 
   // The title ran in its folder and wrote its save there.
   const fs::path starfall = InstallFolder() / "Starfall";
@@ -177,12 +179,15 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
 }
 
 TEST_F(DemoInstall, AStopDuringTheCopyRollsBackEverythingItCopied) {
-  const std::string script = Install(1012, "F_MSG") + SwapTo(2) +
-                             "expect \"text 103 \\\"v0\"\n"  // a voice clip of disc 2 is being copied
+  // The copy is held at a voice clip of disc 2 until the stop is confirmed.
+  const std::string script = "hold \"D:\\Starfall\\voice\\v0002.ogg\"\n" + Install(1012, "F_MSG") +
+                             SwapTo(2) +
+                             "expect \"held\"\n"
                              "move " +
                              Centre(Region("stop_click")) +
                              "\npress\n"
                              "box \"インストールを中止しますか？\" yes\n"
+                             "release\n"
                              "expect \"text 42 \\\"インストールを中止しました\"\n"
                              "disc D: \"@DISC1@\"\n"  // the cleaner starts from disc 1
                              "move " +

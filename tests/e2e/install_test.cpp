@@ -64,14 +64,15 @@ class StopRun : public ProductRun, public ::testing::WithParamInterface<bool> {}
 
 TEST_P(StopRun, AStopDuringTheCopyRollsEverythingBack) {
   if (!RoomForEverything()) GTEST_SKIP() << "the hard disk has less room than the room check asks for";
-  // A file large enough that the copy is still at it when the stop comes.
-  Put(cd2_ / "T2/data/b.bin", std::string(64u << 20, 'b'));
+  // The copy is held at a file of disc 2 until the stop is confirmed.
+  Put(cd2_ / "T2/data/b.bin", std::string(1u << 20, 'b'));
   const std::string stop = GetParam() ? std::string("close\n") : ClickStop();
   const std::string text =
-      Run(kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 1\n" + Discs({2}) + stop +
+      Run("hold \"D:\\T2\\data\\b.bin\"\n" + kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 1\n" +
+          Discs({2}) + "expect \"held\"\n" + stop +
           // The menu hides its panel when the rollback is done; the first
           // disc goes back in for the cleaner.
-          "box \"Stop the install?\" yes\nexpect \"frame 3\"\ndisc D: \"@CD1@\"\n" + kLeave);
+          "box \"Stop the install?\" yes\nrelease\nexpect \"frame 3\"\ndisc D: \"@CD1@\"\n" + kLeave);
   EXPECT_EQ(CountLines(text, "box Ostrel_Install information yesno \"Stop the install?\" -> yes"), 1) << text;
   EXPECT_EQ(CountLines(text, "Install complete."), 0) << text;
   EXPECT_EQ(InstalledFiles(), FileList{});

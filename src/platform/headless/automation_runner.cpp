@@ -205,6 +205,20 @@ bool AutomationRunner::Execute(const Command& c) {
       if (ec || !changeDisc_(c.drive, host, error)) return Error(c, ec ? ec.message() : error);
       return true;
     }
+    case CommandKind::Hold: {
+      std::string path;
+      if (!Utf8ToCp932(c.text, path) || path.size() >= kTextSize) {
+        lock.unlock();
+        return Error(c, "the path cannot be a path of the program (CP932, below 260 bytes)");
+      }
+      stage_.heldPath = std::move(path);
+      stage_.holdReleased = false;
+      return true;
+    }
+    case CommandKind::Release:
+      stage_.holdReleased = true;
+      stage_.changed.notify_all();
+      return true;
     case CommandKind::Shot: {
       if (!WaitUntil(lock, c, [&] { return stage_.frameCount.load() > 0; })) return false;
       lock.unlock();
@@ -308,6 +322,8 @@ bool AutomationRunner::ExecuteDialog(const Command& c) {
     case CommandKind::Dialog:
     case CommandKind::Browse:
     case CommandKind::Disc:
+    case CommandKind::Hold:
+    case CommandKind::Release:
     case CommandKind::Shot:
     case CommandKind::Expect:
     case CommandKind::End:

@@ -145,8 +145,11 @@ bool ParseCommand(const std::vector<Token>& t, Command& c, std::string& error) {
     c.y = static_cast<int>(*y);
     return true;
   }
-  if (verb == "press" || verb == "close" || verb == "end") {
-    c.kind = verb == "press" ? CommandKind::Press : verb == "close" ? CommandKind::Close : CommandKind::End;
+  if (verb == "press" || verb == "close" || verb == "end" || verb == "release") {
+    c.kind = verb == "press"   ? CommandKind::Press
+             : verb == "close" ? CommandKind::Close
+             : verb == "end"   ? CommandKind::End
+                               : CommandKind::Release;
     return want(0, verb.c_str());
   }
   if (verb == "box") {
@@ -227,6 +230,12 @@ bool ParseCommand(const std::vector<Token>& t, Command& c, std::string& error) {
     c.drive = AsciiUpper(d[0]);
     if (!string(2, "the host path")) return false;
     if (c.text.empty()) return bad("the host path is empty");
+    return true;
+  }
+  if (verb == "hold") {
+    c.kind = CommandKind::Hold;
+    if (!want(1, "hold \"PATH\"") || !string(1, "the path")) return false;
+    if (c.text.empty()) return bad("the path is empty");
     return true;
   }
   if (verb == "shot") {

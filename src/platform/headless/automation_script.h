@@ -31,6 +31,8 @@ enum class CommandKind {
   Pick,     // pick "TEXT"
   Browse,   // browse "PATH" | browse cancel
   Disc,     // disc X: "HOSTPATH"
+  Hold,     // hold "PATH"
+  Release,  // release
   Shot,     // shot "FILE"
   Expect,   // expect "TEXT"
   End,      // end

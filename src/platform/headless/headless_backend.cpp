@@ -143,9 +143,10 @@ HeadlessBackend::HeadlessBackend(std::unique_ptr<SystemServices> base, std::uniq
             return base_->ChangeDisc(letter, hostFolder, error);
           },
           std::move(terminate)),
+      files_(base_->files(), session_.stage()),
       processes_(base_->processes(), session_.transcript()),
       fonts_(MakeSystemFonts()),
-      services_{base_->files(),   base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
+      services_{files_,           base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
                 base_->directx(), base_->log(),  *fonts_} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {

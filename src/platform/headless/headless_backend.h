@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/headless/automation_runner.h"
+#include "platform/headless/held_files.h"
 #include "platform/headless/headless_ui.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/stage.h"
@@ -61,6 +62,7 @@ class HeadlessSession {
 
   Window& window() { return window_; }
   Ui& ui() { return ui_; }
+  Stage& stage() { return stage_; }
   Transcript& transcript() { return *transcript_; }
 
   // Writes "start role=ROLE cmdline=..." (the command line in CP932). The
@@ -122,6 +124,7 @@ class HeadlessBackend {
  private:
   std::unique_ptr<SystemServices> base_;
   HeadlessSession session_;
+  HeldFiles files_;
   TranscribedProcesses processes_;
   std::unique_ptr<Fonts> fonts_;
   Services services_;

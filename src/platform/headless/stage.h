@@ -128,6 +128,11 @@ class Stage {
   std::deque<std::optional<std::string>> browseAnswers;  // CP932 paths; none: cancel
   std::uint64_t nextDialogSerial = 1;
 
+  // --- the file the script holds (`hold`, `release`; guarded by mutex)
+  std::string heldPath;  // CP932 drive form; empty: none
+  bool holding = false;  // a read of it is waiting
+  bool holdReleased = false;
+
   // A box, dialog or browser that comes up on a thread that is carrying out
   // a dialog action of the script lets the script go on. (mutex held)
   void ReleaseActionOf(std::thread::id thread);

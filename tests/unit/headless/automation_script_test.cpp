@@ -65,6 +65,10 @@ TEST(AutomationScript, ReadsEveryCommand) {
   EXPECT_EQ(c.kind, CommandKind::Disc);
   EXPECT_EQ(c.drive, 'E');
   EXPECT_EQ(c.text, "/media/disc 2");
+  c = ParseOne("hold \"D:\\Game\\big.bin\"");
+  EXPECT_EQ(c.kind, CommandKind::Hold);
+  EXPECT_EQ(c.text, "D:\\Game\\big.bin");
+  EXPECT_EQ(ParseOne("release").kind, CommandKind::Release);
   c = ParseOne("shot \"out/frame.bmp\"");
   EXPECT_EQ(c.kind, CommandKind::Shot);
   EXPECT_EQ(c.text, "out/frame.bmp");
@@ -118,6 +122,9 @@ TEST(AutomationScript, NamesTheLineOfAnError) {
       {"disc 1: \"/x\"", "a drive is a letter and a colon"},
       {"disc D: \"\"", "the host path is empty"},
       {"shot \"\"", "the file name is empty"},
+      {"hold \"\"", "the path is empty"},
+      {"hold D:\\x", "must be a string"},
+      {"release now", "release"},
       {"expect \"\xC3\x28\"", "not UTF-8"},
   };
   for (const Case& c : cases) {
