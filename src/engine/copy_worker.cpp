@@ -17,12 +17,15 @@ constexpr std::uint32_t kUnitBytes = 1000;
 constexpr std::size_t kMarkBytes = 260;
 constexpr std::uint32_t kVerifyPauseMs = 100;
 constexpr std::uint32_t kDiscRetryPauseMs = 5;
+// Files are read and written in blocks of at least this many bytes, which
+// a disc and a file system serve far faster than CopySize's 1000.
+constexpr std::size_t kMinBlockBytes = 64 * 1024;
 
-// 1 ms, the pause before each file is opened; the stop prompt's pause
-// point too.
+// The pause before each file is opened (the processor given to the menu's
+// threads); the stop prompt's pause point too.
 void Yield(platform::Clock& clock, WorkerGate* gate) {
   if (gate != nullptr) gate->Checkpoint();
-  clock.SleepMs(1);
+  clock.YieldToOthers();
   if (gate != nullptr) gate->Checkpoint();
 }
 
@@ -60,7 +63,7 @@ class Worker {
   platform::Services& services_;
   InstallJob& job_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t chunk_ = 0;
+  std::size_t block_ = 0;
   InstallLogWriter log_;
   std::uint32_t remainder_ = 0;
   std::optional<std::uint32_t> lastSeen_;
@@ -86,8 +89,9 @@ Worker::Next Worker::FailEntry() {
 int Worker::Run() {
   // A CopySize of 0 or less could copy nothing; the install process has
   // taken its default for it, and so does the worker.
-  chunk_ = job_.chunkSize > 0 ? static_cast<std::size_t>(job_.chunkSize) : kUnitBytes;
-  buffer_.reset(new (std::nothrow) std::uint8_t[chunk_]());
+  const std::size_t copySize = job_.chunkSize > 0 ? static_cast<std::size_t>(job_.chunkSize) : kUnitBytes;
+  block_ = CopyBlockBytes(copySize);
+  buffer_.reset(new (std::nothrow) std::uint8_t[block_]());
   if (!buffer_) {
     // No owner window: the menu may be what ran out of memory.
     services_.ui.ShowMessageBox({Msg("メモリの確保に失敗しました。").c_str(), kAppCaption,
@@ -194,10 +198,11 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
 
 bool Worker::CopyChunks(platform::File& source, platform::File& target) {
   for (;;) {
-    // A chunk read and written (or moved by the system without the buffer).
-    // Errors are not examined here: they show as a size mismatch when the
-    // copy is checked.
-    std::int64_t written = target.CopyFrom(source, buffer_.get(), chunk_);
+    // A block read and written (or moved by the system without the buffer):
+    // a whole number of CopySize chunks but at the end of the file, so the
+    // progress and a stop still move in chunks. Errors are not examined
+    // here: they show as a size mismatch when the copy is checked.
+    std::int64_t written = target.CopyFrom(source, buffer_.get(), block_);
     if (written < 0) written = 0;
     Count(static_cast<std::uint32_t>(written));
     if (StopAsked()) return false;
@@ -226,6 +231,12 @@ void Worker::RefreshEstimate() {
 }
 
 }  // namespace
+
+std::size_t CopyBlockBytes(std::size_t copySize) {
+  if (copySize == 0) copySize = kUnitBytes;
+  if (copySize >= kMinBlockBytes) return copySize;
+  return (kMinBlockBytes + copySize - 1) / copySize * copySize;
+}
 
 std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneUnits,
                                   std::uint32_t elapsedSeconds) {

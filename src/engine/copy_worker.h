@@ -10,11 +10,15 @@
 // disc is skipped without a word; a failed copy stops the title with a
 // message; a partly copied file is logged, so a rollback removes it.
 //
-// The worker yields (sleeps 1 ms) before each file it opens, as the menu's
-// animation needs on a small machine, and it pauses at those yields and
-// after each chunk while the stop prompt asks (WorkerGate).
+// The worker yields before each file it opens (Clock::YieldToOthers: a 1 ms
+// sleep on a single processor, as the menu's animation needs there), and it
+// pauses at those yields and after each block while the stop prompt asks
+// (WorkerGate). It reads and writes in blocks of whole CopySize chunks of
+// at least 64 KiB (CopyBlockBytes), so progress and a stop move in chunks
+// as they always did while the disc is read at its pace.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -46,6 +50,11 @@ int PromptForDisc(AppState& app, platform::Services& services, const char* markP
 int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
                std::string_view name, WorkerGate* gate = nullptr,
                std::optional<bool> sizesMatch = std::nullopt);
+
+// The bytes the worker reads and writes at once for a CopySize of copySize
+// (0 counts as the default 1000): the smallest whole number of chunks that
+// reaches 64 KiB, or one chunk when a chunk is larger.
+std::size_t CopyBlockBytes(std::size_t copySize);
 
 // The estimate of the seconds left: what is left to copy at the average
 // rate so far. 0 when nothing is left, and 0 while less than one unit a

@@ -22,7 +22,6 @@ namespace {
 namespace ini = settings::ini;
 using platform::KeyStore;
 
-constexpr std::uint32_t kPollMs = 10;
 constexpr std::uint32_t kClosingPauseMs = 500;
 constexpr std::uint32_t kCopyTimerPeriodMs = 1000;
 constexpr std::int32_t kDefaultCopySize = 1000;
@@ -100,7 +99,7 @@ class Install {
   bool MarkTitle(const GameEntry& title);
   void FillJob(int index, const GameEntry& title);
   // 1 when the title's worker finished, 2 when it stopped.
-  int WaitForWorker(const GameEntry& title, CopyTimer& timer);
+  int WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread& worker);
   // False when a mark of this run's parts could not be read or confirmed.
   bool ConfirmMarks();
   // The install failed after it began: says so and rolls the run back.
@@ -193,24 +192,21 @@ void Install::FillJob(int index, const GameEntry& title) {
   if (!save.empty()) CreateFolderBelow(files, job_.targetDir, save.view());
 }
 
-int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer) {
+int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread& worker) {
   // Each title's wait ends on that title's own Finished or Stopped: the next
-  // title's lists must not be written while this worker still copies.
-  for (;;) {
-    const CopyState state = job_.copyState.load();
-    if (state == CopyState::Stopped) {
-      timer.Stop();
-      job_.copyState.store(CopyState::Running);
-      return 2;
-    }
-    if (state == CopyState::Finished) {
-      reg_.Open(KeyStore::kCurrentUser, company_.c_str());
-      reg_.SetString(TitleKey(title).c_str(), settings::kCdPathValue, discLocation_.c_str());
-      reg_.Close();
-      return 1;
-    }
-    services_.clock.SleepMs(kPollMs);
+  // title's lists must not be written while this worker still copies. Every
+  // way out of the worker leaves one of the two, so the end of its thread is
+  // what is waited for.
+  worker.join();
+  if (job_.copyState.load() != CopyState::Finished) {
+    timer.Stop();
+    job_.copyState.store(CopyState::Running);
+    return 2;
   }
+  reg_.Open(KeyStore::kCurrentUser, company_.c_str());
+  reg_.SetString(TitleKey(title).c_str(), settings::kCdPathValue, discLocation_.c_str());
+  reg_.Close();
+  return 1;
 }
 
 bool Install::ConfirmMarks() {
@@ -357,8 +353,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
       timer.Stop();
       return Abandon();
     }
-    const int outcome = WaitForWorker(title, timer);
-    worker.join();
+    const int outcome = WaitForWorker(title, timer, worker);
     stopped = outcome == 2;
   }
 

@@ -144,6 +144,10 @@ class Clock {
 
   virtual ~Clock() = default;
   virtual void SleepMs(std::uint32_t ms) = 0;
+  // The copy worker's pause before it opens a file, which lets the menu's
+  // threads run: a 1 ms sleep where one processor is shared by all of them;
+  // a backend that knows of more gives the processor away without sleeping.
+  virtual void YieldToOthers() { SleepMs(1); }
   virtual std::uint64_t NowMs() = 0;
   // The finest period a periodic timer can have.
   virtual std::uint32_t MinPeriodMs() = 0;

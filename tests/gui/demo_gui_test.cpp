@@ -151,10 +151,6 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
   // screen with its heading, the spinning disc, and Starfall's bar and name
   // where the box leaves them to be seen.
   ASSERT_TRUE(BoxButton("『OSTREL DEMO DISC 2』", "yes").has_value()) << ReadFile(Controls());
-  const Screen progress = Shot();
-  EXPECT_GT(Drawn(progress, w, 40, 30, 260, 48), 200) << "no heading";
-  EXPECT_GT(Drawn(progress, w, 556, 30, 48, 48), 600) << "no spinning disc";
-  EXPECT_EQ(progress.At(w.x + 1, w.y + 1), kDesktop);
   const std::optional<std::string> box = VisibleWindow("Ostrel_Install");
   ASSERT_TRUE(box.has_value());
   const Rect b = Geometry(*box);
@@ -164,6 +160,18 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
     return w.x + x + width <= b.x - 8 || w.x + x >= b.x + b.w + 8 || w.y + y + height <= b.y - 40 ||
            w.y + y >= b.y + b.h + 8;
   };
+  // The copy of disc 1 may be over before the screen has faded in: the
+  // screen is looked at once its heading is drawn and the progress read.
+  const auto faded = [&](const Screen& s) {
+    return Drawn(s, w, 40, 30, 260, 48) > 200 &&
+           (!clear(46, 180, 1, 1) || s.At(w.x + 46, w.y + 180) == BarAt(2, 6));
+  };
+  std::optional<Screen> seen;
+  WaitFor([&] { return faded(*(seen = Shot())); });
+  const Screen& progress = *seen;
+  EXPECT_GT(Drawn(progress, w, 40, 30, 260, 48), 200) << "no heading";
+  EXPECT_GT(Drawn(progress, w, 556, 30, 48, 48), 600) << "no spinning disc";
+  EXPECT_EQ(progress.At(w.x + 1, w.y + 1), kDesktop);
   if (clear(46, 180, 1, 1)) {
     EXPECT_EQ(progress.At(w.x + 46, w.y + 180), BarAt(2, 6)) << "the bar did not grow";
   }

@@ -2,7 +2,29 @@
 
 #include <algorithm>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 namespace ostrel::platform {
+
+unsigned UsableProcessors() {
+#ifdef _WIN32
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return 1;
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return std::max(count, 1u);
+#else
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+#endif
+}
 
 StdClock::~StdClock() {
   {
@@ -14,6 +36,14 @@ StdClock::~StdClock() {
 }
 
 void StdClock::SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void StdClock::YieldToOthers() {
+  if (YieldSleeps()) {
+    SleepMs(1);
+  } else {
+    std::this_thread::yield();
+  }
+}
 
 std::uint64_t StdClock::NowMs() {
   return static_cast<std::uint64_t>(

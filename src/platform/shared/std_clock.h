@@ -13,14 +13,21 @@
 
 namespace ostrel::platform {
 
+// The processors this process may run on (its affinity, so `taskset -c 0`
+// counts as one); 1 when the system cannot tell.
+unsigned UsableProcessors();
+
 class StdClock final : public Clock {
  public:
-  StdClock() = default;
+  explicit StdClock(unsigned processors = UsableProcessors()) : processors_(processors) {}
   ~StdClock() override;
   StdClock(const StdClock&) = delete;
   StdClock& operator=(const StdClock&) = delete;
 
   void SleepMs(std::uint32_t ms) override;
+  // A plain yield where there is more than one processor, else 1 ms asleep.
+  void YieldToOthers() override;
+  bool YieldSleeps() const { return processors_ <= 1; }
   std::uint64_t NowMs() override;
   std::uint32_t MinPeriodMs() override { return 1; }
   TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) override;
@@ -36,6 +43,7 @@ class StdClock final : public Clock {
 
   void Run();
 
+  const unsigned processors_;
   // Callbacks run with mutex_ held, so StopPeriodic (which takes it) returns
   // only when the callback of that timer is not running.
   std::mutex mutex_;

@@ -13,4 +13,12 @@ Win32Clock::~Win32Clock() {
 
 void Win32Clock::SleepMs(std::uint32_t ms) { Sleep(ms); }
 
+void Win32Clock::YieldToOthers() {
+  if (timers_.YieldSleeps()) {
+    Sleep(1);
+  } else {
+    SwitchToThread();
+  }
+}
+
 }  // namespace ostrel::platform

@@ -17,6 +17,8 @@ class Win32Clock final : public Clock {
   Win32Clock& operator=(const Win32Clock&) = delete;
 
   void SleepMs(std::uint32_t ms) override;
+  // SwitchToThread where there is more than one processor, else Sleep(1).
+  void YieldToOthers() override;
   std::uint64_t NowMs() override { return timers_.NowMs(); }
   std::uint32_t MinPeriodMs() override { return timers_.MinPeriodMs(); }
   TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) override {

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "engine/install_log.h"
+#include "platform/shared/std_clock.h"
+#include "support/forwarding_files.h"
 #include "engine_fixture.h"
 
 namespace ostrel::installer {
@@ -145,7 +147,8 @@ TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
   Discs({"DISC1"});
   Files({"a.exe", "big.bin", "c.dat"});
   Write("d/Game/a.exe", "a");
-  Write("d/Game/big.bin", std::string(100000, 'b'));
+  const std::size_t block = CopyBlockBytes(1000);
+  Write("d/Game/big.bin", std::string(3 * block, 'b'));
   Write("d/Game/c.dat", "c");
   Disc("DISC1");
 
@@ -163,7 +166,7 @@ TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
   EXPECT_EQ(job.copyState.load(), CopyState::Stopped);
   EXPECT_EQ(LogEntries(), (std::vector<std::string>{"a.exe", "big.bin"}));
   EXPECT_EQ(LogCount(), 2u);
-  EXPECT_EQ(Read("c/Game/big.bin").size(), 2000u);  // two chunks, then the stop
+  EXPECT_EQ(Read("c/Game/big.bin").size(), 2 * block);  // two blocks, then the stop
   EXPECT_FALSE(Exists("c/Game/c.dat"));
   EXPECT_TRUE(ui.Texts().empty());
 }
@@ -253,6 +256,129 @@ TEST_F(CopyWorkerTest, VerifyCopyRepairsOneSizeMismatchSilently) {
   EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", "."), 1);
   EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", ".."), 1);
   EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", "none"), 0);
+}
+
+// What the target of each copy is handed, block by block, with the bytes
+// of the file the worker had counted as done before each block.
+class BlockRecordingFiles final : public test::ForwardingFiles {
+ public:
+  struct Block {
+    std::uint32_t doneBefore;
+    std::size_t bytes;
+  };
+  BlockRecordingFiles(platform::Files& inner, const InstallJob& job) : ForwardingFiles(inner), job_(job) {}
+  std::unique_ptr<platform::File> Open(const char* path, platform::OpenMode mode) override {
+    auto file = inner_.Open(path, mode);
+    if (!file || mode != platform::OpenMode::Replace) return file;
+    return std::make_unique<Target>(std::move(file), *this);
+  }
+  std::vector<Block> blocks;
+
+ private:
+  class Target final : public test::ForwardingFile {
+   public:
+    Target(std::unique_ptr<platform::File> inner, BlockRecordingFiles& owner)
+        : ForwardingFile(std::move(inner)), owner_(owner) {}
+    std::int64_t Write(const void* buffer, std::size_t size) override {
+      owner_.blocks.push_back({owner_.job_.fileDoneBytes.load(), size});
+      return inner_->Write(buffer, size);
+    }
+
+   private:
+    BlockRecordingFiles& owner_;
+  };
+  const InstallJob& job_;
+};
+
+TEST(CopyBlockTest, AWholeNumberOfChunksOfAtLeast64KiB) {
+  const struct {
+    std::size_t copySize;
+    std::size_t block;
+  } cases[] = {
+      {0, 66000},  // the default CopySize
+      {1, 65536},     {1000, 66000},  {4096, 65536},        {65535, 131070},
+      {65536, 65536}, {65537, 65537}, {1u << 20, 1u << 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CopyBlockBytes(c.copySize), c.block) << c.copySize;
+}
+
+TEST_F(CopyWorkerTest, ProgressMovesInCopySizeStepsWhateverTheBlock) {
+  for (const std::int32_t copySize : {1000, 4096, 1 << 20}) {
+    const std::size_t chunk = static_cast<std::size_t>(copySize);
+    const std::size_t block = CopyBlockBytes(chunk);
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, chunk - 1, chunk, chunk + 1, 2 * block + 7}) {
+      SCOPED_TRACE("CopySize " + std::to_string(copySize) + ", file of " + std::to_string(size));
+      std::filesystem::remove_all(Host("c/Game"));
+      std::filesystem::create_directories(Host("c/Game"));
+      Write("d/Game/f.bin", std::string(size, 'f'));
+      Disc("DISC1");
+      Discs({"DISC1"});
+      Files({"f.bin"});
+      job.chunkSize = copySize;
+      job.copyState.store(CopyState::Running);
+      app.OverallDoneUnits.store(0);
+      job.titleDoneUnits.store(0);
+      BlockRecordingFiles recording(files, job);
+      platform::Services recorded{recording, *store, clock, window, ui, processes, directx, log, fonts};
+
+      ASSERT_EQ(RunCopyWorker(app, recorded, job), 1);
+      EXPECT_EQ(Read("c/Game/f.bin").size(), size);
+      EXPECT_EQ(job.fileDoneBytes.load(), size);
+      EXPECT_EQ(job.titleDoneUnits.load(), size / 1000);
+      EXPECT_EQ(app.OverallDoneUnits.load(), size / 1000);
+      std::size_t done = 0;
+      for (const auto& b : recording.blocks) {
+        EXPECT_EQ(b.doneBefore, done);
+        EXPECT_EQ(b.doneBefore % chunk, 0u);
+        EXPECT_LE(b.bytes, block);
+        done += b.bytes;
+        if (done < size) {
+          EXPECT_EQ(b.bytes, block);  // only the last may be short
+        }
+      }
+      EXPECT_EQ(done, size);
+    }
+  }
+}
+
+// Counts the pauses the worker takes, and what it sleeps.
+class YieldCountingClock final : public platform::Clock {
+ public:
+  void SleepMs(std::uint32_t ms) override { slept += ms; }
+  void YieldToOthers() override { ++yields; }
+  std::uint64_t NowMs() override { return 0; }
+  std::uint32_t MinPeriodMs() override { return 1; }
+  TimerId StartPeriodic(std::uint32_t, std::function<void()>) override { return 0; }
+  void StopPeriodic(TimerId) override {}
+  std::atomic<int> yields{0};
+  std::atomic<std::uint64_t> slept{0};
+};
+
+TEST_F(CopyWorkerTest, TheWorkersPausesAreTheClocksYieldsAndNoSleep) {
+  YieldCountingClock counting;
+  platform::Services counted{files, *store, counting, window, ui, processes, directx, log, fonts};
+  Discs({"DISC1"});
+  Files({"a.exe", "b.dat"});
+  Write("d/Game/a.exe", "a");
+  Write("d/Game/b.dat", std::string(100000, 'b'));
+  Disc("DISC1");
+  ASSERT_EQ(RunCopyWorker(app, counted, job), 1);
+  // The disc's mark, then for each file: its open, the log entry, and the
+  // two looks of the size check.
+  EXPECT_EQ(counting.yields.load(), 1 + 2 * 4);
+  EXPECT_EQ(counting.slept.load(), 0u);
+}
+
+TEST(StdClockTest, AYieldSleepsOnlyOnASingleProcessor) {
+  EXPECT_TRUE(platform::StdClock(1).YieldSleeps());
+  EXPECT_FALSE(platform::StdClock(2).YieldSleeps());
+  EXPECT_GE(platform::UsableProcessors(), 1u);
+  // One processor: the pause is a real millisecond asleep.
+  platform::StdClock single(1);
+  const std::uint64_t before = single.NowMs();
+  single.YieldToOthers();
+  EXPECT_GE(single.NowMs() - before, 1u);
 }
 
 TEST(EstimateTest, SecondsLeftAtTheAverageRateSoFar) {
