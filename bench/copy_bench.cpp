@@ -43,7 +43,8 @@
 #include "platform/linux/posix_files.h"
 #include "platform/shared/std_clock.h"
 #include "ratio_reporter.h"
-#include "../tests/support/fakes.h"
+#include "support/fake_ui.h"
+#include "support/fakes.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ struct Machine {
   test::NullKeyStore keys;
   test::FakeWindow window;
   test::FakeUi ui;
-  test::NullProcesses processes;
+  test::FakeProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
   test::FakeFonts fonts;

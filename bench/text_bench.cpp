@@ -22,6 +22,7 @@
 #include "platform/shared/std_clock.h"
 #include "script/engine.h"
 #include "support/bmp_file.h"
+#include "support/fake_ui.h"
 #include "support/fakes.h"
 #include "tools/assembler.h"
 
@@ -112,7 +113,7 @@ struct Menu {
   test::NullKeyStore keys;
   QuietWindow window;
   test::FakeUi ui;
-  test::NullProcesses processes;
+  test::FakeProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
   platform::PangoFonts fonts;

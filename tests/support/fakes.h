@@ -1,7 +1,8 @@
-// Fakes of the platform services for unit tests: an in-memory file system,
-// a window that keeps what it is asked to do and hands close requests to its
-// window procedure, and a Ui that answers message boxes with their default
-// and records them.
+// Fakes of the platform services for unit tests: files in memory, a clock
+// that ticks on demand, processes that record, a window that keeps what it
+// is asked to do and hands close requests to its window procedure, fonts,
+// a log and a DirectX level. The scripted Ui is in support/fake_ui.h, the
+// world that hands them all out in support/world.h.
 #pragma once
 
 #include <atomic>
@@ -12,56 +13,16 @@
 #include <vector>
 
 #include "core/cp932.h"
+#include "support/fake_clock.h"
+#include "support/fake_processes.h"
+#include "support/memory_files.h"
 #include "platform/platform.h"
 #include "platform/shared/unavailable_key_store.h"
 
 namespace ostrel::test {
 
-// Files held in memory, keyed by drive-form path (compared as written).
-class MemoryFiles : public platform::Files {
- public:
-  void Put(const std::string& path, std::vector<std::uint8_t> bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    files_[path] = std::move(bytes);
-  }
-  void Put(const std::string& path, const std::string& text) {
-    Put(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-  }
-
-  std::unique_ptr<platform::File> Open(const char*, platform::OpenMode) override { return nullptr; }
-  bool ReadAll(const char* path, std::vector<std::uint8_t>& out) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = files_.find(path);
-    if (it == files_.end()) return false;
-    out = it->second;
-    return true;
-  }
-  std::optional<platform::FileAttributes> Attributes(const char* path) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = files_.find(path);
-    if (it == files_.end()) return std::nullopt;
-    return platform::FileAttributes{false, false, it->second.size()};
-  }
-  bool List(const char*, std::vector<platform::FolderEntry>&) override { return false; }
-  bool CreateFolder(const char*) override { return false; }
-  bool RemoveFile(const char*) override { return false; }
-  bool RemoveFolder(const char*) override { return false; }
-  bool Copy(const char*, const char*, bool) override { return false; }
-  bool ClearReadOnly(const char*) override { return false; }
-  bool Rename(const char*, const char*) override { return false; }
-  platform::DriveType DriveTypeOf(const char*) override { return platform::DriveType::Fixed; }
-  std::optional<std::uint64_t> FreeBytes(const char*) override { return std::nullopt; }
-  Text TempFolder() override { return Text::Cut("C:\\TEMP"); }
-  Text WindowsFolder() override { return Text::Cut("C:\\WINDOWS"); }
-  std::optional<std::string> HostPath(const char*) override { return std::nullopt; }
-  std::optional<Text> DrivePath(const std::string&) override { return std::nullopt; }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::vector<std::uint8_t>> files_;
-};
-
-// A main window that keeps what it is asked to do. A close request, sent or
+// A main window that keeps what it is asked to do (it can be made to fail to
+// be created, and its message loop returns at once). A close request, sent or
 // posted, goes to the window procedure it was created with, one event at a
 // time as a message loop hands them over, on the calling thread; when the
 // procedure lets the window close, it is destroyed (OnDestroy) and takes no
@@ -69,6 +30,8 @@ class MemoryFiles : public platform::Files {
 class FakeWindow : public platform::Window {
  public:
   bool Create(const platform::WindowSpec& spec, platform::WindowEvents& events) override {
+    eventsGiven.store(&events);
+    if (!createSucceeds.load()) return false;
     created = spec;
     std::lock_guard<std::mutex> lock(eventsMutex_);
     events_ = &events;
@@ -78,9 +41,24 @@ class FakeWindow : public platform::Window {
     width = 1024;
     height = 768;
   }
-  int RunMessageLoop(const std::atomic<std::uint8_t>&) override { return 0; }
+  // The loop returns at once, with the code the test chose.
+  int RunMessageLoop(const std::atomic<std::uint8_t>&) override {
+    ++loops;
+    return loopResult.load();
+  }
   void WakeLoop() override { ++loopWakes; }
-  void PostQuit(int) override {}
+  void PostQuit(int code) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quits_.push_back(code);
+  }
+  std::vector<int> Quits() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quits_;
+  }
+  std::atomic<bool> createSucceeds{true};
+  std::atomic<platform::WindowEvents*> eventsGiven{nullptr};  // by the last Create, made or not
+  std::atomic<int> loopResult{0};
+  std::atomic<int> loops{0};
   void BeginDrag() override { ++beginDrags; }
   std::optional<platform::WindowSpec> created;
   std::atomic<int> beginDrags{0};
@@ -167,97 +145,12 @@ class FakeWindow : public platform::Window {
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
   std::vector<std::string> notes_;
+  std::vector<int> quits_;
   std::function<void()> afterCursorRead_;
-};
-
-// A clock whose sleeps take no time (they only move its reading on) and
-// whose periodic timers tick only when the test says so. A thread that
-// sleeps on it in a loop spins, so tests give such threads something to
-// wait for that is not time.
-class FakeClock : public platform::Clock {
- public:
-  void SleepMs(std::uint32_t ms) override {
-    now_.fetch_add(ms);
-    std::this_thread::yield();
-  }
-  std::uint64_t NowMs() override { return now_.load(); }
-  std::uint32_t MinPeriodMs() override { return 1; }
-  TimerId StartPeriodic(std::uint32_t periodMs, std::function<void()> onTick) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    timers_[nextId_] = {periodMs, std::move(onTick)};
-    return nextId_++;
-  }
-  void StopPeriodic(TimerId id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    timers_.erase(id);
-  }
-
-  // The periods of the timers that run now.
-  std::vector<std::uint32_t> Periods() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<std::uint32_t> periods;
-    for (const auto& [id, timer] : timers_) periods.push_back(timer.period);
-    return periods;
-  }
-  // One period of every running timer passes. Callbacks run under the lock,
-  // so that a timer stopped meanwhile never ticks again.
-  void Tick() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [id, timer] : timers_) timer.onTick();
-  }
-
- private:
-  struct Timer {
-    std::uint32_t period;
-    std::function<void()> onTick;
-  };
-  std::atomic<std::uint64_t> now_{0};
-  std::mutex mutex_;
-  std::map<TimerId, Timer> timers_;
-  TimerId nextId_ = 1;
-};
-
-// Answers every message box with its default and remembers the texts (as UTF-8).
-class FakeUi : public platform::Ui {
- public:
-  platform::BoxAnswer ShowMessageBox(const platform::BoxRequest& request) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    texts_.push_back(Cp932ToUtf8Lossy(request.text));
-    captions_.push_back(Cp932ToUtf8Lossy(request.caption));
-    if (request.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
-    return request.defaultNo ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
-  }
-  int RunDialog(const resources::DialogTemplate&, platform::DialogHandler&) override { return 0; }
-  bool BrowseFolder(const char*, Text&) override { return false; }
-  bool ShowDocument(const char*) override { return false; }
-  std::vector<std::string> Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return texts_;
-  }
-  std::vector<std::string> Captions() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return captions_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> texts_;
-  std::vector<std::string> captions_;
 };
 
 // A key store that holds nothing, for tests that never touch the registry.
 using NullKeyStore = platform::UnavailableKeyStore;
-
-// Starts nothing and holds every mutex it is asked for.
-class NullProcesses : public platform::Processes {
- public:
-  bool Start(const char*, const char*, const platform::NamedMutex*) override { return false; }
-  std::unique_ptr<platform::NamedMutex> AcquireMutex(const char*) override {
-    return std::make_unique<platform::NamedMutex>();
-  }
-  bool MutexExists(const char*) override { return false; }
-  std::optional<Text> ExecutablePath() override { return std::nullopt; }
-};
 
 // Reports one DirectX level, 0x500 unless a test sets another.
 class FakeDirectX : public platform::DirectX {

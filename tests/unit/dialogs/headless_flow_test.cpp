@@ -33,8 +33,8 @@ class HeadlessFlowTest : public ::testing::Test {
     session = std::make_unique<platform::headless::HeadlessSession>(std::move(transcript), settings, nullptr,
                                                                     [this](int code) { terminated = code; });
     services = std::make_unique<platform::Services>(
-        platform::Services{world.files, *world.reg.store, world.clock, world.window, session->ui(),
-                           world.processes, world.directx, world.log, world.fonts});
+        platform::Services{world.files, world.keys, world.clock, world.window, session->ui(), world.processes,
+                           world.directx, world.log, world.fonts});
   }
   // The transcript's events after the script has ended, times taken off.
   std::vector<std::string> Events() {

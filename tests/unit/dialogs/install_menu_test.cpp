@@ -14,13 +14,13 @@ namespace {
 using resources::kDialogCancel;
 using resources::kDialogOk;
 using resources::kInstMenuFolder;
+using test::TestDialog;
 using testing::Cp;
 using testing::DialogWorld;
-using testing::FakeView;
 
 TEST(CompleteFolder, ChecksTheTypedFolderAndAppendsTheSubfolderOnce) {
-  testing::DialogFiles files;
-  files.drives['E'] = platform::DriveType::Remote;
+  test::MemoryFiles files;
+  files.SetDrive('E', platform::DriveType::Remote);
   struct Case {
     std::string typed;  // UTF-8
     std::string sub;
@@ -80,20 +80,21 @@ class InstallMenuTest : public ::testing::Test {
     LoadTitleTable(world.app, profile);
   }
   // Opens the menu from template t and plays it; returns its view.
-  FakeView& Run(const resources::DialogTemplate& t, std::function<void(InstallMenuDialog&, FakeView&)> play) {
+  TestDialog& Run(const resources::DialogTemplate& t,
+                  std::function<void(InstallMenuDialog&, TestDialog&)> play) {
     InstallMenuDialog menu(world.app, world.services);
-    world.ui.On(std::string(t.name), [&](platform::DialogHandler&, FakeView& v) { play(menu, v); });
+    world.ui.On(std::string(t.name), [&](platform::DialogHandler&, TestDialog& v) { play(menu, v); });
     world.ui.RunDialog(t, menu);
-    return world.ui.views.at(std::string(t.name));
+    return world.ui.View(std::string(t.name));
   }
-  FakeView& Run(std::function<void(InstallMenuDialog&, FakeView&)> play) {
+  TestDialog& Run(std::function<void(InstallMenuDialog&, TestDialog&)> play) {
     return Run(resources::InstMenuTemplate(), std::move(play));
   }
   void Confirm(const std::string& name) {
-    world.ui.On(name, [](platform::DialogHandler& h, FakeView& v) { v.Click(h, kDialogOk); });
+    world.ui.On(name, [](platform::DialogHandler& h, TestDialog& v) { v.Click(h, kDialogOk); });
   }
   void Cancel(const std::string& name) {
-    world.ui.On(name, [](platform::DialogHandler& h, FakeView& v) { v.Click(h, kDialogCancel); });
+    world.ui.On(name, [](platform::DialogHandler& h, TestDialog& v) { v.Click(h, kDialogCancel); });
   }
   AppState& app() { return world.app; }
 
@@ -101,7 +102,7 @@ class InstallMenuTest : public ::testing::Test {
 };
 
 TEST_F(InstallMenuTest, OpensCentredOnTheDefaultFolderWithTheFullInstallChecked) {
-  FakeView& v = Run([](InstallMenuDialog&, FakeView& view) {
+  TestDialog& v = Run([](InstallMenuDialog&, TestDialog& view) {
     EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\Program Files");
     EXPECT_FALSE(view.Checked(resources::kInstMenuNormal));
     EXPECT_TRUE(view.Checked(resources::kInstMenuFull));
@@ -118,19 +119,19 @@ TEST_F(InstallMenuTest, OpensCentredOnTheDefaultFolderWithTheFullInstallChecked)
 TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   Confirm("F_MSG");
   app().InstallBusy = 7;
-  FakeView& v = Run([](InstallMenuDialog& menu, FakeView& view) { view.Click(menu, kDialogOk); });
-  EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "F_MSG"}));
+  TestDialog& v = Run([](InstallMenuDialog& menu, TestDialog& view) { view.Click(menu, kDialogOk); });
+  EXPECT_EQ(world.ui.Opened(), (std::vector<std::string>{"INSTMENU", "F_MSG"}));
   EXPECT_EQ(app().InstallFolder, "C:\\Program Files\\Ostrel\\Game");
   EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Program Files");  // the box keeps what was typed
   EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits + 1000);
   EXPECT_EQ(app().FreeUnits.load(), 100000000u);
-  EXPECT_EQ(world.files.freeQueries.back(), "C:\\");
+  EXPECT_EQ(world.files.FreeQueries().back(), "C:\\");
   const GameEntry& a = app().TitleTable[0];
   const GameEntry& b = app().TitleTable[1];
   EXPECT_EQ((std::array<int, 6>{a.gameStatus, a.voiceStatus, a.bgmStatus, b.gameStatus, b.voiceStatus,
                                 b.bgmStatus}),
             (std::array<int, 6>{1, 1, 1, 1, 0, 1}));
-  FakeView& summary = world.ui.views.at("F_MSG");
+  TestDialog& summary = world.ui.View("F_MSG");
   EXPECT_EQ(summary.Item(resources::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
   EXPECT_EQ(summary.Item(resources::kSummaryNeeded), "  3.77 ＧＢ");
   EXPECT_EQ(summary.Item(resources::kSummaryFree), "100.00 ＧＢ");
@@ -140,7 +141,7 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
 
 TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
   Confirm("N_MSG");
-  Run([](InstallMenuDialog& menu, FakeView& view) {
+  Run([](InstallMenuDialog& menu, TestDialog& view) {
     view.Click(menu, resources::kInstMenuNormal);
     view.Type(kInstMenuFolder, "C:\\");
     view.Click(menu, kDialogOk);
@@ -155,9 +156,9 @@ TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
 TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
   Cancel("F_MSG");
   Confirm("F_MSG");
-  Run([&](InstallMenuDialog& menu, FakeView& view) {
+  Run([&](InstallMenuDialog& menu, TestDialog& view) {
     view.Type(kInstMenuFolder, "D:\\Games");
-    world.files.drives['D'] = platform::DriveType::Fixed;
+    world.files.SetDrive('D', platform::DriveType::Fixed);
     view.Click(menu, kDialogOk);
     EXPECT_FALSE(view.result.has_value());
     EXPECT_EQ(app().InstallBusy.load(), 0);
@@ -170,14 +171,14 @@ TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
 TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
   Confirm("F_MSG");
   Confirm("F_MSG");
-  Run([&](InstallMenuDialog& menu, FakeView& view) {
-    world.files.freeBytes = (2ull * kGameUnits + 1000 - 1) * 1000 + 999;  // one unit short
+  Run([&](InstallMenuDialog& menu, TestDialog& view) {
+    world.files.SetFreeBytes((2ull * kGameUnits + 1000 - 1) * 1000 + 999);  // one unit short
     view.Click(menu, kDialogOk);
     EXPECT_FALSE(view.result.has_value());
-    EXPECT_EQ(world.ui.BoxTexts(),
+    EXPECT_EQ(world.ui.Texts(),
               std::vector<std::string>{
                   "インストール先の空きディスク領域が足りません、3.77Ｇバイト以上の空き領域が必要です。"});
-    world.files.freeBytes = (2ull * kGameUnits + 1000) * 1000;  // just enough
+    world.files.SetFreeBytes((2ull * kGameUnits + 1000) * 1000);  // just enough
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(app().InstallBusy.load(), 2);
@@ -198,49 +199,49 @@ TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
       {"C:\\" + std::string(250, 'x'), "C:\\" + std::string(250, 'x')},
   };
   for (const Case& c : cases) {
-    world.ui.boxes.clear();
-    FakeView& v = Run([&](InstallMenuDialog& menu, FakeView& view) {
+    world.ui.ClearBoxes();
+    TestDialog& v = Run([&](InstallMenuDialog& menu, TestDialog& view) {
       view.Type(kInstMenuFolder, c.typed);
       view.Click(menu, kDialogOk);
       EXPECT_FALSE(view.result.has_value()) << c.typed;
       view.Click(menu, kDialogCancel);
     });
-    EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"もう一度、入力を確認して下さい。"}) << c.typed;
-    EXPECT_EQ(world.ui.boxes[0].caption, "Ostrel_Install");
-    EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"もう一度、入力を確認して下さい。"}) << c.typed;
+    EXPECT_EQ(world.ui.Boxes()[0].caption, "Ostrel_Install");
+    EXPECT_EQ(world.ui.Boxes()[0].icon, platform::BoxIcon::Warning);
     EXPECT_EQ(v.Item(kInstMenuFolder), c.shownAfter) << c.typed;
-    EXPECT_EQ(world.ui.opened.back(), "INSTMENU") << "no summary for " << c.typed;
+    EXPECT_EQ(world.ui.Opened().back(), "INSTMENU") << "no summary for " << c.typed;
   }
   // Without a source folder even a good folder is refused, and stays typed.
   app().SourceFolder.Clear();
-  FakeView& v = Run([&](InstallMenuDialog& menu, FakeView& view) {
+  TestDialog& v = Run([&](InstallMenuDialog& menu, TestDialog& view) {
     view.Type(kInstMenuFolder, "C:\\Games");
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Games");
-  EXPECT_EQ(world.ui.opened.back(), "INSTMENU");
+  EXPECT_EQ(world.ui.Opened().back(), "INSTMENU");
 }
 
 TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
   // Install_Mode 2 without the custom button: nothing checked, OK opens the
   // custom selection; 3: nothing checked and OK does nothing until a pick.
   Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=2\n[A]\nGAME_TITLE=A\n");
-  world.ui.On("C_MSG", [&](platform::DialogHandler& h, FakeView& v) {
+  world.ui.On("C_MSG", [&](platform::DialogHandler& h, TestDialog& v) {
     EXPECT_EQ(v.RowTexts(resources::kSelectionList), std::vector<std::string>{"■ A"});
     v.Click(h, kDialogCancel);
   });
-  Run(resources::InstMenu1Template(), [](InstallMenuDialog& menu, FakeView& view) {
+  Run(resources::InstMenu1Template(), [](InstallMenuDialog& menu, TestDialog& view) {
     EXPECT_FALSE(view.Checked(resources::kInstMenuNormal));
     EXPECT_FALSE(view.Checked(resources::kInstMenuFull));
     view.Click(menu, kDialogOk);
   });
-  EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU1", "C_MSG"}));
+  EXPECT_EQ(world.ui.Opened(), (std::vector<std::string>{"INSTMENU1", "C_MSG"}));
   EXPECT_EQ(app().TitleTable[0].gameStatus, kNotInstalled);  // refreshed without the registry
 
-  world.ui.opened.clear();
+  world.ui.ClearOpened();
   Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=259\n[A]\nGAME_TITLE=A\n");  // low 8 bits: 3
   Confirm("N_MSG");
-  Run([](InstallMenuDialog& menu, FakeView& view) {
+  Run([](InstallMenuDialog& menu, TestDialog& view) {
     for (int id : {resources::kInstMenuNormal, resources::kInstMenuFull, resources::kInstMenuCustom}) {
       EXPECT_FALSE(view.Checked(id));
     }
@@ -249,39 +250,38 @@ TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
     view.Click(menu, resources::kInstMenuNormal);
     view.Click(menu, kDialogOk);
   });
-  EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "N_MSG"}));
+  EXPECT_EQ(world.ui.Opened(), (std::vector<std::string>{"INSTMENU", "N_MSG"}));
 }
 
 TEST_F(InstallMenuTest, CancelClearsTheConfirmationAndTheCloseBoxLeavesIt) {
   app().InstallBusy = 2;
-  Run([](InstallMenuDialog&, FakeView&) {});  // closed with the close box
+  Run([](InstallMenuDialog&, TestDialog&) {});  // closed with the close box
   EXPECT_EQ(app().InstallBusy.load(), 2);
-  FakeView& v = Run([](InstallMenuDialog& menu, FakeView& view) { view.Click(menu, kDialogCancel); });
+  TestDialog& v = Run([](InstallMenuDialog& menu, TestDialog& view) { view.Click(menu, kDialogCancel); });
   EXPECT_EQ(app().InstallBusy.load(), 0);
   EXPECT_EQ(v.result, 0);
   EXPECT_EQ(v.timerMs, 0);
 }
 
 TEST_F(InstallMenuTest, TheBrowserReplacesTheFolderOnlyWhenAFolderIsChosen) {
-  world.ui.browses = {std::string("E:\\ゲーム"), std::nullopt};
-  Run([](InstallMenuDialog& menu, FakeView& view) {
+  world.ui.Browses({std::string("E:\\ゲーム"), std::nullopt});
+  Run([](InstallMenuDialog& menu, TestDialog& view) {
     view.Click(menu, resources::kInstMenuBrowse);
     EXPECT_EQ(view.Item(kInstMenuFolder), "E:\\ゲーム");
     view.Type(kInstMenuFolder, "C:\\typed");
     view.Click(menu, resources::kInstMenuBrowse);
     EXPECT_EQ(view.Item(kInstMenuFolder), "C:\\typed");
   });
-  EXPECT_EQ(world.ui.browseTitles, (std::vector<std::string>{"インストール先を選択して下さい。",
-                                                             "インストール先を選択して下さい。"}));
+  EXPECT_EQ(world.ui.BrowseTitles(), (std::vector<std::string>{"インストール先を選択して下さい。",
+                                                               "インストール先を選択して下さい。"}));
 }
 
 TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
-  const auto help = [](FakeView& v) { return v.Item(resources::kInstMenuHelp); };
-  for (const resources::DialogTemplate* t :
-       {&resources::InstMenuTemplate(), &resources::InstMenu1Template()}) {
-    Run(*t, [&](InstallMenuDialog& menu, FakeView& view) {
+  const auto help = [](TestDialog& v) { return v.Item(resources::kInstMenuHelp); };
+  for (const resources::DialogTemplate* t : {&resources::InstMenuTemplate(), &resources::InstMenu1Template()}) {
+    Run(*t, [&](InstallMenuDialog& menu, TestDialog& view) {
       const std::size_t before = view.items.size();
-      view.pointer = -1;
+      view.Hover(-1);
       menu.OnTimer(view);
       EXPECT_EQ(view.items.size(), before);  // empty already: nothing written
       const std::pair<int, const char*> cases[] = {
@@ -293,11 +293,11 @@ TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
           {resources::kInstMenuFolder, ""},
       };
       for (const auto& [id, text] : cases) {
-        view.pointer = id;
+        view.Hover(id);
         menu.OnTimer(view);
         EXPECT_EQ(help(view), text) << id;
       }
-      view.pointer = resources::kInstMenuCustom;
+      view.Hover(resources::kInstMenuCustom);
       menu.OnTimer(view);
       EXPECT_EQ(help(view),
                 t == &resources::InstMenuTemplate() ? "インストールするゲームの内容を選択できます" : "");

@@ -13,8 +13,8 @@ namespace {
 
 using resources::kSelectionList;
 using resources::kSelectionTotal;
+using test::TestDialog;
 using testing::DialogWorld;
-using testing::FakeView;
 using Rows = std::vector<std::string>;
 
 struct Title {
@@ -47,8 +47,8 @@ class SelectionTest : public ::testing::Test {
     app().InstallFolder = Text::Cut("C:\\Games");
     app().FreeUnits = 5000000;
   }
-  FakeView& Open(int rowsPerPage = 14) {
-    view = std::make_unique<FakeView>(resources::CustomSelectionTemplate());
+  TestDialog& Open(int rowsPerPage = 14) {
+    view = std::make_unique<TestDialog>(resources::CustomSelectionTemplate());
     view->rowsPerPage = rowsPerPage;
     dialog.OnInit(*view);
     return *view;
@@ -61,7 +61,7 @@ class SelectionTest : public ::testing::Test {
   DialogWorld world;
   settings::Profile profile{world.files};
   ItemSelectionDialog dialog{world.app, profile, world.ui};
-  std::unique_ptr<FakeView> view;
+  std::unique_ptr<TestDialog> view;
 };
 
 TEST_F(SelectionTest, ATitleWithVoiceAndMusicClickByClick) {
@@ -72,8 +72,8 @@ TEST_F(SelectionTest, ATitleWithVoiceAndMusicClickByClick) {
   EXPECT_EQ(Total(), "  1.88 ＧＢ");
   EXPECT_EQ(view->Item(resources::kSelectionFolder), "C:\\Games");
   EXPECT_EQ(view->Item(resources::kSelectionFree), "  5.00 ＧＢ");
-  EXPECT_EQ(view->controls[kSelectionList].columns[0].second, 276);
-  EXPECT_EQ(view->controls[kSelectionList].columns[1].second, 70);
+  EXPECT_EQ(view->Find(kSelectionList)->columns[0].width, 276);
+  EXPECT_EQ(view->Find(kSelectionList)->columns[1].width, 70);
 
   Click(0);  // the title off: its parts hang on light lines
   EXPECT_EQ(RowTexts(), (Rows{"□ 本編", "├□ 音声のインストール", "└□ ＢＧＭのインストール"}));
@@ -166,10 +166,10 @@ TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
   EXPECT_EQ(Total(), "     0 ＭＢ");
   view->Click(dialog, resources::kDialogOk);
   EXPECT_FALSE(view->result.has_value());
-  ASSERT_EQ(world.ui.boxes.size(), 1u);
-  EXPECT_EQ(world.ui.boxes[0].text, "インストール項目が何も選択されていません");
-  EXPECT_EQ(world.ui.boxes[0].caption, "カスタムインストール");
-  EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::None);
+  ASSERT_EQ(world.ui.Boxes().size(), 1u);
+  EXPECT_EQ(world.ui.Boxes()[0].text, "インストール項目が何も選択されていません");
+  EXPECT_EQ(world.ui.Boxes()[0].caption, "カスタムインストール");
+  EXPECT_EQ(world.ui.Boxes()[0].icon, platform::BoxIcon::None);
 
   Click(1);
   view->Click(dialog, resources::kDialogOk);
@@ -195,7 +195,7 @@ TEST_F(SelectionTest, EverythingInstalledOffersNothingAndOnlyCancelLeaves) {
   EXPECT_EQ(app().OverallNeededUnits.load(), 0u);
   view->Click(dialog, resources::kDialogOk);
   EXPECT_FALSE(view->result.has_value());
-  EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"インストール項目が何も選択されていません"});
+  EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"インストール項目が何も選択されていません"});
   view->Click(dialog, resources::kDialogCancel);
   EXPECT_EQ(view->result, 0);
   EXPECT_EQ(app().TitleTable[1].bgmStatus, kNotInstalled);  // cancel writes nothing
@@ -207,7 +207,7 @@ TEST_F(SelectionTest, TheNameColumnMakesRoomForAScrollBarFromTwoRowsBeyondThePag
   for (const auto& [perPage, width] : std::vector<std::pair<int, int>>{{6, 276}, {5, 260}, {7, 276}}) {
     Open(perPage);
     EXPECT_EQ(RowTexts().size(), 7u);
-    EXPECT_EQ(view->controls[kSelectionList].columns[0].second, width) << perPage;
+    EXPECT_EQ(view->Find(kSelectionList)->columns[0].width, width) << perPage;
   }
 }
 

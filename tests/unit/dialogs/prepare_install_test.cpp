@@ -14,8 +14,8 @@ namespace {
 using platform::BoxAnswer;
 using platform::DriveType;
 using resources::kDialogOk;
+using test::TestDialog;
 using testing::DialogWorld;
-using testing::FakeView;
 
 class PrepareInstallTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class PrepareInstallTest : public ::testing::Test {
   }
   int Prepare() { return PrepareInstall(world.app, world.job, world.services); }
   void Press(const std::string& dialog, int id) {
-    world.ui.On(dialog, [id](platform::DialogHandler& h, FakeView& v) { v.Click(h, id); });
+    world.ui.On(dialog, [id](platform::DialogHandler& h, TestDialog& v) { v.Click(h, id); });
   }
   // Something installed: the additional install into "Path", with the first
   // title's music offered and chosen.
@@ -42,7 +42,7 @@ class PrepareInstallTest : public ::testing::Test {
     world.app.InstalledState = 2;
     world.reg.String("", "Path", path);
     world.reg.Mark("", "Install GAME1", 1);
-    world.ui.On("P_MSG", [](platform::DialogHandler& h, FakeView& v) {
+    world.ui.On("P_MSG", [](platform::DialogHandler& h, TestDialog& v) {
       v.ClickRow(h, resources::kSelectionList, 1);
       v.Click(h, kDialogOk);
     });
@@ -68,9 +68,9 @@ TEST_F(PrepareInstallTest, TheCustomInstallIsOfferedUnlessOneTitleLacksAPartOrAl
   };
   for (const Case& c : cases) {
     Ini(c.titles);
-    world.ui.opened.clear();
+    world.ui.ClearOpened();
     EXPECT_EQ(Prepare(), 0) << c.what;  // the menu is closed with its close box
-    EXPECT_EQ(world.ui.opened, std::vector<std::string>{c.menu}) << c.what;
+    EXPECT_EQ(world.ui.Opened(), std::vector<std::string>{c.menu}) << c.what;
     EXPECT_EQ(world.app.ModalBoxUp.load(), 0);
   }
 }
@@ -86,7 +86,7 @@ TEST_F(PrepareInstallTest, WithoutTitlesNothingIsNeededAndTheInstallCanBeConfirm
   world.app.SecondsLeft = 8;
   world.app.ElapsedSeconds = 9;
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_EQ(world.ui.views.at("F_MSG").Item(resources::kSummaryNeeded), "     0 ＭＢ");
+  EXPECT_EQ(world.ui.View("F_MSG").Item(resources::kSummaryNeeded), "     0 ＭＢ");
   EXPECT_EQ(world.job.configured.load(), 1);
   EXPECT_EQ(world.app.InstallBusy.load(), 1);
   EXPECT_EQ(world.app.InstallFolder, "C:\\Program Files");
@@ -96,7 +96,7 @@ TEST_F(PrepareInstallTest, WithoutTitlesNothingIsNeededAndTheInstallCanBeConfirm
   EXPECT_EQ(world.app.OverallDoneUnits.load(), 0u);
   EXPECT_EQ(world.app.SecondsLeft.load(), 0u);
   EXPECT_EQ(world.app.ElapsedSeconds.load(), 0u);
-  EXPECT_TRUE(world.ui.boxes.empty());
+  EXPECT_TRUE(world.ui.Boxes().empty());
 }
 
 TEST_F(PrepareInstallTest, TheDestinationMustBeALocalHardDisk) {
@@ -115,22 +115,22 @@ TEST_F(PrepareInstallTest, TheDestinationMustBeALocalHardDisk) {
       {DriveType::Unknown, "インストール先がハードディスクではありません。", 0},
   };
   for (const Case& c : cases) {
-    world.ui.boxes.clear();
+    world.ui.ClearBoxes();
     world.app.InstallBusy = 0;
-    world.files.drives['G'] = c.type;
+    world.files.SetDrive('G', c.type);
     Additional("G:\\Games");
     EXPECT_EQ(Prepare(), c.result) << static_cast<int>(c.type);
-    EXPECT_EQ(world.ui.opened.back(), "P_MSG");
+    EXPECT_EQ(world.ui.Opened().back(), "P_MSG");
     EXPECT_EQ(world.app.InstallFolder, "G:\\Games");
-    EXPECT_EQ(world.files.freeQueries.back(), "G:\\");
+    EXPECT_EQ(world.files.FreeQueries().back(), "G:\\");
     EXPECT_EQ(world.app.InstallBusy.load(), c.result);
     EXPECT_EQ(world.job.configured.load(), c.result);
     if (c.message == nullptr) {
-      EXPECT_TRUE(world.ui.boxes.empty());
+      EXPECT_TRUE(world.ui.Boxes().empty());
     } else {
-      ASSERT_EQ(world.ui.boxes.size(), 1u);
-      EXPECT_EQ(world.ui.boxes[0].text, c.message);
-      EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::Warning);
+      ASSERT_EQ(world.ui.Boxes().size(), 1u);
+      EXPECT_EQ(world.ui.Boxes()[0].text, c.message);
+      EXPECT_EQ(world.ui.Boxes()[0].icon, platform::BoxIcon::Warning);
     }
     const GameEntry& t = world.app.TitleTable[0];
     EXPECT_EQ((std::array<int, 3>{t.gameStatus, t.voiceStatus, t.bgmStatus}), (std::array<int, 3>{5, 0, 1}));
@@ -140,20 +140,19 @@ TEST_F(PrepareInstallTest, TheDestinationMustBeALocalHardDisk) {
 TEST_F(PrepareInstallTest, AnEarlierInstallWithoutAPathFailsTheDriveCheck) {
   Additional("");
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_EQ(world.ui.BoxTexts(),
-            std::vector<std::string>{"インストール先のドライブが認識出来ませんでした。"});
+  EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"インストール先のドライブが認識出来ませんでした。"});
 }
 
 TEST_F(PrepareInstallTest, AnAdditionalInstallWithoutRoomIsNotPrepared) {
   Additional("C:\\Games");
-  world.files.freeBytes = 299'999;
+  world.files.SetFreeBytes(299'999);
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_EQ(world.ui.BoxTexts(),
+  EXPECT_EQ(world.ui.Texts(),
             std::vector<std::string>{
                 "インストール先の空きディスク領域が足りません、0Ｍバイト以上の空き領域が必要です。"});
   EXPECT_EQ(world.app.InstallBusy.load(), 0);
   Additional("C:\\Games");
-  world.files.freeBytes = 300'000;  // room equal to need is room
+  world.files.SetFreeBytes(300'000);  // room equal to need is room
   EXPECT_EQ(Prepare(), 1);
 }
 
@@ -162,7 +161,7 @@ TEST_F(PrepareInstallTest, RefusalsBeforeAnyDialog) {
   world.app.InstallBusy = 1;
   world.job.configured = 1;
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_TRUE(world.ui.opened.empty());
+  EXPECT_TRUE(world.ui.Opened().empty());
   EXPECT_EQ(world.job.configured.load(), 1);  // the install under way keeps its job
   EXPECT_EQ(world.app.InstallBusy.load(), 1);
 
@@ -170,15 +169,15 @@ TEST_F(PrepareInstallTest, RefusalsBeforeAnyDialog) {
   std::vector<std::string> eleven(11, "");
   Ini(eleven);
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_TRUE(world.ui.opened.empty());
-  ASSERT_EQ(world.ui.boxes.size(), 1u);
-  EXPECT_EQ(world.ui.boxes[0].text, Cp932ToUtf8Lossy(Msg(kTooManyTitlesMessage).view()));
+  EXPECT_TRUE(world.ui.Opened().empty());
+  ASSERT_EQ(world.ui.Boxes().size(), 1u);
+  EXPECT_EQ(world.ui.Boxes()[0].text, Cp932ToUtf8Lossy(Msg(kTooManyTitlesMessage).view()));
   EXPECT_EQ(world.app.TitleCount, 0);
 
   std::vector<std::string> ten(10, "");
   Ini(ten);
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_EQ(world.ui.opened, std::vector<std::string>{"INSTMENU"});
+  EXPECT_EQ(world.ui.Opened(), std::vector<std::string>{"INSTMENU"});
 }
 
 TEST_F(PrepareInstallTest, AMissingDiscIsAskedForUntilTheUserLeaves) {
@@ -186,14 +185,14 @@ TEST_F(PrepareInstallTest, AMissingDiscIsAskedForUntilTheUserLeaves) {
   Press("INSTMENU1", kDialogOk);
   Press("F_MSG", kDialogOk);
   // Disc? No. Leave? No. Disc? No. Leave? Yes.
-  world.ui.answers = {BoxAnswer::No, BoxAnswer::No, BoxAnswer::No, BoxAnswer::Yes};
+  world.ui.Answers({BoxAnswer::No, BoxAnswer::No, BoxAnswer::No, BoxAnswer::Yes});
   EXPECT_EQ(Prepare(), 0);
-  ASSERT_EQ(world.ui.boxes.size(), 4u);
-  EXPECT_EQ(world.ui.boxes[0].text, "ディスクを正しくセットして下さい");
-  EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::Information);
-  EXPECT_FALSE(world.ui.boxes[0].defaultNo);
-  EXPECT_EQ(world.ui.boxes[1].text, "インストーラを終了しますか？");
-  EXPECT_TRUE(world.ui.boxes[1].defaultNo);
+  ASSERT_EQ(world.ui.Boxes().size(), 4u);
+  EXPECT_EQ(world.ui.Boxes()[0].text, "ディスクを正しくセットして下さい");
+  EXPECT_EQ(world.ui.Boxes()[0].icon, platform::BoxIcon::Information);
+  EXPECT_FALSE(world.ui.Boxes()[0].defaultNo);
+  EXPECT_EQ(world.ui.Boxes()[1].text, "インストーラを終了しますか？");
+  EXPECT_TRUE(world.ui.Boxes()[1].defaultNo);
   EXPECT_EQ(world.app.QuitRequested.load(), 1);
   EXPECT_EQ(world.window.sentCloses.load(), 1);
   EXPECT_EQ(world.window.restores.load(), 2);
@@ -202,21 +201,24 @@ TEST_F(PrepareInstallTest, AMissingDiscIsAskedForUntilTheUserLeaves) {
   EXPECT_EQ(world.job.configured.load(), 0);
 
   // Once the user has left, the check returns at once.
-  world.ui.boxes.clear();
+  world.ui.ClearBoxes();
   Press("INSTMENU1", kDialogOk);
   Press("F_MSG", kDialogOk);
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_TRUE(world.ui.boxes.empty());
+  EXPECT_TRUE(world.ui.Boxes().empty());
 }
 
 TEST_F(PrepareInstallTest, ADiscPutInWhileAskedIsFound) {
   Ini({""}, "DISK_MARK=other.id\nCDChkMsg=Disc 2?\n");
   Press("INSTMENU1", kDialogOk);
   Press("F_MSG", kDialogOk);
-  world.ui.onBox = [&](const testing::PlayedUi::Box&) { world.files.Put("D:\\other.id", "DISC2"); };
-  world.ui.answers = {BoxAnswer::Yes};
+  world.ui.Respond([&](const test::FakeUi::Box&) -> std::optional<platform::BoxAnswer> {
+    world.files.Put("D:\\other.id", "DISC2");
+    return std::nullopt;
+  });
+  world.ui.Answers({BoxAnswer::Yes});
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"Disc 2?"});
+  EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"Disc 2?"});
   EXPECT_EQ(world.app.ModalBoxUp.load(), 0);
 }
 

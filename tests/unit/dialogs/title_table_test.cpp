@@ -9,9 +9,9 @@
 namespace ostrel::dialogs {
 namespace {
 
-using testing::DialogFiles;
+using test::MemoryFiles;
 using testing::kIniPath;
-using testing::MemoryRegistry;
+using testing::Registry;
 using testing::Utf8;
 
 TEST(SizeText, BothFormsAtTheBoundaries) {
@@ -34,7 +34,7 @@ TEST(SizeText, BothFormsAtTheBoundaries) {
 }
 
 TEST(QueryFreeUnits, WholeUnitsCappedAtThirtyTwoBitsAndNoneOnFailure) {
-  DialogFiles files;
+  test::MemoryFiles files;
   const std::pair<std::optional<std::uint64_t>, std::uint32_t> cases[] = {
       {std::nullopt, 0},
       {999, 0},
@@ -44,10 +44,10 @@ TEST(QueryFreeUnits, WholeUnitsCappedAtThirtyTwoBitsAndNoneOnFailure) {
       {~0ull, 4294967295u},
   };
   for (const auto& [bytes, units] : cases) {
-    files.freeBytes = bytes;
+    files.SetFreeBytes(bytes);
     EXPECT_EQ(QueryFreeUnits(files, "C:\\"), units);
   }
-  EXPECT_EQ(files.freeQueries.back(), "C:\\");
+  EXPECT_EQ(files.FreeQueries().back(), "C:\\");
 }
 
 TEST(DriveRoot, TheFirstThreeCharacters) {
@@ -89,9 +89,10 @@ class TitleTableTest : public ::testing::Test {
  protected:
   TitleTableTest() { app.IniPath = Text::Cut(kIniPath); }
 
-  DialogFiles files;
+  test::World world{{.scratchKeys = true}};
+  test::MemoryFiles files;
   settings::Profile profile{files};
-  MemoryRegistry reg;
+  Registry reg{world.keys};
   AppState app;
 };
 

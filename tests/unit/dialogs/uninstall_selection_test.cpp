@@ -13,8 +13,8 @@ namespace {
 
 using platform::BoxAnswer;
 using resources::kUninstallList;
+using test::TestDialog;
 using testing::DialogWorld;
-using testing::FakeView;
 using Rows = std::vector<std::string>;
 using Bytes = std::array<int, 3>;
 
@@ -45,10 +45,10 @@ class UninstallTest : public ::testing::Test {
     return {t.gameStatus, t.voiceStatus, t.bgmStatus};
   }
   // Plays U_INS with play, keeping its view for the test.
-  void Play(std::function<void(platform::DialogHandler&, FakeView&)> play) {
+  void Play(std::function<void(platform::DialogHandler&, TestDialog&)> play) {
     world.ui.On("U_INS", std::move(play));
   }
-  FakeView& View() { return world.ui.views.at("U_INS"); }
+  TestDialog& View() { return world.ui.View("U_INS"); }
 
   DialogWorld world;
 };
@@ -56,13 +56,13 @@ class UninstallTest : public ::testing::Test {
 TEST_F(UninstallTest, OneOptionalTitleNeedsNoListOnlyTheSaveFileQuestion) {
   Ini({"INSTALL_ON=0\n"}, "SaveFile=DaTx\n");
   Installed(1);
-  world.ui.answers = {BoxAnswer::No};
+  world.ui.Answers({BoxAnswer::No});
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_TRUE(world.ui.opened.empty());
-  ASSERT_EQ(world.ui.boxes.size(), 1u);
-  EXPECT_EQ(world.ui.boxes[0].text, "セーブファイルも削除しますか？");
-  EXPECT_EQ(world.ui.boxes[0].caption, "Ostrel_Install");
-  EXPECT_EQ(world.ui.boxes[0].icon, platform::BoxIcon::Information);
+  EXPECT_TRUE(world.ui.Opened().empty());
+  ASSERT_EQ(world.ui.Boxes().size(), 1u);
+  EXPECT_EQ(world.ui.Boxes()[0].text, "セーブファイルも削除しますか？");
+  EXPECT_EQ(world.ui.Boxes()[0].caption, "Ostrel_Install");
+  EXPECT_EQ(world.ui.Boxes()[0].icon, platform::BoxIcon::Information);
   EXPECT_EQ(world.app.SaveFileKeep, "dat");  // cut to three characters, lower case
   EXPECT_EQ(Status(0)[0], 1);
   EXPECT_EQ(world.job.uninstalling.load(), 1);
@@ -70,38 +70,38 @@ TEST_F(UninstallTest, OneOptionalTitleNeedsNoListOnlyTheSaveFileQuestion) {
   EXPECT_EQ(world.app.InstallFolder, "C:\\Games");
   EXPECT_EQ(world.app.ModalBoxUp.load(), 0);
 
-  world.ui.answers = {BoxAnswer::Yes};
+  world.ui.Answers({BoxAnswer::Yes});
   EXPECT_EQ(Prepare(), 1);
   EXPECT_TRUE(world.app.SaveFileKeep.empty());
 
   Ini({"INSTALL_ON=0\n"});  // no SaveFile: no question
-  world.ui.boxes.clear();
+  world.ui.ClearBoxes();
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_TRUE(world.ui.boxes.empty());
+  EXPECT_TRUE(world.ui.Boxes().empty());
 }
 
 TEST_F(UninstallTest, ARequiredTitleIsListedAndTheSaveFileBoxFollowsSaveFile) {
   Ini({"INSTALL_ON=1\nKOE_SIZE=500\n"}, "SaveFile=sav\n");
   Installed(1, true);
-  Play([](platform::DialogHandler& h, FakeView& v) {
+  Play([](platform::DialogHandler& h, TestDialog& v) {
     EXPECT_EQ(v.RowTexts(kUninstallList), (Rows{"● A", "┗■ 音声のアンインストール"}));
-    EXPECT_TRUE(v.controls[resources::kUninstallKeepSaves].shown);
+    EXPECT_TRUE(v.Find(resources::kUninstallKeepSaves)->shown);
     EXPECT_FALSE(v.Checked(resources::kUninstallKeepSaves));
     v.Click(h, resources::kUninstallKeepSaves);
     v.Click(h, resources::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
-  EXPECT_EQ(world.ui.opened, std::vector<std::string>{"U_INS"});
+  EXPECT_EQ(world.ui.Opened(), std::vector<std::string>{"U_INS"});
   EXPECT_EQ(world.app.SaveFileKeep, "sav");
   EXPECT_EQ(Status(0), (Bytes{1, 1, 2}));
 
   // Left unchecked, the save files go too; without SaveFile the box is hidden.
-  Play([](platform::DialogHandler& h, FakeView& v) { v.Click(h, resources::kDialogOk); });
+  Play([](platform::DialogHandler& h, TestDialog& v) { v.Click(h, resources::kDialogOk); });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_TRUE(world.app.SaveFileKeep.empty());
   Ini({"INSTALL_ON=1\nKOE_SIZE=500\n"});
-  Play([](platform::DialogHandler& h, FakeView& v) {
-    EXPECT_FALSE(v.controls[resources::kUninstallKeepSaves].shown);
+  Play([](platform::DialogHandler& h, TestDialog& v) {
+    EXPECT_FALSE(v.Find(resources::kUninstallKeepSaves)->shown);
     v.Click(h, resources::kDialogOk);
   });
   EXPECT_EQ(Prepare(), 1);
@@ -113,7 +113,7 @@ TEST_F(UninstallTest, RequiredTitlesCannotGoWhileAnOptionalOneStays) {
   Installed(1, true, true);
   Installed(2);
   world.app.FreeUnits = 1000000;
-  Play([&](platform::DialogHandler& h, FakeView& v) {
+  Play([&](platform::DialogHandler& h, TestDialog& v) {
     EXPECT_EQ(v.RowTexts(kUninstallList),
               (Rows{"● A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール", "", "■ B",
                     "┗■ ＢＧＭのアンインストール"}));
@@ -131,9 +131,9 @@ TEST_F(UninstallTest, RequiredTitlesCannotGoWhileAnOptionalOneStays) {
   });
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(
-      world.ui.BoxTexts(),
+      world.ui.Texts(),
       std::vector<std::string>{"「●」のゲームは「■」のゲームを残してアンインストールすることは出来ません"});
-  EXPECT_EQ(world.ui.boxes[0].caption, "アンインストール");
+  EXPECT_EQ(world.ui.Boxes()[0].caption, "アンインストール");
   EXPECT_EQ(Status(0), (Bytes{0, 1, 1}));
   EXPECT_EQ(Status(1), (Bytes{1, 2, 1}));
 }
@@ -143,7 +143,7 @@ TEST_F(UninstallTest, DeselectingAPartKeepsItsTitleAndSelectingTheTitleTakesEver
   Installed(1, true, true);
   Installed(2);
   world.app.FreeUnits = 0;
-  Play([&](platform::DialogHandler& h, FakeView& v) {
+  Play([&](platform::DialogHandler& h, TestDialog& v) {
     const std::uint32_t all = 2 * kGameUnits + 800;
     EXPECT_EQ(world.app.OverallNeededUnits.load(), all);
     v.ClickRow(h, kUninstallList, 2);  // A's music stays: so does A's game
@@ -175,8 +175,8 @@ TEST_F(UninstallTest, NothingLeftToRemoveIsRefusedAndTheTotalsShowTheFreeSpaceAl
   Ini({"INSTALL_ON=2\nBGM_SIZE=300\n", "", ""});
   Installed(1, false, true);
   Installed(2);
-  world.files.freeBytes = 2'000'000'000;  // 2,000,000 units
-  Play([&](platform::DialogHandler& h, FakeView& v) {
+  world.files.SetFreeBytes(2'000'000'000);  // 2,000,000 units
+  Play([&](platform::DialogHandler& h, TestDialog& v) {
     // The hidden title has no rows; the one not installed shows "◇".
     EXPECT_EQ(v.RowTexts(kUninstallList), (Rows{"■ B", "", "◇ C"}));
     EXPECT_EQ(v.Item(resources::kUninstallTotal), "  3.77 ＧＢ");
@@ -190,7 +190,7 @@ TEST_F(UninstallTest, NothingLeftToRemoveIsRefusedAndTheTotalsShowTheFreeSpaceAl
     v.Click(h, resources::kDialogCancel);
   });
   EXPECT_EQ(Prepare(), 0);
-  EXPECT_EQ(world.ui.BoxTexts(), std::vector<std::string>{"アンインストール項目が何も選択されていません"});
+  EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"アンインストール項目が何も選択されていません"});
   EXPECT_EQ(world.app.ModalBoxUp.load(), 0);
   EXPECT_EQ(world.job.uninstalling.load(), 0);
 }
@@ -201,7 +201,7 @@ TEST_F(UninstallTest, HiddenTitlesGoExactlyWhenNoOptionalTitleStays) {
   Installed(2);
   Installed(3);
   for (const bool keepOne : {false, true}) {
-    Play([&](platform::DialogHandler& h, FakeView& v) {
+    Play([&](platform::DialogHandler& h, TestDialog& v) {
       if (keepOne) v.ClickRow(h, kUninstallList, 2);
       v.Click(h, resources::kDialogOk);
     });
@@ -216,16 +216,16 @@ TEST_F(UninstallTest, OnlyHiddenTitlesInstalledAsksForAForcedUninstallAtOnce) {
   Ini({"INSTALL_ON=2\n", ""}, "REGPATH_PRODUCT=Prod\n");
   world.reg.Mark("Prod", "Install GAME1", 1);
   for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {
-    world.ui.boxes.clear();
-    world.ui.answers = {answer};
-    Play([](platform::DialogHandler&, FakeView&) { ADD_FAILURE() << "the list must not be shown"; });
+    world.ui.ClearBoxes();
+    world.ui.Answers({answer});
+    Play([](platform::DialogHandler&, TestDialog&) { ADD_FAILURE() << "the list must not be shown"; });
     EXPECT_EQ(Prepare(), answer == BoxAnswer::Yes ? 1 : 0);
-    world.ui.plays.clear();
-    ASSERT_EQ(world.ui.boxes.size(), 1u);
-    EXPECT_EQ(world.ui.boxes[0].text,
+    world.ui.ClearPlays();
+    ASSERT_EQ(world.ui.Boxes().size(), 1u);
+    EXPECT_EQ(world.ui.Boxes()[0].text,
               "インストール情報が壊れている可能性があります、強制的なアンインストールを試しますか？");
-    EXPECT_EQ(world.ui.boxes[0].caption, "アンインストール");
-    EXPECT_EQ(world.ui.boxes[0].buttons, platform::BoxButtons::YesNo);
+    EXPECT_EQ(world.ui.Boxes()[0].caption, "アンインストール");
+    EXPECT_EQ(world.ui.Boxes()[0].buttons, platform::BoxButtons::YesNo);
   }
   EXPECT_EQ(Status(0), (Bytes{1, 1, 1}));
   EXPECT_EQ(Status(1), (Bytes{1, 1, 1}));

@@ -1,4 +1,4 @@
-// An engine on fake services, loaded from assembler source. Its window is
+// An engine on the test world's services, loaded from assembler source. Its window is
 // created with the real window procedure, so a close request goes through
 // the main window's close handshake.
 #pragma once
@@ -12,39 +12,32 @@
 
 #include "../../../tools/assembler.h"
 #include "graphics/layer_table.h"
-#include "platform/shared/std_clock.h"
 #include "script/engine.h"
 #include "shell/main_window.h"
-#include "support/fakes.h"
+#include "support/world.h"
 
 namespace ostrel::test {
 
-struct EngineHarness {
+struct EngineHarness : World {
   // A test that looks at the registry passes a store of its own; one that
   // looks at the diagnostics turns the log on (and its trace); one that
-  // wants time in its own hands a clock.
+  // wants time in its own hands a clock. Without one the script runs in
+  // real time; nothing it starts starts.
   explicit EngineHarness(platform::KeyStore* store = nullptr, bool logOn = false, bool traceOn = false)
       : EngineHarness(store, nullptr, logOn, traceOn) {}
   EngineHarness(platform::KeyStore* store, platform::Clock* ownClock)
       : EngineHarness(store, ownClock, false, false) {}
   EngineHarness(platform::KeyStore* store, platform::Clock* ownClock, bool logOn, bool traceOn)
-      : clock(ownClock ? *ownClock : stdClock), keys(store ? *store : nullKeys), log(logOn, traceOn) {
+      : World({.keys = store,
+               .clock = ownClock,
+               .realTime = ownClock == nullptr,
+               .logOn = logOn,
+               .traceOn = traceOn}) {
+    processes.SetStartSucceeds(false);
     window.Create(platform::WindowSpec(), procedure);
   }
 
   AppState app;
-  platform::StdClock stdClock;
-  platform::Clock& clock;
-  MemoryFiles files;
-  NullKeyStore nullKeys;
-  platform::KeyStore& keys;
-  FakeWindow window;
-  FakeUi ui;
-  NullProcesses processes;
-  FakeDirectX directx;
-  MemoryLog log;
-  FakeFonts fonts;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
   // No install or uninstall runs: a close is never refused.
   struct NoInstall final : shell::InstallControl {
     bool Uninstalling() override { return false; }
@@ -52,7 +45,8 @@ struct EngineHarness {
   } install;
   std::unique_ptr<platform::NamedMutex> instanceMutex;
   graphics::LayerTable layers;
-  shell::MainWindowProcedure procedure{app, layers, window, ui, processes, clock, install, instanceMutex};
+  shell::MainWindowProcedure procedure{app,       layers,         window,  ui,
+                                       processes, services.clock, install, instanceMutex};
   InstallJob job;
   script::ScriptEngine engine{app, services, layers, job};  // last: goes first
 
@@ -67,7 +61,7 @@ struct EngineHarness {
   // Steps the main program counter on this thread until a step returns 0 or
   // the limit is reached; returns the number of steps taken.
   int RunMain(int limit = 10000) {
-    script::ScriptContext context(0, clock);
+    script::ScriptContext context(0, services.clock);
     for (int i = 0; i < limit; ++i) {
       if (engine.StepScript(nullptr, context) == 0) return i + 1;
     }

@@ -180,7 +180,7 @@ TEST(ControlFlow, CallsReturnInReverseOrderAndAnEmptyReturnFallsThrough) {
 TEST(ControlFlow, StopThreadOnTheMainThreadGoesOn) {
   EngineHarness h;
   h.Load(".vars 1\nStopThread\nSetVar $1, 3\n");
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
   EXPECT_EQ(h.engine.StepScript(nullptr, context), 1);
   EXPECT_EQ(h.Var(1), 3);
@@ -235,7 +235,7 @@ TEST(Bounds, AddressZeroIsTheVariableCountNotCode) {
 TEST(EndOfProgram, EndScriptSendsOneCloseAndEveryLaterStepReturnsZero) {
   EngineHarness h;
   h.Load(".vars 1\nEndScript\nSetVar $1, 1\n");
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   EXPECT_EQ(h.engine.StepScript(nullptr, context), 1);
   EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
   EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
@@ -247,7 +247,7 @@ TEST(EndOfProgram, AFatalErrorStopsStepsWithoutAClose) {
   EngineHarness h;
   h.Load(".vars 1\nSetVar $1, 1\n");
   h.app.AppRunning.store(0);
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
   EXPECT_EQ(h.window.sentCloses.load(), 0);
   EXPECT_EQ(h.Var(1), 0);
@@ -256,7 +256,7 @@ TEST(EndOfProgram, AFatalErrorStopsStepsWithoutAClose) {
 TEST(Redirect, ARedirectWinsOverTheOwnersRewind) {
   EngineHarness h;
   h.Load(".vars 1\nwait_here:\nHalt\nSetVar $1, 1\nclicked:\nSetVar $1, 2\nEndScript\n");
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   h.engine.StepScript(nullptr, context);  // Halt rewinds
   const std::uint32_t halt = h.engine.mainPC.Get();
   // The click address lies after the 2-byte Halt and the 10-byte SetVar.

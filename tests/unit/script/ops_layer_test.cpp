@@ -183,7 +183,7 @@ TEST(LayerOps, APictureThatCannotBeLoadedEndsTheProgram) {
     h.log.SetEnabled(true);
     h.Load(std::string(".vars 1\nLoadPicture ") + c.layer + ", \"" + c.file +
            "\", \"\"\nSetVar $1, 1\nHalt\n");
-    script::ScriptContext context(0, h.clock);
+    script::ScriptContext context(0, h.services.clock);
     EXPECT_EQ(h.engine.StepScript(nullptr, context), 0);
     EXPECT_EQ(h.app.AppRunning.load(), 0);
     EXPECT_EQ(h.log.Lines(), std::vector<std::string>{c.logged});

@@ -75,7 +75,7 @@ TEST(Regions, ClearSuspendAndResume) {
     SetVar $1, 1
     Halt
   )");
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   for (int i = 0; i < 3; ++i) h.engine.StepScript(nullptr, context);
   EXPECT_EQ(h.app.HotRegionCount.load(), 1);
   EXPECT_EQ(h.app.PointerMode.load(), 1);

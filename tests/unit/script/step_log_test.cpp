@@ -40,7 +40,7 @@ TEST(StepLog, ATraceLineNamesTheSlotOfTheThreadThatSteps) {
   EngineHarness h(nullptr, false, true);
   h.Load(".vars 1\nSetVar $1, 1\nSetVar $1, 2\n");
   script::ProgramCounter pc(12);
-  script::ScriptContext spawned(7, h.clock);  // Spawn's id 4
+  script::ScriptContext spawned(7, h.services.clock);  // Spawn's id 4
   h.engine.StepScript(&pc, spawned);
   EXPECT_EQ(h.log.Lines(), (std::vector<std::string>{"script: slot 7 at 0x00000c SetVar"}));
 }

@@ -83,7 +83,7 @@ TEST(Threads, ASubThreadEndsWhenTheScriptStops) {
 TEST(Threads, WaitZeroLastsAboutOneFinestPeriod) {
   EngineHarness h;
   h.Load(".vars 1\nWait 0\nSetVar $1, 1\n");
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   h.engine.StepScript(nullptr, context);
   EXPECT_TRUE(context.waitTimer.Running());
   ASSERT_TRUE(WaitFor(
@@ -98,7 +98,7 @@ TEST(Threads, WaitZeroLastsAboutOneFinestPeriod) {
 TEST(Threads, AWaitLeftByARedirectKeepsItsTimerForTheNextWait) {
   EngineHarness h;
   h.Load(".vars 1\nfirst:\nWait 100000\nother:\nWait 1\nSetVar $1, 1\n");
-  script::ScriptContext context(0, h.clock);
+  script::ScriptContext context(0, h.services.clock);
   h.engine.StepScript(nullptr, context);  // the first Wait starts a long timer
   ASSERT_TRUE(context.waitTimer.Running());
   h.engine.mainPC.Redirect(2 + 8);  // to the second Wait

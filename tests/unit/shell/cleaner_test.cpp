@@ -7,39 +7,37 @@
 namespace ostrel::shell {
 namespace {
 
-class CleanerTest : public ::testing::Test {
+class CleanerTest : public ::testing::Test, protected test::World {
  protected:
   void SetUp() override {
     for (const char* name : {"install", "install.ini", "install.dat"}) {
       files.Put(std::string("C:\\TEMP\\") + name, "x");
     }
   }
-  testing::ShellFiles files;
-  testing::CountingClock clock;
 };
 
 TEST_F(CleanerTest, OnePassWhenAllThreeFilesGo) {
   EXPECT_EQ(RunCleaner(files, clock, "install"), 1);
-  EXPECT_TRUE(files.files.empty());
-  EXPECT_EQ(clock.sleeps, std::vector<std::uint32_t>{1000});  // the pause comes first
-  EXPECT_EQ(files.deletes, (std::vector<std::string>{"C:\\TEMP\\install", "C:\\TEMP\\install.ini",
-                                                     "C:\\TEMP\\install.dat"}));
+  EXPECT_TRUE(files.Empty());
+  EXPECT_EQ(clock.Sleeps(), std::vector<std::uint32_t>{1000});  // the pause comes first
+  EXPECT_EQ(files.Deletes(), (std::vector<std::string>{"C:\\TEMP\\install", "C:\\TEMP\\install.ini",
+                                                       "C:\\TEMP\\install.dat"}));
 }
 
 TEST_F(CleanerTest, ARunningCopyMakesItTryOnceASecondForTenPasses) {
   // The executable is still in use for three passes; the other two files go
   // in the first pass and then count as failures, so all ten passes run.
-  files.lockedPasses["C:\\TEMP\\install"] = 3;
+  files.LockFor("C:\\TEMP\\install", 3);
   EXPECT_EQ(RunCleaner(files, clock, "install"), kCleanerPasses);
-  EXPECT_TRUE(files.files.empty());
-  EXPECT_EQ(clock.sleeps.size(), 10u);
-  EXPECT_EQ(files.deletes.size(), 30u);  // every deletion is tried in every pass
+  EXPECT_TRUE(files.Empty());
+  EXPECT_EQ(clock.Sleeps().size(), 10u);
+  EXPECT_EQ(files.Deletes().size(), 30u);  // every deletion is tried in every pass
 }
 
 TEST_F(CleanerTest, NothingToDeleteStillRunsTenPassesAndEnds) {
-  files.files.clear();
+  files.Clear();
   EXPECT_EQ(RunCleaner(files, clock, "install.exe"), kCleanerPasses);
-  EXPECT_EQ(files.deletes.front(), "C:\\TEMP\\install.exe");
+  EXPECT_EQ(files.Deletes().front(), "C:\\TEMP\\install.exe");
 }
 
 }  // namespace

@@ -9,50 +9,53 @@ namespace {
 
 using platform::DriveType;
 
-class DriveDialogTest : public ::testing::Test {
+class DriveDialogTest : public ::testing::Test, protected test::World {
  protected:
   void SetUp() override {
-    files.drives = {
-        {'C', DriveType::Fixed}, {'E', DriveType::CdRom}, {'F', DriveType::CdRom}, {'N', DriveType::Remote}};
+    files.SetDrives({{'C', DriveType::Fixed},
+                     {'E', DriveType::CdRom},
+                     {'F', DriveType::CdRom},
+                     {'N', DriveType::Remote}});
     app.SelectedDrive = Text::Cut("stale");
     dialog.OnInit(view);
   }
 
   AppState app;
-  testing::ShellFiles files;
-  testing::FakeDialogView view;
+  test::TestDialog view{resources::CdMenuTemplate()};
   DriveDialog dialog{app, files};
 };
 
 TEST_F(DriveDialogTest, TheListOffersTheDrivesAndNothingIsChosenAtFirst) {
-  EXPECT_EQ(view.entries, (std::vector<std::string>{"[-c-]", "[-e-]", "[-f-]", "[-n-]"}));
+  EXPECT_EQ(view.Entries(resources::kCdMenuDriveList),
+            (std::vector<std::string>{"[-c-]", "[-e-]", "[-f-]", "[-n-]"}));
   EXPECT_TRUE(app.SelectedDrive.empty());
 }
 
 TEST_F(DriveDialogTest, ACdRomDriveIsAcceptedAndNotTestedTwice) {
-  view.Pick(dialog, "[-e-]");
+  view.Pick(dialog, resources::kCdMenuDriveList, "[-e-]");
   EXPECT_EQ(app.SelectedDrive.view(), "e:");
   EXPECT_EQ(app.PreviousDrive.view(), "e:");
-  const int queries = files.driveTypeQueries;
-  view.Pick(dialog, "[-e-]");
-  EXPECT_EQ(files.driveTypeQueries, queries);
+  const int queries = files.DriveTypeQueries();
+  view.Pick(dialog, resources::kCdMenuDriveList, "[-e-]");
+  EXPECT_EQ(files.DriveTypeQueries(), queries);
   EXPECT_EQ(app.SelectedDrive.view(), "e:");
-  view.Pick(dialog, "[-f-]");
+  view.Pick(dialog, resources::kCdMenuDriveList, "[-f-]");
   EXPECT_EQ(app.SelectedDrive.view(), "f:");
 }
 
 TEST_F(DriveDialogTest, AnythingButACdRomDriveIsRejectedAndTheListRefilled) {
   for (const char* entry : {"[-c-]", "[-n-]", "readme.txt", "[setup_res]"}) {
-    view.Pick(dialog, "[-e-]");
+    view.Pick(dialog, resources::kCdMenuDriveList, "[-e-]");
     const int clears = view.clears;
     app.DriveListSpec = Text::Cut("x");
-    view.Pick(dialog, entry);
+    view.Pick(dialog, resources::kCdMenuDriveList, entry);
     EXPECT_TRUE(app.SelectedDrive.empty()) << entry;
     EXPECT_TRUE(app.PreviousDrive.empty()) << entry;
     EXPECT_EQ(app.DriveListSpec.view(), "*.*") << entry;
     EXPECT_EQ(view.clears, clears + 1) << entry;
-    EXPECT_EQ(view.entries.size(), 4u) << entry;
-    EXPECT_TRUE(view.selection.empty()) << entry;  // refilling removed the selection
+    EXPECT_EQ(view.Entries(resources::kCdMenuDriveList).size(), 4u) << entry;
+    EXPECT_TRUE(view.Selection(resources::kCdMenuDriveList).empty())
+        << entry;  // refilling removed the selection
   }
   // OK with nothing chosen ends the dialog; the launch then ends the program.
   dialog.OnCommand(view, resources::kCdMenuOk);
@@ -61,7 +64,7 @@ TEST_F(DriveDialogTest, AnythingButACdRomDriveIsRejectedAndTheListRefilled) {
 }
 
 TEST_F(DriveDialogTest, TheCloseBoxAcceptsTheChoiceAsOkDoes) {
-  view.Pick(dialog, "[-f-]");
+  view.Pick(dialog, resources::kCdMenuDriveList, "[-f-]");
   dialog.OnClose(view);
   EXPECT_EQ(view.result, 0);
   EXPECT_EQ(app.SelectedDrive.view(), "f:");

@@ -19,10 +19,10 @@ std::vector<std::uint8_t> Bmp24(int w, int h, Bright bright) {
   return test::BmpFile(w, h, [&](int x, int y) { return bright(x, y) ? test::kWhite : test::kBlack; });
 }
 
-class LaunchTest : public ::testing::Test {
+class LaunchTest : public ::testing::Test, protected test::World {
  protected:
   void SetUp() override {
-    files.drives = {{'C', DriveType::Fixed}, {'D', DriveType::CdRom}, {'E', DriveType::CdRom}};
+    files.SetDrives({{'C', DriveType::Fixed}, {'D', DriveType::CdRom}, {'E', DriveType::CdRom}});
     // The product on its disc.
     files.Put("D:\\install", "program");
     files.Put("D:\\install.dat", "script");
@@ -43,18 +43,8 @@ class LaunchTest : public ::testing::Test {
       "CURSOR=arrow.cur\nICON=app.ico\n";
 
   AppState app;
-  testing::ShellFiles files;
-  test::NullKeyStore keys;
-  testing::CountingClock clock;
-  testing::RecordingWindow window;
-  testing::ScriptedUi ui;
-  testing::FakeProcesses processes;
   testing::FakeMenu menu{app};
   testing::FakeInstall install;
-  test::FakeDirectX directx;
-  test::MemoryLog log;
-  test::FakeFonts fonts;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
   graphics::LayerTable layers;
   Launcher launcher{app, layers, services, menu, install};
 };
@@ -66,36 +56,36 @@ TEST_F(LaunchTest, TheCleanerDeletesTheTemporaryFilesAndNothingElse) {
   EXPECT_FALSE(files.Has("C:\\TEMP\\install"));
   EXPECT_FALSE(files.Has("C:\\TEMP\\install.ini"));
   EXPECT_FALSE(files.Has("C:\\TEMP\\install.dat"));
-  EXPECT_EQ(processes.acquireAttempts, 0);
+  EXPECT_EQ(processes.AcquireAttempts(), 0);
   EXPECT_FALSE(window.created.has_value());
   EXPECT_TRUE(menu.calls.empty());
 }
 
 TEST_F(LaunchTest, AStartFromTheDiscRelaunchesFromTheTemporaryFolder) {
   files.Put("D:\\InstallDebug.ini", "[Debug]\nDiskStart=1\n");  // the drive type comes first
-  files.readOnly.insert("C:\\TEMP\\install.ini");               // left read-only: replaced anyway
+  files.MakeReadOnly("C:\\TEMP\\install.ini");                  // left read-only: replaced anyway
   EXPECT_EQ(Run("", "D:\\install"), 0);
-  EXPECT_EQ(files.files["C:\\TEMP\\install"], files.files["D:\\install"]);
-  EXPECT_EQ(files.files["C:\\TEMP\\install.dat"], files.files["D:\\install.dat"]);
+  EXPECT_EQ(files.Bytes("C:\\TEMP\\install"), files.Bytes("D:\\install"));
+  EXPECT_EQ(files.Bytes("C:\\TEMP\\install.dat"), files.Bytes("D:\\install.dat"));
   EXPECT_TRUE(files.Has("C:\\TEMP\\install.ini"));
-  ASSERT_EQ(processes.started.size(), 1u);
-  EXPECT_EQ(processes.started[0].commandLine, "\"C:\\TEMP\\install\" \"path/D:\"");
-  EXPECT_TRUE(processes.started[0].handedOver);
+  ASSERT_EQ(processes.Started().size(), 1u);
+  EXPECT_EQ(processes.Started()[0].commandLine, "\"C:\\TEMP\\install\" \"path/D:\"");
+  EXPECT_TRUE(processes.Started()[0].handedOver);
   EXPECT_FALSE(window.created.has_value());
-  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_TRUE(ui.Opened().empty());
   EXPECT_TRUE(ui.Texts().empty());
 }
 
 TEST_F(LaunchTest, ASecondInstanceOrASystemMutexEndsSilently) {
-  processes.held.insert(kAppCaption);
+  processes.HoldElsewhere(kAppCaption);
   EXPECT_EQ(Run("", "D:\\install"), 0);
-  EXPECT_TRUE(processes.started.empty());
+  EXPECT_TRUE(processes.Started().empty());
 
-  processes.held.clear();
+  processes.FreeAll();
   files.Put("D:\\install.ini", std::string(kIni) + "SystemMutex=OtherGame\n");
-  processes.held.insert("OtherGame");
+  processes.HoldElsewhere("OtherGame");
   EXPECT_EQ(Run("", "D:\\install"), 0);
-  EXPECT_TRUE(processes.started.empty());
+  EXPECT_TRUE(processes.Started().empty());
   EXPECT_FALSE(processes.MutexExists(kAppCaption));  // given back at once
   EXPECT_FALSE(window.created.has_value());
   EXPECT_TRUE(ui.Texts().empty());
@@ -103,8 +93,8 @@ TEST_F(LaunchTest, ASecondInstanceOrASystemMutexEndsSilently) {
 
 TEST_F(LaunchTest, TheTemporaryCopyRunsTheMenuWithTheDiscAsItsSource) {
   // The disc instance is still ending for the first two attempts.
-  processes.held.insert(kAppCaption);
-  processes.freeAfterAttempts = 3;
+  processes.HoldElsewhere(kAppCaption);
+  processes.FreeAfterAttempts(3);
   window.loopResult = 5;
   EXPECT_EQ(Run("path/D:\\My  Disc", "C:\\TEMP\\install"), 5);
   EXPECT_TRUE(launcher.HoldsInstanceMutex());
@@ -117,8 +107,8 @@ TEST_F(LaunchTest, TheTemporaryCopyRunsTheMenuWithTheDiscAsItsSource) {
   EXPECT_TRUE(app.DebugIniPath.empty());
   EXPECT_EQ(app.ExitCommand.view(), "\"D:\\My  Disc\\install\" del");
   EXPECT_EQ(menu.calls, (std::vector<std::string>{"scan", "load", "start"}));
-  EXPECT_EQ(window.loops, 1);
-  EXPECT_EQ(window.eventsGiven, &launcher.WindowProcedure());
+  EXPECT_EQ(window.loops.load(), 1);
+  EXPECT_EQ(window.eventsGiven.load(), &launcher.WindowProcedure());
 }
 
 TEST_F(LaunchTest, AnEmptyFolderAfterPathLooksForResourcesAtTheDriveRoot) {
@@ -178,7 +168,7 @@ TEST_F(LaunchTest, TheMaskGivesTheWindowItsShapeAndAMissingOneLeavesItRectangula
   EXPECT_EQ(rects[0].right, 2);
   EXPECT_EQ(rects[1].bottom, 2);
 
-  files.files.erase("D:\\setup_res\\mask.bmp");
+  files.Remove("D:\\setup_res\\mask.bmp");
   window.created.reset();
   log.SetEnabled(true);
   RunTempCopy();
@@ -188,7 +178,7 @@ TEST_F(LaunchTest, TheMaskGivesTheWindowItsShapeAndAMissingOneLeavesItRectangula
 }
 
 TEST_F(LaunchTest, AMissingAppNameEndsWithItsMessageBeforeAnyWindow) {
-  files.files.erase("C:\\TEMP\\install.ini");
+  files.Remove("C:\\TEMP\\install.ini");
   EXPECT_EQ(RunTempCopy(), 0);
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ＩＮＩファイルの読み込みに失敗しました。"});
   EXPECT_EQ(ui.Captions(), std::vector<std::string>{"Ostrel_Install"});
@@ -207,14 +197,14 @@ TEST_F(LaunchTest, FailuresAfterTheWindowEndWithTheirMessages) {
   menu.loadSucceeds = false;  // the loader shows its own message
   EXPECT_EQ(RunTempCopy(), 0);
   EXPECT_EQ(menu.calls, (std::vector<std::string>{"scan", "load"}));
-  EXPECT_EQ(window.loops, 0);
+  EXPECT_EQ(window.loops.load(), 0);
 
   menu.calls.clear();
   menu.loadSucceeds = true;
   menu.startSucceeds = false;
   EXPECT_EQ(RunTempCopy(), 0);
   EXPECT_EQ(ui.Texts().back(), "プログラム実行に失敗しました");
-  EXPECT_EQ(window.loops, 0);
+  EXPECT_EQ(window.loops.load(), 0);
 }
 
 class HardDiskStartTest : public LaunchTest {
@@ -226,29 +216,29 @@ class HardDiskStartTest : public LaunchTest {
     files.Put("e:\\install.ini", "[M_install]\nAppName=From Disc\n");
   }
   void PickDrive(const std::string& entry) {
-    ui.play = [entry](platform::DialogHandler& handler, testing::FakeDialogView& view) {
-      if (!entry.empty()) view.Pick(handler, entry);
+    ui.OnEveryDialog([entry](platform::DialogHandler& handler, test::TestDialog& view) {
+      if (!entry.empty()) view.Pick(handler, resources::kCdMenuDriveList, entry);
       handler.OnCommand(view, resources::kCdMenuOk);
-    };
+    });
   }
 };
 
 TEST_F(HardDiskStartTest, TheChosenDriveBecomesTheSourceAndTheSettingsStayBesideTheProgram) {
   PickDrive("[-e-]");
   Run("", "C:\\Game\\install");
-  EXPECT_EQ(ui.dialogs, std::vector<std::string>{"CD_MENU"});
+  EXPECT_EQ(ui.Opened(), std::vector<std::string>{"CD_MENU"});
   EXPECT_EQ(app.DebugIniPath.view(), "C:\\Game\\InstallDebug.ini");
   EXPECT_EQ(app.ProgramFolder.view(), "e:");
   EXPECT_EQ(app.ScriptFolder.view(), "e:");
   EXPECT_EQ(app.IniFolder.view(), "C:\\Game");
   EXPECT_EQ(app.AppTitle.view(), "From Disk");
   EXPECT_TRUE(app.ExitCommand.empty());
-  EXPECT_TRUE(processes.started.empty());
+  EXPECT_TRUE(processes.Started().empty());
   EXPECT_TRUE(launcher.HoldsInstanceMutex());
 }
 
 TEST_F(HardDiskStartTest, WithoutInstallIniBesideTheProgramTheSettingsComeFromTheDisc) {
-  files.files.erase("C:\\Game\\install.ini");
+  files.Remove("C:\\Game\\install.ini");
   PickDrive("[-e-]");
   Run("", "C:\\Game\\install");
   EXPECT_EQ(app.IniFolder.view(), "e:");
@@ -265,7 +255,7 @@ TEST_F(HardDiskStartTest, NoDriveChosenEndsWithoutAMessage) {
 TEST_F(HardDiskStartTest, DiskStartSkipsTheDialog) {
   files.Put("C:\\Game\\InstallDebug.ini", "[Debug]\nDiskStart=1\n");
   Run("", "C:\\Game\\install");
-  EXPECT_TRUE(ui.dialogs.empty());
+  EXPECT_TRUE(ui.Opened().empty());
   EXPECT_EQ(app.ProgramFolder.view(), "C:\\Game");
   EXPECT_EQ(app.ResourceFolder.view(), "C:\\Game\\setup_res");
   EXPECT_TRUE(window.created.has_value());

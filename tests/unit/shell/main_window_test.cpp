@@ -7,15 +7,11 @@
 namespace ostrel::shell {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::World {
  protected:
   MainWindowTest() { mutex = processes.AcquireMutex(kAppCaption); }
 
   AppState app;
-  testing::RecordingWindow window;
-  test::FakeUi ui;
-  testing::FakeProcesses processes;
-  testing::CountingClock clock;
   testing::FakeInstall install;
   std::unique_ptr<platform::NamedMutex> mutex;
   graphics::LayerTable layers;
@@ -62,7 +58,7 @@ TEST_F(MainWindowTest, TheWindowGoesOnlyAfterTheScriptHasLeftItsLoop) {
   EXPECT_FALSE(procedure.OnClose());
   EXPECT_EQ(app.CloseRequested.load(), 1);
   EXPECT_EQ(app.ScriptRunning.load(), 0);
-  EXPECT_EQ(clock.sleeps, std::vector<std::uint32_t>{10});
+  EXPECT_EQ(clock.Sleeps(), std::vector<std::uint32_t>{10});
   // The main script thread's own close, once it has stopped.
   EXPECT_TRUE(procedure.OnClose());
   EXPECT_TRUE(ui.Texts().empty());
@@ -93,11 +89,11 @@ TEST_F(MainWindowTest, ACloseDuringAnInstallOpensTheStopPrompt) {
 TEST_F(MainWindowTest, DestroyStartsTheCleanerReleasesTheMutexAndQuits) {
   app.ExitCommand = Text::Cut("\"D:\\install\" del");
   procedure.OnDestroy();
-  ASSERT_EQ(processes.started.size(), 1u);
-  EXPECT_EQ(processes.started[0].commandLine, "\"D:\\install\" del");
-  EXPECT_FALSE(processes.started[0].handedOver);
+  ASSERT_EQ(processes.Started().size(), 1u);
+  EXPECT_EQ(processes.Started()[0].commandLine, "\"D:\\install\" del");
+  EXPECT_FALSE(processes.Started()[0].handedOver);
   EXPECT_FALSE(processes.MutexExists(kAppCaption));
-  EXPECT_EQ(window.quits, std::vector<int>{0});
+  EXPECT_EQ(window.Quits(), std::vector<int>{0});
 }
 
 TEST_F(MainWindowTest, NoCleanerWithoutAnExitCommandOrAfterTheUserQuit) {
@@ -105,8 +101,8 @@ TEST_F(MainWindowTest, NoCleanerWithoutAnExitCommandOrAfterTheUserQuit) {
   app.ExitCommand = Text::Cut("\"D:\\install\" del");
   app.QuitRequested.store(1);
   procedure.OnDestroy();
-  EXPECT_TRUE(processes.started.empty());
-  EXPECT_EQ(window.quits.size(), 2u);
+  EXPECT_TRUE(processes.Started().empty());
+  EXPECT_EQ(window.Quits().size(), 2u);
 }
 
 }  // namespace
