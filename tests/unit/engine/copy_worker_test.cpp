@@ -62,8 +62,8 @@ TEST_F(CopyWorkerTest, EachDiscGivesWhatItHoldsAndAFileOnNeitherIsSkippedUnlogge
   Disc("DISC1");
   // The second disc holds the rest: the test changes the medium when the
   // worker asks for it.
-  ui.Respond([&](const std::string& text, const platform::BoxRequest&) {
-    EXPECT_EQ(text, "『DISC2』 に入れ替えて下さい。");
+  ui.Respond([&](const test::FakeUi::Box& box) {
+    EXPECT_EQ(box.text, "『DISC2』 に入れ替えて下さい。");
     std::filesystem::remove_all(Host("d"));
     Write("d/Game/b.dat", "bb");
     Write("d/Game/data/y.bin", "y22");
@@ -89,7 +89,7 @@ TEST_F(CopyWorkerTest, ADeclinedDiscStopsWithTheLogFinished) {
   Files({"a.exe"});
   Write("d/Game/a.exe", "a");
   Disc("DISC1");
-  ui.Respond([](const std::string&, const platform::BoxRequest&) { return BoxAnswer::No; });
+  ui.Respond([](const test::FakeUi::Box&) { return BoxAnswer::No; });
   EXPECT_EQ(RunWorker(), 0);
   EXPECT_EQ(job.copyState.load(), CopyState::Stopped);
   EXPECT_EQ(LogCount(), 1u);
@@ -190,7 +190,7 @@ TEST_F(CopyWorkerTest, TimeSpentWaitingForADiscDoesNotCount) {
   Discs({"DISC1", "DISC2"});
   Disc("DISC1");
   app.ElapsedSeconds.store(7);
-  ui.Respond([&](const std::string&, const platform::BoxRequest&) {
+  ui.Respond([&](const test::FakeUi::Box&) {
     app.ElapsedSeconds.fetch_add(60);  // a minute at the prompt
     EXPECT_EQ(job.copyState.load(), CopyState::WaitingForDisc);
     Disc("DISC2");
@@ -235,9 +235,9 @@ TEST_F(CopyWorkerTest, TheDiscIsFoundByItsNamesLengthOfTheMark) {
     std::filesystem::remove(Host("d/disc.mrk"));
     if (!c.mark.empty()) Disc(c.mark);
     int asked = 0;
-    ui.Respond([&](const std::string&, const platform::BoxRequest& request) {
+    ui.Respond([&](const test::FakeUi::Box& box) {
       ++asked;
-      EXPECT_EQ(request.icon, platform::BoxIcon::Information);
+      EXPECT_EQ(box.icon, platform::BoxIcon::Information);
       return BoxAnswer::No;
     });
     EXPECT_EQ(PromptForDisc(app, services, "D:\\disc.mrk", c.name), c.result) << c.mark << " / " << c.name;

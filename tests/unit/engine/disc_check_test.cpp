@@ -23,7 +23,7 @@ class DiscCheckTest : public testing::EngineTest {
   void Answers(std::vector<BoxAnswer> answers, std::size_t insertAt = 99) {
     // The Ui calls a copy of the responder each time: the count is shared.
     auto n = std::make_shared<std::size_t>(0);
-    ui.Respond([this, answers, insertAt, n](const std::string&, const platform::BoxRequest&) {
+    ui.Respond([this, answers, insertAt, n](const test::FakeUi::Box&) {
       if (*n + 1 == insertAt) Write("d/My Disc/mark/disc.mrk", "any");
       return *n < answers.size() ? answers[(*n)++] : BoxAnswer::Yes;
     });
@@ -78,11 +78,11 @@ TEST_F(DiscCheckTest, TheDocumentOpensInOurViewer) {
 
 TEST_F(DiscCheckTest, WithoutAViewerNotepadGetsTheQuotedPath) {
   Write("d/My Disc/setup_res/readme.txt", "text");
-  ui.viewer = false;
+  ui.SetDocumentViewer(false);
   OpenDocument(app, services);
-  EXPECT_EQ(processes.Started(),
+  EXPECT_EQ(processes.CommandLines(),
             (std::vector<std::string>{"NOTEPAD.EXE \"D:\\My Disc\\setup_res\\readme.txt\""}));
-  processes.succeed = false;
+  processes.SetStartSucceeds(false);
   OpenDocument(app, services);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"「NOTEPAD.EXE」を起動できませんでした。"}));
 }

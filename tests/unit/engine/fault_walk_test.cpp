@@ -76,10 +76,9 @@ class Machine : public testing::ProductTest {
     ChooseInstall();
     if (s == Scenario::Rollback) {
       // The user gives up at the second disc: T1 is whole, T2 half there.
-      ui.Respond([this](const std::string& text, const platform::BoxRequest& request) {
-        if (text == "『DISC2』 に入れ替えて下さい。") return platform::BoxAnswer::No;
-        return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok
-                                                           : platform::BoxAnswer::Yes;
+      ui.Respond([this](const test::FakeUi::Box& box) {
+        if (box.text == "『DISC2』 に入れ替えて下さい。") return platform::BoxAnswer::No;
+        return box.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::Yes;
       });
     }
     std::uint8_t result = 0;

@@ -82,7 +82,7 @@ TEST_F(InstallTest, OnlyAVoiceCopiesNoGameFilesAndLeavesTheGameMarkAlone) {
   Choose(0, 2, 1, 0);
   Prepared();
   std::uint32_t needed = 0;
-  ui.Respond([&](const std::string&, const platform::BoxRequest&) {
+  ui.Respond([&](const test::FakeUi::Box&) {
     needed = job.titleNeededUnits.load();
     return platform::BoxAnswer::Ok;
   });
@@ -268,11 +268,11 @@ TEST_F(DirectXTest, TheSetupIsOfferedOnlyBelowTheRequiredLevel) {
   for (const Case& c : cases) {
     Product(c.settings + "DIRECTX_EXE=dx\\setup.exe\n");
     directx.level = c.level;
-    ui.Respond([this](const std::string& text, const platform::BoxRequest& request) {
-      if (text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
-      if (request.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
+    ui.Respond([this](const test::FakeUi::Box& box) {
+      if (box.text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
+      if (box.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
       // Decline the setup: the install completes all the same.
-      return text.rfind("ＤｉｒｅｃｔＸ", 0) == 0 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
+      return box.text.rfind("ＤｉｒｅｃｔＸ", 0) == 0 ? platform::BoxAnswer::No : platform::BoxAnswer::Yes;
     });
     const std::size_t before = ui.Texts().size();
     EXPECT_EQ(Run(), 1) << c.settings;
@@ -290,7 +290,7 @@ TEST_F(DirectXTest, AcceptedTheSetupStartsAndTheMenuClosesWithoutTheClosingMessa
   Product("DIRECTX_SETUP=1\nDIRECTX_EXE=dx\\setup.exe\nDirectX_Disc=DISC1\n");
   directx.level = 0x200;
   EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(processes.Started(), (std::vector<std::string>{"\"D:\\dx\\setup.exe\""}));
+  EXPECT_EQ(processes.CommandLines(), (std::vector<std::string>{"\"D:\\dx\\setup.exe\""}));
   EXPECT_EQ(window.sentCloses.load(), 1);
   EXPECT_NE(ui.Texts().back(), "done");
   EXPECT_FALSE(clock.TimerRunning());
@@ -300,7 +300,7 @@ TEST_F(DirectXTest, AcceptedTheSetupStartsAndTheMenuClosesWithoutTheClosingMessa
 TEST_F(DirectXTest, ASetupThatCannotStartIsNamedAndTheInstallEndsAsUsual) {
   Product("DIRECTX_SETUP=1\nDIRECTX_EXE=dx\\setup.exe\n");
   directx.level = 0;
-  processes.succeed = false;
+  processes.SetStartSucceeds(false);
   EXPECT_EQ(Run(), 1);
   const auto texts = ui.Texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "「D:\\dx\\setup.exe」を起動できませんでした。"),

@@ -94,10 +94,10 @@ class ProductTest : public EngineTest {
     app.TitleTable[0].voiceSize = 5;
     app.TitleTable[1].bgmSize = 7;
     // Disc prompts are answered by changing the medium.
-    ui.Respond([this](const std::string& text, const platform::BoxRequest& request) {
-      if (text == "『DISC1』 に入れ替えて下さい。") SwapDisc("d1");
-      if (text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
-      if (request.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
+    ui.Respond([this](const test::FakeUi::Box& box) {
+      if (box.text == "『DISC1』 に入れ替えて下さい。") SwapDisc("d1");
+      if (box.text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
+      if (box.buttons == platform::BoxButtons::Ok) return platform::BoxAnswer::Ok;
       return platform::BoxAnswer::Yes;
     });
   }

@@ -11,6 +11,7 @@
 
 #include "support/scratch_key_store.h"
 #include "support/fakes.h"
+#include "support/test_helpers.h"
 
 namespace ostrel::installer {
 namespace {
@@ -31,10 +32,7 @@ class ScanTest : public ::testing::Test {
 
   void Ini(const std::string& text) { files.Put(kIniPath, text); }
   void Marks(const std::vector<Mark>& marks) {
-    settings::RegKey writer(*reg->store);
-    writer.Open(KeyStore::kCurrentUser, "StudioOstrel");
-    for (const Mark& m : marks) ASSERT_EQ(writer.SetDword(m.subPath, m.name, m.value), 1);
-    writer.Close();
+    for (const Mark& m : marks) ASSERT_TRUE(test::SetMark(*reg->store, m.subPath, m.name, m.value)) << m.name;
   }
   int Scan() {
     ScanInstalledState(app, profile, reg->key);

@@ -238,15 +238,15 @@ TEST_F(StopTest, AnsweringNoGoesOnAndTheTimeAskingDoesNotCount) {
   Write("c/ini/install.ini", ini);
   Write("d1/disc.mrk", "DISC1");
   app.ElapsedSeconds.store(3);
-  ui.Respond([this](const std::string& text, const platform::BoxRequest& request) {
-    if (text == "stop?") {
-      EXPECT_TRUE(request.defaultNo);
+  ui.Respond([this](const test::FakeUi::Box& box) {
+    if (box.text == "stop?") {
+      EXPECT_TRUE(box.defaultNo);
       EXPECT_TRUE(job.worker.Paused());
       app.ElapsedSeconds.fetch_add(30);
       return platform::BoxAnswer::No;
     }
-    if (text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
-    return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::Yes;
+    if (box.text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
+    return box.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::Yes;
   });
   EXPECT_EQ(PromptStopInstall(app, hookedServices, job), 0);
   EXPECT_EQ(app.ElapsedSeconds.load(), 3u);

@@ -122,7 +122,7 @@ TEST_F(InstallOpsTest, StartTitleStartsTheInstalledExecutableQuotedAndClosesTheM
   reg.SetString("Product", "Path", "C:\\My Games");
   reg.Close();
   Run("StartTitle 0");
-  EXPECT_EQ(processes.Started(), (std::vector<std::string>{"\"C:\\My Games\\Title One\\game.exe\""}));
+  EXPECT_EQ(processes.CommandLines(), (std::vector<std::string>{"\"C:\\My Games\\Title One\\game.exe\""}));
   EXPECT_EQ(window.sentCloses.load(), 1);
   // Once started, the title is not started again.
   Run("StartTitle 1");
@@ -130,18 +130,18 @@ TEST_F(InstallOpsTest, StartTitleStartsTheInstalledExecutableQuotedAndClosesTheM
 }
 
 TEST_F(InstallOpsTest, ATitleThatCannotStartIsNamedAndTheMenuStays) {
-  processes.succeed = false;
+  processes.SetStartSucceeds(false);
   Run("StartTitle 1");
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"「\\game.exe」を起動できませんでした。"}));
   EXPECT_EQ(window.sentCloses.load(), 0);
-  processes.succeed = true;
+  processes.SetStartSucceeds(true);
   Run("StartTitle 1");
   EXPECT_EQ(processes.Started().size(), 2u);
 }
 
 TEST_F(InstallOpsTest, StartTitleBeyondTheTitlesChecksTheDiscAndThenNothingMore) {
   std::filesystem::remove(Host("d/disc.mrk"));
-  ui.Respond([this](const std::string&, const platform::BoxRequest&) {
+  ui.Respond([this](const test::FakeUi::Box&) {
     Write("d/disc.mrk", "GAME");
     return platform::BoxAnswer::Yes;
   });
@@ -154,7 +154,7 @@ TEST_F(InstallOpsTest, StartTitleBeyondTheTitlesChecksTheDiscAndThenNothingMore)
 
 TEST_F(InstallOpsTest, TheGameDiscIsAskedForOnlyWhenSomethingIsInstalled) {
   std::filesystem::remove(Host("d/disc.mrk"));
-  ui.Respond([](const std::string&, const platform::BoxRequest&) { return platform::BoxAnswer::No; });
+  ui.Respond([](const test::FakeUi::Box&) { return platform::BoxAnswer::No; });
   Run("AskGameDisc");
   EXPECT_TRUE(ui.Texts().empty());
   app.InstalledState.store(1);

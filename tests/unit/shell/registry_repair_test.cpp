@@ -8,6 +8,7 @@
 #include "platform/linux/sqlite_key_store.h"
 #include "settings/reg_layout.h"
 #include "support/fakes.h"
+#include "support/test_helpers.h"
 
 namespace ostrel::shell {
 namespace {
@@ -28,10 +29,7 @@ class RegistryRepairTest : public ::testing::Test {
     files.Put(kIni, "[M_install]\nREGPATH_PRODUCT=Product\nMenuReg=Menu\n" + titles);
   }
   void Set(const char* subPath, const char* name, std::uint32_t value) {
-    settings::RegKey reg(*store);
-    reg.Open(KeyStore::kCurrentUser, "StudioOstrel");
-    ASSERT_EQ(reg.SetDword(subPath, name, value), 1);
-    reg.Close();
+    ASSERT_TRUE(test::SetMark(*store, subPath, name, value)) << name;
   }
   std::string Export() {
     std::string out, error;
