@@ -9,6 +9,7 @@
 #include <set>
 
 #include "e2e/headless_run.h"
+#include "support/test_helpers.h"
 
 namespace ostrel::e2e {
 namespace {
@@ -64,19 +65,9 @@ class DemoInstall : public ScratchMachine {
     return ReadFile(out);
   }
 
-  // Every file below the folder, as paths relative to it.
-  static std::set<std::string> FilesBelow(const fs::path& folder) {
-    std::set<std::string> files;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
-         ++it) {
-      if (it->is_regular_file()) files.insert(fs::relative(it->path(), folder).string());
-    }
-    return files;
-  }
   static std::string Listing(const fs::path& folder) {
     std::string listing;
-    for (const std::string& file : FilesBelow(folder)) listing += file + "\n";
+    for (const std::string& file : test::FilesBelow(folder)) listing += file + "\n";
     return listing;
   }
   static int FilesIn(const fs::path& folder) {
@@ -234,7 +225,7 @@ TEST_F(DemoInstall, APlayedTitleKeepsItsSaveThroughAFullUninstall) {
       second);
   EXPECT_EQ(CountLines(ReadFile(second), "dialog U_INS row 0 \"● Harbor Lights ハーバーライツ\""), 1)
       << ReadFile(second);
-  EXPECT_EQ(FilesBelow(root_ / "c"),
+  EXPECT_EQ(test::FilesBelow(root_ / "c"),
             std::set<std::string>{"Program Files/Ostrel Demo/Starfall/save/starfall.sav"});
   EXPECT_EQ(ReadFile(save), "Starfall was played\n");
   EXPECT_EQ(Keys().find("StudioOstrel"), std::string::npos) << Keys();

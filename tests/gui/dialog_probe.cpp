@@ -21,21 +21,13 @@
 #include "dialogs/uninstall_selection.h"
 #include "platform/gtk/gtk_backend.h"
 #include "resources/dialog_template.h"
+#include "support/test_helpers.h"
 
 namespace {
 
 using namespace ostrel;
 using namespace ostrel::platform;
 using namespace ostrel::resources;
-
-class Events final : public WindowEvents {
- public:
-  void OnPress() override {}
-  void OnPointerMove() override {}
-  void OnMove(int, int) override {}
-  bool OnClose() override { return false; }
-  void OnDestroy() override {}
-};
 
 // Ends on OK, cancel or the close box; fills a list with a few rows.
 class Ending final : public DialogHandler {
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   std::ofstream out(argv[2], std::ios::app);
-  Events events;
+  ostrel::test::NullWindowEvents events;
   Services& services = backend->services();
   WindowSpec spec;
   spec.title = Text::Cut("Probe");

@@ -20,19 +20,11 @@
 
 #include "core/cp932.h"
 #include "platform/gtk/gtk_backend.h"
+#include "support/test_helpers.h"
 
 namespace {
 
 using namespace ostrel::platform;
-
-class Events final : public WindowEvents {
- public:
-  void OnPress() override {}
-  void OnPointerMove() override {}
-  void OnMove(int, int) override {}
-  bool OnClose() override { return false; }
-  void OnDestroy() override {}
-};
 
 class Output {
  public:
@@ -62,7 +54,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   Output out(argv[1]);
-  Events events;
+  ostrel::test::NullWindowEvents events;
   Services& services = backend->services();
   WindowSpec spec;
   spec.title = ostrel::Text::Cut("Probe");

@@ -25,21 +25,18 @@ inline std::set<std::string> FilesBelow(const std::filesystem::path& folder) {
   return files;
 }
 
-// The company key of the test products.
-inline constexpr const char* kCompanyKey = "StudioOstrel";
-
-// Writes a DWORD (a mark) or a text below the company key; false when the
-// store refused it.
+// Writes a DWORD (a mark) or a text below the test products' company key;
+// false when the store refused it.
 inline bool SetMark(platform::KeyStore& store, const char* subPath, const char* name, std::uint32_t value) {
   settings::RegKey reg(store);
-  reg.Open(platform::KeyStore::kCurrentUser, kCompanyKey);
+  reg.Open(platform::KeyStore::kCurrentUser, "StudioOstrel");
   const bool written = reg.SetDword(subPath, name, value) == 1;
   reg.Close();
   return written;
 }
 inline bool SetText(platform::KeyStore& store, const char* subPath, const char* name, const char* text) {
   settings::RegKey reg(store);
-  reg.Open(platform::KeyStore::kCurrentUser, kCompanyKey);
+  reg.Open(platform::KeyStore::kCurrentUser, "StudioOstrel");
   const bool written = reg.SetString(subPath, name, text) == 1;
   reg.Close();
   return written;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/shared/host_io.h"
+#include "support/test_helpers.h"
 #include "win32/e2e_run.h"
 
 namespace ostrel::test {
@@ -19,17 +20,6 @@ namespace {
 const fs::path kDriveD = "D:\\";
 const fs::path kInstalled = "C:\\Program Files\\Ostrel Demo";
 const std::string kCompanyKey = "Software\\StudioOstrel";
-
-// Every file below folder, as paths relative to it.
-std::set<std::string> FilesBelow(const fs::path& folder) {
-  std::set<std::string> files;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
-       ++it) {
-    if (it->is_regular_file()) files.insert(fs::relative(it->path(), folder).string());
-  }
-  return files;
-}
 
 // The titles' files of a disc: all but the disc's name, the program with
 // its settings and pictures, and the DirectX setup.
