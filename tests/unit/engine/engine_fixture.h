@@ -7,18 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/app_state.h"
-#include "core/cp932.h"
 #include "core/install_job.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/sqlite_key_store.h"

@@ -14,6 +14,7 @@
 #include "core/cp932.h"
 #include "platform/headless/headless_backend.h"
 #include "resources/dialog_template.h"
+#include "support/fake_processes.h"
 #include "unit/platform/scratch_folder.h"
 
 namespace ostrel::platform::headless {
@@ -58,14 +59,6 @@ class TestProcedure : public WindowEvents {
 
  private:
   Window& window_;
-};
-
-class RecordingProcesses : public Processes {
- public:
-  bool Start(const char*, const char*, const NamedMutex*) override { return true; }
-  std::unique_ptr<NamedMutex> AcquireMutex(const char*) override { return nullptr; }
-  bool MutexExists(const char*) override { return false; }
-  std::optional<Text> ExecutablePath() override { return std::nullopt; }
 };
 
 class HeadlessTest : public ::testing::Test {
@@ -165,7 +158,7 @@ TEST_F(HeadlessTest, AScriptedRunWritesItsTranscriptLineByLine) {
       "expect \"-> yes\"\n"
       "close\n"
       "end\n");
-  RecordingProcesses inner;
+  ostrel::test::FakeProcesses inner;
   TranscribedProcesses processes(inner, s.transcript());
   TestProcedure procedure(s.window());
   s.Started("normal", "");
