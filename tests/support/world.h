@@ -23,8 +23,10 @@ struct World {
     platform::Files* files = nullptr;    // in the place of the memory files
     platform::KeyStore* keys = nullptr;  // in the place of the world's key store
     platform::Clock* clock = nullptr;    // in the place of the fake clock
-    bool scratchKeys = false;  // the world's key store is an empty scratch store, not one that holds nothing
-    bool realTime = false;     // the system's clock in the place of the fake clock
+    // The world's key store: an empty scratch store of its own (support/
+    // scratch_key_store.h), else one that holds nothing.
+    bool scratchKeys = false;
+    bool realTime = false;  // the system's clock in the place of the fake clock
     FakeClock::Pause pause = FakeClock::Pause::None;
     bool logOn = false;
     bool traceOn = false;
