@@ -32,7 +32,7 @@ class FakeWindow : public platform::Window {
   bool Create(const platform::WindowSpec& spec, platform::WindowEvents& events) override {
     eventsGiven.store(&events);
     if (!createSucceeds.load()) return false;
-    created = spec;
+    created.emplace(spec);
     std::lock_guard<std::mutex> lock(eventsMutex_);
     events_ = &events;
     return true;
