@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/commands.h"
+#include "tools/reference.h"
 
 #ifndef OSTREL_VERSION
 #define OSTREL_VERSION "unknown"
@@ -66,6 +67,15 @@ constexpr std::array kCommands = {
                 "Exit code: 0 done, 1 the store or the file cannot be read or written, 2 a wrong command "
                 "line.",
                 RegCommand},
+    ToolCommand{
+        "reference", "", "print the reference of instructions, install.ini keys and pictures",
+        "Prints, as Markdown, every instruction of the menu script with its operands, what it does, what "
+        "it leaves in its variable and what it holds; every key of install.ini and InstallDebug.ini with "
+        "its type, default, buffer and meaning; and the pictures setup_res holds. It is made from the "
+        "program's own tables; docs/reference.md is its output.\n"
+        "\n"
+        "Exit code: 0 printed, 1 the output cannot be written, 2 a wrong command line.",
+        ReferenceCommand},
 };
 
 // Roff text: a backslash is \e, a hyphen \-, and a line that begins with a
@@ -128,6 +138,10 @@ void AppendFolded(std::string& out, std::string_view text, size_t first, size_t 
 // The usage lines of a command, one a form, folded like the help.
 void AppendSynopsis(std::string& out, const ToolCommand& command) {
   std::string lead = "usage: ";
+  if (command.synopsis.empty()) {
+    out += lead + "ostrel " + std::string(command.name) + "\n";
+    return;
+  }
   ForEachHelpLine(command.synopsis, [&](std::string_view form) {
     const std::string start = lead + "ostrel " + std::string(command.name);
     out += start;
@@ -212,6 +226,7 @@ std::string ManPage() {
       "ostrel \\- assemble, check and preview an Ostrel Install product\n"
       ".SH SYNOPSIS\n";
   for (const ToolCommand& command : kCommands) {
+    if (command.synopsis.empty()) out += ".B ostrel " + Roff(command.name) + "\n.br\n";
     ForEachHelpLine(command.synopsis, [&](std::string_view form) {
       out += ".B ostrel " + Roff(command.name) + "\n" + Roff(form) + "\n.br\n";
     });

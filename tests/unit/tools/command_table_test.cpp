@@ -88,7 +88,7 @@ TEST(OstrelTool, HelpIsFoldedToEightyColumns) {
     std::istringstream split(std::string(command.summary) + ". " + std::string(command.help));
     for (std::string word; split >> word;) expected += word + " ";
     // The help begins with the usage lines.
-    EXPECT_EQ(text.rfind("usage: ostrel " + std::string(command.name) + " ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("usage: ostrel " + std::string(command.name), 0), 0u) << text;
     EXPECT_NE(words.find(expected), std::string::npos) << command.name;
   }
 }
