@@ -85,8 +85,8 @@ inline constexpr OpcodeDoc AddRegion{
     "leaves, or none | click: where this thread goes on after a press inside, or none",
     "Adds a hot region owned by the thread that runs it; the table holds 255 until ClearRegions. The enter "
     "and leave code run as threads of their own and end with StopThread; a press of the left button inside "
-    "the region sends the owning thread (usually on Halt) to click. Where regions overlap, the one added "
-    "first takes the pointer. Adding a region resumes tracking (SuspendPointer).",
+    "the region sends the owning thread (usually on Halt) to click. Keep regions apart: where they overlap, "
+    "which one takes the pointer is not fixed. Adding a region resumes tracking (SuspendPointer).",
     "", ""};
 inline constexpr OpcodeDoc ClearRegions{"", "Removes every region.", "", ""};
 inline constexpr OpcodeDoc SuspendPointer{
