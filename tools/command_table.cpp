@@ -68,6 +68,17 @@ constexpr std::array kCommands = {
                 "line.",
                 RegCommand},
     ToolCommand{
+        "run", "PROGRAM [ARGUMENT ...]", "run the program and wait for every process it starts",
+        "Starts PROGRAM with the arguments and this environment, and waits until it and every process "
+        "it starts, however detached, have ended. A start of the installer from a CD-ROM drive returns at "
+        "once while the temporary copy plays the menu (and its automation script) and the cleaner tidies "
+        "up after it: `ostrel run` returns when the whole chain is over, so that a headless run's "
+        "transcript is complete (docs/headless.md).\n"
+        "\n"
+        "Exit code: the first exit code other than 0 among the processes (128 + the signal for one that "
+        "was killed), else 0; 127 when PROGRAM cannot be started; 2 a wrong command line.",
+        RunCommand, false},
+    ToolCommand{
         "reference", "", "print the reference of instructions, install.ini keys and pictures",
         "Prints, as Markdown, every instruction of the menu script with its operands, what it does, what "
         "it leaves in its variable and what it holds; every key of install.ini and InstallDebug.ini with "
@@ -282,7 +293,7 @@ int RunTool(int argc, char** argv) {
     std::fputs(ToolUsage().c_str(), stderr);
     return 2;
   }
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 2; i < (command->helpAnywhere ? argc : std::min(argc, 3)); ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(CommandHelp(*command).c_str(), stdout);
       return 0;

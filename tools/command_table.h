@@ -20,6 +20,9 @@ struct ToolCommand {
   // is an option ("  -o OUT  what it does").
   std::string_view help;
   int (*run)(int argc, char** argv);
+  // False for a command whose arguments after the first go to another
+  // program: only a first argument of --help asks for its help.
+  bool helpAnywhere = true;
 };
 
 std::span<const ToolCommand> ToolCommands();

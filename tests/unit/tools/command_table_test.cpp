@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace ostrel::tools {
 namespace {
@@ -52,15 +53,21 @@ TEST(OstrelTool, HelpVersionAndWrongCommandLines) {
   for (const ToolCommand& command : ToolCommands()) {
     EXPECT_NE(help.out.find("\n  " + std::string(command.name) + " "), std::string::npos) << command.name;
     // The command's help, wherever --help stands, and the command does not run.
-    for (const std::string& args :
-         {std::string(command.name) + " --help", std::string(command.name) + " missing.file --help",
-          "help " + std::string(command.name)}) {
+    std::vector<std::string> forms = {std::string(command.name) + " --help",
+                                      "help " + std::string(command.name)};
+    if (command.helpAnywhere) forms.push_back(std::string(command.name) + " missing.file --help");
+    for (const std::string& args : forms) {
       const Result own = RunTool(args);
       EXPECT_EQ(own.code, 0) << args;
       EXPECT_EQ(own.out, CommandHelp(command)) << args;
       EXPECT_EQ(own.err, "") << args;
     }
   }
+  // The arguments of the program `ostrel run` starts are its own.
+  const Result passed = RunTool("run sh -c 'echo \"$1\"' sh --help");
+  EXPECT_EQ(passed.code, 0);
+  EXPECT_EQ(passed.out, "--help\n");
+
   const Result version = RunTool("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, ToolVersion());
@@ -91,6 +98,26 @@ TEST(OstrelTool, HelpIsFoldedToEightyColumns) {
     EXPECT_EQ(text.rfind("usage: ostrel " + std::string(command.name), 0), 0u) << text;
     EXPECT_NE(words.find(expected), std::string::npos) << command.name;
   }
+}
+
+// `ostrel run` returns when the last process the program started has ended,
+// with the first exit code other than 0 among them.
+TEST(OstrelTool, RunWaitsForEveryProcessOfTheRun) {
+  const fs::path late = fs::path(testing::TempDir()) / "ostrel_run_late.txt";
+  fs::remove(late);
+  // The shell ends at once; its detached child ends later, failing.
+  const Result chain =
+      RunTool("run sh -c '(sleep 0.3; echo done >\"" + late.string() + "\"; exit 5) & exit 0'");
+  EXPECT_EQ(chain.code, 5) << chain.err;
+  EXPECT_EQ(ReadFile(late), "done\n");
+  fs::remove(late);
+
+  EXPECT_EQ(RunTool("run sh -c 'exit 0'").code, 0);
+  EXPECT_EQ(RunTool("run sh -c 'kill -TERM $$'").code, 128 + 15);
+  const Result missing = RunTool("run ./no-such-program");
+  EXPECT_EQ(missing.code, 127);
+  EXPECT_NE(missing.err.find("cannot start ./no-such-program"), std::string::npos) << missing.err;
+  EXPECT_EQ(RunTool("run").code, 2);
 }
 
 TEST(OstrelTool, ManualPageInDocsIsCurrent) {
