@@ -266,12 +266,13 @@ void AppendResources(std::string& out) {
 std::string Reference() {
   std::string out =
       "<!-- Made by `ostrel reference` from the program's tables; edit those, not this file. -->\n"
-      "# Reference: instructions, install.ini, setup_res\n\n"
+      "# Reference: instructions, install.ini, setup_res, dialogs\n\n"
       "Everything a product maker adapts: the instructions of the menu script `install.dat`, the keys of "
-      "`install.ini`, and the pictures of `setup_res`.\n\n";
+      "`install.ini`, the pictures of `setup_res`, and the dialogs a headless run answers.\n\n";
   AppendInstructions(out);
   AppendKeys(out);
   AppendResources(out);
+  out += DialogReference();
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "resources/dialog_template.h"
 #include "script/opcodes.h"
 #include "settings/ini_keys.h"
 
@@ -81,6 +82,37 @@ TEST(Reference, NamesEveryKeyInItsSection) {
             std::string::npos);
   EXPECT_NE(main.find("| `Install_Mode` | integer, 8 bits | 1 |  |"), std::string::npos);
   EXPECT_NE(title.find("| `FILE_NAME00`, `FILE_NAME01`, … | string |"), std::string::npos);
+}
+
+// Every control a script can address is told, and nothing is told of a
+// control the templates lack.
+TEST(Reference, TellsEveryControlOfEveryDialog) {
+  const std::string text = Reference();
+  for (const resources::DialogTemplate* dialog : resources::AllDialogTemplates()) {
+    const std::string name(dialog->name);
+    const std::string section = Section(text, "### " + name + ": \"" + std::string(dialog->caption) + "\"");
+    ASSERT_FALSE(section.empty()) << name;
+    for (const resources::ControlTemplate& control : dialog->controls) {
+      if (control.id < 0) continue;
+      const std::string_view meaning = ControlMeaning(name, control.id);
+      EXPECT_FALSE(meaning.empty()) << name << " " << control.id;
+      EXPECT_NE(section.find("\n| " + std::to_string(control.id) + " | "), std::string::npos) << name;
+    }
+  }
+  for (const ControlNote& note : ControlNotes()) {
+    const resources::DialogTemplate* dialog = resources::TemplateNamed(note.dialog);
+    ASSERT_NE(dialog, nullptr) << note.dialog;
+    bool found = false;
+    for (const resources::ControlTemplate& control : dialog->controls) found = found || control.id == note.id;
+    EXPECT_TRUE(found) << note.dialog << " has no control " << note.id;
+  }
+  const std::string menu = Section(text, "### INSTMENU: \"インストールメニュー\"");
+  EXPECT_NE(menu.find("| 1013 | radio button | \"カスタムインストール\" | a custom install | `click ID` |"),
+            std::string::npos)
+      << menu;
+  EXPECT_NE(menu.find("| close | close box | | as 中止 | `click close` |"), std::string::npos) << menu;
+  const std::string drives = Section(text, "### CD_MENU: \"StudioOstrel_Install\"");
+  EXPECT_NE(drives.find("| close | close box | | as OK | `click close` |"), std::string::npos) << drives;
 }
 
 TEST(Reference, DocsHoldTheCurrentReference) {
