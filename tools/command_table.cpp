@@ -79,10 +79,11 @@ constexpr std::array kCommands = {
         "was killed), else 0; 127 when PROGRAM cannot be started; 2 a wrong command line.",
         RunCommand, false},
     ToolCommand{
-        "reference", "", "print the reference of instructions, install.ini keys and pictures",
+        "reference", "", "print the reference of instructions, install.ini keys, pictures and dialogs",
         "Prints, as Markdown, every instruction of the menu script with its operands, what it does, what "
         "it leaves in its variable and what it holds; every key of install.ini and InstallDebug.ini with "
-        "its type, default, buffer and meaning; and the pictures setup_res holds. It is made from the "
+        "its type, default, buffer and meaning; the pictures setup_res holds; and the dialogs, each control "
+        "with its id. It is made from the "
         "program's own tables; docs/reference.md is its output.\n"
         "\n"
         "Exit code: 0 printed, 1 the output cannot be written, 2 a wrong command line.",
