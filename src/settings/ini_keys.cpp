@@ -72,7 +72,9 @@ constexpr KeyDescription kAllKeys[] = {
     Describe(ini::INSTALL_PATH,
              "The folder the install menu proposes below the one the user picks, written with a leading "
              "backslash (\"\\Maker\\Product\")."),
-    Describe(ini::CopySize, "Bytes per read and write while copying. Below 1 reads as 1000."),
+    Describe(ini::CopySize,
+             "The copy's chunk in bytes: files are read and written in whole chunks, at least 64 KiB at a "
+             "time, and the progress and a stop move by them. Below 1 reads as 1000."),
     Describe(
         ini::DISK_MARK,
         "The disc mark: a file, relative to the installer's folder, on every disc; its content begins with "
