@@ -32,9 +32,10 @@ TEST_F(HeadlessDoc, ThePastedRunInstallsTheDemoAndWaitsForTheCleaner) {
   std::ofstream(file) << script;
 
   std::string command = "cd '" + root_.string() + "' && env";
-  for (const char* name : {"OSTREL_LOG", "OSTREL_TRACE", "OSTREL_DIRECTX", "OSTREL_TIMEOUT", "XDG_DATA_HOME"})
+  for (const char* name : {"OSTREL_LOG", "OSTREL_TRACE", "OSTREL_DIRECTX", "XDG_DATA_HOME"})
     command += std::string(" -u ") + name;
-  command += " TMPDIR='" + root_.string() + "' bash pasted.sh >out.txt 2>&1";
+  // Sanitizer builds copy slowly: the processes get more than their default 120 s.
+  command += " OSTREL_TIMEOUT=300 TMPDIR='" + root_.string() + "' bash pasted.sh >out.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(root_ / "out.txt");
   const std::string out = ReadFile(root_ / "out.txt");
   EXPECT_NE(out.find("exit code 0\n"), std::string::npos) << out;
