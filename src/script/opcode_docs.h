@@ -81,8 +81,8 @@ inline constexpr OpcodeDoc SetVisible{
     "Shows or hides the layer at the next publication (Commit). Layer 0 is always shown.", "", ""};
 inline constexpr OpcodeDoc AddRegion{
     "x: the region's left edge, in window pixels | y: its top edge | width: its width (0: never entered) | "
-    "height: its height | enter: code to run when the pointer enters, or none | leave: code to run when it "
-    "leaves, or none | click: where this thread goes on after a press inside, or none",
+    "height: its height | enter: code to run when the pointer enters, or `none` | leave: code to run when it "
+    "leaves, or `none` | click: where this thread goes on after a press inside, or `none`",
     "Adds a hot region owned by the thread that runs it; the table holds 255 until ClearRegions. The enter "
     "and leave code run as threads of their own and end with StopThread; a press of the left button inside "
     "the region sends the owning thread (usually on Halt) to click. Keep regions apart: where they overlap, "
