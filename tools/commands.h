@@ -14,5 +14,8 @@ int LintCommand(int argc, char** argv);
 // sheet) as PNG; 1 when the run fails.
 int PreviewCommand(int argc, char** argv);
 int RegCommand(int argc, char** argv);  // ostrel reg export | import FILE
+// ostrel run PROGRAM [ARGUMENT ...]: the program and every process it starts
+// waited for; the first exit code other than 0 among them, or 0.
+int RunCommand(int argc, char** argv);
 
 }  // namespace ostrel::tools

@@ -52,4 +52,20 @@ int ReapAll(std::chrono::milliseconds limit) {
   return killed;
 }
 
+int WaitForAll() {
+  int first = 0;
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      return first;
+    }
+    int code = 0;
+    if (WIFEXITED(status)) code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+    if (first == 0) first = code;
+  }
+}
+
 }  // namespace ostrel::tools

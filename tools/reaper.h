@@ -18,4 +18,9 @@ void AdoptOrphans();
 // `limit` is killed; returns how many were.
 int ReapAll(std::chrono::milliseconds limit);
 
+// Waits, without a limit, until this process has no child left. Returns
+// the first exit code other than 0 among them (128 + the signal for one
+// that was killed), or 0.
+int WaitForAll();
+
 }  // namespace ostrel::tools

@@ -150,6 +150,17 @@ struct Step;  // the executing thread, its engine and program counter (engine.h)
 // What a handler tells the thread: go on (1) or stop (0).
 using OpHandler = int (*)(Step& step, const Operands& ops);
 
+// What an opcode does, as the reference for product makers tells it
+// (`ostrel reference`).
+struct OpcodeDoc {
+  // One "name: meaning" an operand, in order, separated by " | " (a name
+  // alone repeats the meaning of the one before: "top | right | bottom").
+  std::string_view operands;
+  std::string_view does;    // a sentence or two
+  std::string_view result;  // what the variable operand receives; empty when there is none
+  std::string_view blocks;  // the thread it holds and for how long; empty when it returns at once
+};
+
 struct OpcodeInfo {
   std::uint16_t number;
   std::string_view name;
@@ -158,6 +169,7 @@ struct OpcodeInfo {
   std::string_view operands;
   OpHandler handler;
   Flow flow = Flow::Next;
+  OpcodeDoc doc = {};
 
   constexpr std::size_t OperandCount() const { return operands.size(); }
   constexpr OperandKind Kind(std::size_t i) const {

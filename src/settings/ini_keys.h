@@ -126,9 +126,10 @@ inline constexpr IntKey DiskStart{kDebugSection, "DiskStart", 0};
 
 }  // namespace ini
 
-// Every key of the table, for a tool that checks a whole file: its section
-// (null for a title section), its name (the prefix for a numbered key), how
-// it is read and, for a string, its buffer size.
+// Every key of the table, for a tool that checks a whole file or tells a
+// product maker what each key does (`ostrel reference`): its section (null
+// for a title section), its name (the prefix for a numbered key), how it is
+// read, its default and, for a string, its buffer size.
 struct KeyDescription {
   enum class Type { String, Int, Byte };
   const char* section;
@@ -136,6 +137,9 @@ struct KeyDescription {
   Type type;
   std::size_t size;             // strings only
   const NumberedKey* numbered;  // null for a key with a name of its own
+  const char* textDefault;      // strings only (CP932)
+  std::int32_t numberDefault;   // integers only
+  const char* meaning;          // a sentence or two, for the reference
 };
 std::span<const KeyDescription> AllKeys();
 
