@@ -43,6 +43,42 @@ struct GameEntry {
 
 inline constexpr std::size_t kMaxTitles = 10;
 
+// Where the install flow is. The menu script reads it as the busy byte of
+// the system (InstallBusyByte): 0 idle, 2 confirmed, 1 from the drive check
+// until the install has ended.
+enum class InstallPhase : std::uint8_t {
+  Idle,
+  // The user confirmed the install menu; the disc is still to be asked for.
+  Confirmed,
+  // The destination drive is being checked and the progress reset.
+  CheckingDrive,
+  // PrepareInstall is done: RunInstall may start.
+  Ready,
+  // RunInstall works.
+  Running,
+};
+
+inline std::uint8_t InstallBusyByte(InstallPhase phase) {
+  switch (phase) {
+    case InstallPhase::Idle:
+      return 0;
+    case InstallPhase::Confirmed:
+      return 2;
+    case InstallPhase::CheckingDrive:
+    case InstallPhase::Ready:
+    case InstallPhase::Running:
+      return 1;
+  }
+  return 0;
+}
+// An install is prepared or running: a close asks whether to stop it, and
+// the install menu does not open again.
+inline bool InstallUnderWay(InstallPhase phase) { return InstallBusyByte(phase) == 1; }
+// PrepareInstall has left the job for RunInstall, or RunInstall works.
+inline bool InstallPrepared(InstallPhase phase) {
+  return phase == InstallPhase::Ready || phase == InstallPhase::Running;
+}
+
 struct AppState {
   // Folders and paths (CP932, no trailing backslash).
   Path ProgramFolder;
@@ -75,7 +111,7 @@ struct AppState {
   // thread clears it when it starts).
   std::atomic<std::uint8_t> ModalBoxUp{1};
   std::atomic<std::uint8_t> SpawnBusy{0};
-  std::atomic<std::uint8_t> InstallBusy{0};
+  std::atomic<InstallPhase> Install{InstallPhase::Idle};
 
   // 0 nothing installed, 1 all installed, 2 partly.
   std::atomic<std::uint8_t> InstalledState{0};

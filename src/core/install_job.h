@@ -90,9 +90,6 @@ struct InstallJob {
   static constexpr std::size_t kMaxFolders = 100;
   static constexpr std::size_t kMaxFiles = 100;
 
-  // 0 nothing prepared, 1 prepared by the install menu, 2 RunInstall works.
-  std::atomic<std::uint8_t> configured{0};
-
   // The current title's lists (written before its worker starts).
   Path discMarkPath;
   std::uint8_t discCount = 0;

@@ -159,7 +159,7 @@ void InstallMenuDialog::OnCommand(DialogView& view, int id) {
       }
       return;
     case resources::kDialogCancel:
-      app_.InstallBusy.store(0);
+      app_.Install.store(InstallPhase::Idle);
       OnClose(view);
       return;
     case resources::kDialogOk:
@@ -189,7 +189,7 @@ void InstallMenuDialog::Install(DialogView& view) {
   app_.InstallFolder = completed;
   app_.FreeUnits.store(QueryFreeUnits(services_.files, DriveRoot(completed.view()).c_str()));
   if (!Confirmed() || !CheckRoom(app_, services_.ui)) return;
-  app_.InstallBusy.store(2);
+  app_.Install.store(InstallPhase::Confirmed);
   OnClose(view);
 }
 

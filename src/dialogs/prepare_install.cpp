@@ -21,7 +21,7 @@ void Warn(AppState& app, platform::Ui& ui, std::string_view utf8) {
 }
 
 // The additional install: what is not installed yet, into the folder of
-// the earlier install. Leaves InstallBusy 2 when confirmed with room.
+// the earlier install. Leaves the install Confirmed when confirmed with room.
 void AdditionalInstall(AppState& app, platform::Services& services, settings::Profile& profile) {
   const char* ini = app.IniPath.c_str();
   settings::RegKey reg(services.keys);
@@ -33,7 +33,7 @@ void AdditionalInstall(AppState& app, platform::Services& services, settings::Pr
   ItemSelectionDialog selection(app, profile, services.ui);
   if (services.ui.RunDialog(resources::AddSelectionTemplate(), selection) == 1 &&
       CheckRoom(app, services.ui)) {
-    app.InstallBusy.store(2);
+    app.Install.store(InstallPhase::Confirmed);
   }
   reg.Close();
 }
@@ -69,13 +69,12 @@ bool CheckDestinationDrive(AppState& app, platform::Services& services) {
       Warn(app, services.ui, "インストール先がハードディスクではありません。");
       break;
   }
-  app.InstallBusy.store(0);
+  app.Install.store(InstallPhase::Idle);
   return false;
 }
 
 int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services) {
-  if (app.InstallBusy.load() == 1) return 0;
-  job.configured.store(0);
+  if (InstallUnderWay(app.Install.load())) return 0;
   settings::Profile profile(services.files);
   if (!LoadTitleTable(app, profile)) {
     Warn(app, services.ui, kTooManyTitlesMessage);
@@ -92,16 +91,16 @@ int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services)
   }
   app.ModalBoxUp.store(0);
 
-  if (app.InstallBusy.load() != 2) return 0;
-  // The disc is asked for while the choice is still only confirmed (2):
+  if (app.Install.load() != InstallPhase::Confirmed) return 0;
+  // The disc is asked for while the choice is still only confirmed:
   // a user who leaves the installer here drops it, and the closing main
   // window finds no install to stop.
   installer::EnsureDiscPresent(app, services);
   if (app.QuitRequested.load() != 0) {
-    app.InstallBusy.store(0);
+    app.Install.store(InstallPhase::Idle);
     return 0;
   }
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::CheckingDrive);
   if (!CheckDestinationDrive(app, services)) return 0;
 
   job.titleDoneUnits.store(0);
@@ -110,7 +109,7 @@ int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services)
   app.OverallDoneUnits.store(0);
   app.SecondsLeft.store(0);
   app.ElapsedSeconds.store(0);
-  job.configured.store(1);
+  app.Install.store(InstallPhase::Ready);
   return 1;
 }
 

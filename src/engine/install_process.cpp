@@ -257,8 +257,7 @@ bool Install::Abandon() {
   Warn(app_, services_, Msg("インストールに失敗しました").c_str());
   // Nothing of this run may stay behind with marks that no longer say
   // so: what the earlier titles copied goes, and every mark of 2 with it.
-  job_.configured.store(0);
-  app_.InstallBusy.store(0);
+  app_.Install.store(InstallPhase::Idle);
   job_.uninstalling.store(1);
   RunUninstall(app_, services_, job_, UninstallMode::Rollback);
   return false;
@@ -283,7 +282,7 @@ bool Install::OfferDirectX() {
 bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   result = 0;
   platform::Files& files = services_.files;
-  if (job_.configured.load() == 0) {
+  if (!InstallPrepared(app_.Install.load())) {
     ModalScope modal(app_);
     services_.ui.ShowMessageBox({Msg("インストール設定がされてません").c_str(), kAppCaption,
                                  platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
@@ -294,8 +293,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
                                               app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
   if (!iniHeld_) {
     Warn(app_, services_, Msg("ＩＮＩファイルの読み込みに失敗しました。").c_str());
-    job_.configured.store(0);
-    app_.InstallBusy.store(0);
+    app_.Install.store(InstallPhase::Idle);
     return false;
   }
   Text problem = InstallLimitsProblem(app_, profile_);
@@ -303,8 +301,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   if (problem.empty()) problem = IniPathsProblem(profile_, ini_, titles, PathsFor::Install, &folders);
   if (!problem.empty()) {
     Warn(app_, services_, problem.c_str());
-    job_.configured.store(0);
-    app_.InstallBusy.store(0);
+    app_.Install.store(InstallPhase::Idle);
     return false;
   }
 
@@ -321,7 +318,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
     job_.chunkSize = copySize > 0 ? copySize : kDefaultCopySize;
     job_.discMarkPath = JoinOrEmpty(source_.view(), profile_.Get(ini::DISK_MARK, ini_).view());
   }
-  job_.configured.store(2);
+  app_.Install.store(InstallPhase::Running);
 
   discLocation_ = profile_.Get(ini::CD_PATH, app_.DebugIniPath.c_str());
   if (discLocation_.empty()) discLocation_ = Text::Cut(source_.view().substr(0, 2));
@@ -362,8 +359,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
     stopped = outcome == 2;
   }
 
-  job_.configured.store(0);
-  app_.InstallBusy.store(0);
+  app_.Install.store(InstallPhase::Idle);
   if (stopped) {
     job_.uninstallDone.store(0);
     job_.uninstallTotal.store(1);

@@ -33,7 +33,7 @@ int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& j
 }
 
 void StopInstall(AppState& app, platform::Services& services, InstallJob& job) {
-  if (app.InstallBusy.load() == 0) {
+  if (app.Install.load() == InstallPhase::Idle) {
     job.worker.Resume();
     return;
   }

@@ -48,7 +48,7 @@ int OpGetInstalledState(Step& step, const Operands& ops) {
 }
 
 int OpGetInstallBusy(Step& step, const Operands& ops) {
-  Store(step, ops, step.engine.app.InstallBusy.load());
+  Store(step, ops, InstallBusyByte(step.engine.app.Install.load()));
   return 1;
 }
 

@@ -117,7 +117,7 @@ TEST_F(InstallMenuTest, OpensCentredOnTheDefaultFolderWithTheFullInstallChecked)
 
 TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   Confirm("F_MSG");
-  app().InstallBusy = 7;
+  app().Install = InstallPhase::Running;
   FakeView& v = Run([](InstallMenuDialog& menu, FakeView& view) { view.Click(menu, kDialogOk); });
   EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "F_MSG"}));
   EXPECT_EQ(app().InstallFolder, "C:\\Program Files\\Ostrel\\Game");
@@ -134,7 +134,7 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   EXPECT_EQ(summary.Item(resources::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
   EXPECT_EQ(summary.Item(resources::kSummaryNeeded), "  3.77 ＧＢ");
   EXPECT_EQ(summary.Item(resources::kSummaryFree), "100.00 ＧＢ");
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
   EXPECT_EQ(v.result, 0);
 }
 
@@ -149,7 +149,7 @@ TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
   EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits);
   EXPECT_EQ(app().TitleTable[0].voiceStatus, 0);
   EXPECT_EQ(app().InstallMode, 0);
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
 TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
@@ -160,11 +160,11 @@ TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
     world.files.drives['D'] = platform::DriveType::Fixed;
     view.Click(menu, kDialogOk);
     EXPECT_FALSE(view.result.has_value());
-    EXPECT_EQ(app().InstallBusy.load(), 0);
+    EXPECT_EQ(app().Install.load(), InstallPhase::Idle);
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(app().InstallFolder, "D:\\Games\\Ostrel\\Game");
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
 TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
@@ -180,7 +180,7 @@ TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
     world.files.freeBytes = (2ull * kGameUnits + 1000) * 1000;  // just enough
     view.Click(menu, kDialogOk);
   });
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
 TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
@@ -253,11 +253,11 @@ TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
 }
 
 TEST_F(InstallMenuTest, CancelClearsTheConfirmationAndTheCloseBoxLeavesIt) {
-  app().InstallBusy = 2;
+  app().Install = InstallPhase::Confirmed;
   Run([](InstallMenuDialog&, FakeView&) {});  // closed with the close box
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
   FakeView& v = Run([](InstallMenuDialog& menu, FakeView& view) { view.Click(menu, kDialogCancel); });
-  EXPECT_EQ(app().InstallBusy.load(), 0);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Idle);
   EXPECT_EQ(v.result, 0);
   EXPECT_EQ(v.timerMs, 0);
 }

@@ -87,8 +87,7 @@ TEST_F(PrepareInstallTest, WithoutTitlesNothingIsNeededAndTheInstallCanBeConfirm
   world.app.ElapsedSeconds = 9;
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(world.ui.views.at("F_MSG").Item(resources::kSummaryNeeded), "     0 ＭＢ");
-  EXPECT_EQ(world.job.configured.load(), 1);
-  EXPECT_EQ(world.app.InstallBusy.load(), 1);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Ready);
   EXPECT_EQ(world.app.InstallFolder, "C:\\Program Files");
   EXPECT_EQ(world.job.titleDoneUnits.load(), 0u);
   EXPECT_EQ(world.job.fileDoneBytes.load(), 0u);
@@ -116,15 +115,14 @@ TEST_F(PrepareInstallTest, TheDestinationMustBeALocalHardDisk) {
   };
   for (const Case& c : cases) {
     world.ui.boxes.clear();
-    world.app.InstallBusy = 0;
+    world.app.Install = InstallPhase::Idle;
     world.files.drives['G'] = c.type;
     Additional("G:\\Games");
     EXPECT_EQ(Prepare(), c.result) << static_cast<int>(c.type);
     EXPECT_EQ(world.ui.opened.back(), "P_MSG");
     EXPECT_EQ(world.app.InstallFolder, "G:\\Games");
     EXPECT_EQ(world.files.freeQueries.back(), "G:\\");
-    EXPECT_EQ(world.app.InstallBusy.load(), c.result);
-    EXPECT_EQ(world.job.configured.load(), c.result);
+    EXPECT_EQ(world.app.Install.load(), c.result == 1 ? InstallPhase::Ready : InstallPhase::Idle);
     if (c.message == nullptr) {
       EXPECT_TRUE(world.ui.boxes.empty());
     } else {
@@ -151,7 +149,7 @@ TEST_F(PrepareInstallTest, AnAdditionalInstallWithoutRoomIsNotPrepared) {
   EXPECT_EQ(world.ui.BoxTexts(),
             std::vector<std::string>{
                 "インストール先の空きディスク領域が足りません、0Ｍバイト以上の空き領域が必要です。"});
-  EXPECT_EQ(world.app.InstallBusy.load(), 0);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Idle);
   Additional("C:\\Games");
   world.files.freeBytes = 300'000;  // room equal to need is room
   EXPECT_EQ(Prepare(), 1);
@@ -159,14 +157,12 @@ TEST_F(PrepareInstallTest, AnAdditionalInstallWithoutRoomIsNotPrepared) {
 
 TEST_F(PrepareInstallTest, RefusalsBeforeAnyDialog) {
   Ini({""});
-  world.app.InstallBusy = 1;
-  world.job.configured = 1;
+  world.app.Install = InstallPhase::Ready;
   EXPECT_EQ(Prepare(), 0);
   EXPECT_TRUE(world.ui.opened.empty());
-  EXPECT_EQ(world.job.configured.load(), 1);  // the install under way keeps its job
-  EXPECT_EQ(world.app.InstallBusy.load(), 1);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Ready);  // the install under way keeps its job
 
-  world.app.InstallBusy = 0;
+  world.app.Install = InstallPhase::Idle;
   std::vector<std::string> eleven(11, "");
   Ini(eleven);
   EXPECT_EQ(Prepare(), 0);
@@ -198,8 +194,7 @@ TEST_F(PrepareInstallTest, AMissingDiscIsAskedForUntilTheUserLeaves) {
   EXPECT_EQ(world.window.sentCloses.load(), 1);
   EXPECT_EQ(world.window.restores.load(), 2);
   // The closing window found no install under way.
-  EXPECT_EQ(world.app.InstallBusy.load(), 0);
-  EXPECT_EQ(world.job.configured.load(), 0);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Idle);
 
   // Once the user has left, the check returns at once.
   world.ui.boxes.clear();

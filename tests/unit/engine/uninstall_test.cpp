@@ -264,7 +264,7 @@ TEST_F(StopTest, AWorkerThatHasAlreadyFailedIsRolledBackByTheStopItself) {
   while (job.worker.running.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   install.join();
   job.copyState.store(CopyState::Stopped);
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   job.uninstalling.store(1);
   job.worker.Pause();
   StopInstall(app, services, job);
@@ -276,7 +276,7 @@ TEST_F(StopTest, AWorkerThatHasAlreadyFailedIsRolledBackByTheStopItself) {
 
 TEST_F(UninstallTest, AStopWhileTheWorkerWaitsForADiscIsKeptForIt) {
   Write("d1/disc.mrk", "DISC1");
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   job.copyState.store(CopyState::WaitingForDisc);
   job.worker.running.store(1);
   job.worker.Pause();

@@ -84,7 +84,7 @@ TEST_F(InstallOpsTest, TheUninstallShowsNoProgressBeforeItsTotalIsKnown) {
 
 TEST_F(InstallOpsTest, StateQueriesCopyTheEnginesValues) {
   app.InstalledState.store(2);
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   job.titleIndex.store(3);
   job.uninstalling.store(1);
   Run("GetInstalledState $a\nGetInstallBusy $b");
