@@ -43,6 +43,17 @@ struct GameEntry {
 
 inline constexpr std::size_t kMaxTitles = 10;
 
+// How the install menu installs (the low byte of Install_Mode): a value
+// without a button of its own installs nothing.
+enum class InstallMode : std::uint8_t { Normal = 0, Full = 1, Custom = 2 };
+
+// What the pointer-tracking thread does with the regions.
+enum class PointerMode : std::uint8_t {
+  Tracking = 0,
+  SuspendRequested = 1,
+  Suspended = 2,  // regions are ignored, clicks are dropped
+};
+
 // Where the install flow is. The menu script reads it as the busy byte of
 // the system (InstallBusyByte): 0 idle, 2 confirmed, 1 from the drive check
 // until the install has ended.
@@ -121,12 +132,11 @@ struct AppState {
   // the same thread afterwards.
   std::array<GameEntry, kMaxTitles> TitleTable{};
   std::int32_t TitleCount = 0;
-  // The install's sizes in units of 1000 bytes, and its mode: 0 normal,
-  // 1 full, 2 custom.
+  // The install's sizes in units of 1000 bytes, and its mode.
   std::atomic<std::uint32_t> FreeUnits{0};
   std::atomic<std::uint32_t> OverallNeededUnits{0};
   std::atomic<std::uint32_t> OverallDoneUnits{0};
-  std::uint8_t InstallMode = 0;
+  ostrel::InstallMode InstallMode = ostrel::InstallMode::Normal;
   // The copy timer's count and the copy worker's estimate of the time left.
   std::atomic<std::uint32_t> ElapsedSeconds{0};
   std::atomic<std::uint32_t> SecondsLeft{0};
@@ -141,10 +151,10 @@ struct AppState {
 
   // Pointer regions. ButtonPressed: set by the main window on a left-button
   // press, cleared when the window moves, taken by the pointer-tracking
-  // thread. PointerMode: 0 tracking, 1 suspension requested, 2 suspended.
+  // thread.
   // HotRegionCount: regions of the engine's table in use.
   std::atomic<std::uint8_t> ButtonPressed{0};
-  std::atomic<std::uint8_t> PointerMode{0};
+  std::atomic<ostrel::PointerMode> PointerMode{ostrel::PointerMode::Tracking};
   std::atomic<std::uint8_t> HotRegionCount{0};
   // The pointer-tracking thread sleeps on this while nothing it looks at
   // changes: notified after every write of the three above and of

@@ -148,7 +148,7 @@ TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
   EXPECT_EQ(app().InstallFolder, "C:\\Ostrel\\Game");
   EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits);
   EXPECT_EQ(app().TitleTable[0].voiceStatus, 0);
-  EXPECT_EQ(app().InstallMode, 0);
+  EXPECT_EQ(app().InstallMode, InstallMode::Normal);
   EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
