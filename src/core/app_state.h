@@ -6,9 +6,11 @@
 // other thread exists, and only read afterwards.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 #include "core/text.h"
 #include "core/wake_signal.h"
@@ -42,6 +44,14 @@ struct GameEntry {
 };
 
 inline constexpr std::size_t kMaxTitles = 10;
+
+// The status byte the dialogs leave for the engine on a part that is to be
+// installed, uninstalled or rolled back.
+inline constexpr std::uint8_t kPartSelected = 1;
+inline bool Selected(std::uint8_t status) { return status == kPartSelected; }
+inline bool AnyPartSelected(const GameEntry& title) {
+  return Selected(title.gameStatus) || Selected(title.voiceStatus) || Selected(title.bgmStatus);
+}
 
 // How the install menu installs (the low byte of Install_Mode): a value
 // without a button of its own installs nothing.
@@ -181,6 +191,16 @@ struct AppState {
   Text PreviousDrive;
   Text DriveListSpec = Text::Cut("*.*");
 };
+
+// The titles of the table in use: the first TitleCount, never more than the
+// table holds.
+inline std::span<GameEntry> TitlesInUse(AppState& app) {
+  return {app.TitleTable.data(), static_cast<std::size_t>(std::clamp<std::int32_t>(
+                                     app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles)))};
+}
+inline std::span<const GameEntry> TitlesInUse(const AppState& app) {
+  return TitlesInUse(const_cast<AppState&>(app));
+}
 
 // The caption of every message box, the window class and the instance mutex.
 inline constexpr const char* kAppCaption = "Ostrel_Install";

@@ -21,19 +21,16 @@ namespace {
 
 namespace ini = settings::ini;
 using platform::KeyStore;
+using Mark = settings::InstallMark;
+using settings::SetMark;
 
 constexpr std::uint32_t kPollMs = 10;
 constexpr std::uint32_t kClosingPauseMs = 500;
 constexpr std::uint32_t kCopyTimerPeriodMs = 1000;
 constexpr std::int32_t kDefaultCopySize = 1000;
-constexpr std::uint32_t kInstalling = static_cast<std::uint32_t>(settings::InstallMark::Installing);
-constexpr std::uint32_t kInstalled = static_cast<std::uint32_t>(settings::InstallMark::Installed);
-constexpr std::uint32_t kNotInstalled = static_cast<std::uint32_t>(settings::InstallMark::NotInstalled);
 // The most a job's counts take from install.ini: above this the low 8 bits
 // the program keeps would name another count.
 constexpr std::int32_t kMaxCount = 255;
-
-bool Selected(std::uint8_t status) { return status == 1; }
 
 // The copy timer: ElapsedSeconds goes up by one every second while it runs.
 class CopyTimer {
@@ -127,14 +124,14 @@ bool Install::MarkTitle(const GameEntry& title) {
   bool marked = true;
   if (Selected(title.gameStatus)) {
     marked =
-        reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kInstalling) == 1;
+        SetMark(reg_, menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), Mark::Installing);
   }
   const Text titleKey = TitleKey(title);
   if (Selected(title.voiceStatus)) {
-    marked = reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kInstalling) == 1 && marked;
+    marked = SetMark(reg_, titleKey.c_str(), settings::kKoeMarkValue, Mark::Installing) && marked;
   }
   if (Selected(title.bgmStatus)) {
-    marked = reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kInstalling) == 1 && marked;
+    marked = SetMark(reg_, titleKey.c_str(), settings::kBgmMarkValue, Mark::Installing) && marked;
   }
   reg_.Close();
   return marked;
@@ -219,11 +216,8 @@ bool Install::ConfirmMarks() {
   // this run's parts that cannot be read or confirmed fails the run (the
   // others are rewritten with what they held).
   bool confirmed = true;
-  const std::int32_t count =
-      std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
-  for (int i = 0; i < count; ++i) {
-    const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
-    const bool ours = Selected(title.gameStatus) || Selected(title.voiceStatus) || Selected(title.bgmStatus);
+  for (const GameEntry& title : TitlesInUse(app_)) {
+    const bool ours = AnyPartSelected(title);
     const Text gameMark = settings::GameMarkValueName(title.gameNo);
     const std::optional<std::uint32_t> game = reg_.ReadDword(menuKey_.c_str(), gameMark.c_str(), 0);
     if (!game) {
@@ -231,10 +225,10 @@ bool Install::ConfirmMarks() {
       continue;
     }
     if (*game == 0) {
-      reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kNotInstalled);
+      SetMark(reg_, menuKey_.c_str(), gameMark.c_str(), Mark::NotInstalled);
       continue;
     }
-    const bool gameKept = reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kInstalled) == 1;
+    const bool gameKept = SetMark(reg_, menuKey_.c_str(), gameMark.c_str(), Mark::Installed);
     confirmed = confirmed && (gameKept || !Selected(title.gameStatus));
     const Text titleKey = TitleKey(title);
     for (const char* part : {settings::kKoeMarkValue, settings::kBgmMarkValue}) {
@@ -245,7 +239,8 @@ bool Install::ConfirmMarks() {
         confirmed = confirmed && !partOurs;
         continue;
       }
-      const bool kept = reg_.SetDword(titleKey.c_str(), part, *mark != 0 ? kInstalled : kNotInstalled) == 1;
+      const bool kept =
+          SetMark(reg_, titleKey.c_str(), part, *mark != 0 ? Mark::Installed : Mark::NotInstalled);
       confirmed = confirmed && (kept || !partOurs);
     }
   }
@@ -288,9 +283,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
                                  platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
     return false;
   }
-  const std::span<const GameEntry> titles(app_.TitleTable.data(),
-                                          static_cast<std::size_t>(std::clamp<std::int32_t>(
-                                              app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
+  const std::span<const GameEntry> titles = TitlesInUse(app_);
   if (!iniHeld_) {
     Warn(app_, services_, Msg("ＩＮＩファイルの読み込みに失敗しました。").c_str());
     app_.Install.store(InstallPhase::Idle);
@@ -332,13 +325,11 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
 
   CopyTimer timer(services_.clock, app_);
   bool stopped = false;
-  const std::int32_t count =
-      std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
-  for (int i = 0; i < count && !stopped; ++i) {
-    const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
-    if (!Selected(title.gameStatus) && !Selected(title.voiceStatus) && !Selected(title.bgmStatus)) continue;
+  for (std::size_t i = 0; i < titles.size() && !stopped; ++i) {
+    const GameEntry& title = titles[i];
+    if (!AnyPartSelected(title)) continue;
     if (!MarkTitle(title)) return Abandon();
-    FillJob(i, title);
+    FillJob(static_cast<int>(i), title);
 
     job_.copyState.store(CopyState::Running);
     job_.worker.running.store(1);
@@ -397,10 +388,7 @@ bool StartStdThread(std::function<void()> body, std::thread& thread) {
 
 Text InstallLimitsProblem(const AppState& app, settings::Profile& profile) {
   const char* iniPath = app.IniPath.c_str();
-  const std::int32_t count =
-      std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
-  for (int i = 0; i < count; ++i) {
-    const GameEntry& title = app.TitleTable[static_cast<std::size_t>(i)];
+  for (const GameEntry& title : TitlesInUse(app)) {
     const bool game = Selected(title.gameStatus);
     const bool voice = Selected(title.voiceStatus);
     const bool music = Selected(title.bgmStatus);
