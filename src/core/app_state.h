@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/install_progress.h"
 #include "core/text.h"
 #include "core/wake_signal.h"
 
@@ -142,14 +143,11 @@ struct AppState {
   // the same thread afterwards.
   std::array<GameEntry, kMaxTitles> TitleTable{};
   std::int32_t TitleCount = 0;
-  // The install's sizes in units of 1000 bytes, and its mode.
+  // The free room of the install's drive in units of 1000 bytes, the
+  // install's mode and how far it is.
   std::atomic<std::uint32_t> FreeUnits{0};
-  std::atomic<std::uint32_t> OverallNeededUnits{0};
-  std::atomic<std::uint32_t> OverallDoneUnits{0};
   ostrel::InstallMode InstallMode = ostrel::InstallMode::Normal;
-  // The copy timer's count and the copy worker's estimate of the time left.
-  std::atomic<std::uint32_t> ElapsedSeconds{0};
-  std::atomic<std::uint32_t> SecondsLeft{0};
+  InstallProgress Progress;
   // The install menu's folders: the Windows folder's drive root ("C:\"),
   // under whose Program Files the menu proposes to install, and INSTALL_PATH
   // (starting with a backslash), appended to the folder the user chooses.

@@ -190,7 +190,7 @@ void InstallMenuDialog::Install(DialogView& view) {
 }
 
 bool InstallMenuDialog::Confirmed() {
-  app_.OverallNeededUnits.store(0);
+  app_.Progress.overallNeededUnits.store(0);
   std::uint32_t needed = 0;
   const auto titles = [&](auto fill) {
     for (int i = 0; i < app_.TitleCount; ++i) fill(app_.TitleTable[static_cast<std::size_t>(i)]);
@@ -203,7 +203,7 @@ bool InstallMenuDialog::Confirmed() {
         t.bgmStatus = 0;
         needed += t.gameSize;
       });
-      app_.OverallNeededUnits.store(needed);
+      app_.Progress.overallNeededUnits.store(needed);
       SummaryDialog summary(app_);
       return services_.ui.RunDialog(resources::NormalSummaryTemplate(), summary) == 1;
     }
@@ -214,7 +214,7 @@ bool InstallMenuDialog::Confirmed() {
         t.bgmStatus = t.bgmSize != 0 ? 1 : 0;
         needed += t.gameSize + t.voiceSize + t.bgmSize;
       });
-      app_.OverallNeededUnits.store(needed);
+      app_.Progress.overallNeededUnits.store(needed);
       SummaryDialog summary(app_);
       return services_.ui.RunDialog(resources::FullSummaryTemplate(), summary) == 1;
     }

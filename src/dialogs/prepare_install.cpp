@@ -73,12 +73,12 @@ bool CheckDestinationDrive(AppState& app, platform::Services& services) {
   return false;
 }
 
-int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services) {
-  if (InstallUnderWay(app.Install.load())) return 0;
+bool PrepareInstall(AppState& app, platform::Services& services) {
+  if (InstallUnderWay(app.Install.load())) return false;
   settings::Profile profile(services.files);
   if (!LoadTitleTable(app, profile)) {
     Warn(app, services.ui, kTooManyTitlesMessage);
-    return 0;
+    return false;
   }
   const bool custom = OffersCustomInstall(app, profile);
 
@@ -91,26 +91,26 @@ int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services)
   }
   app.ModalBoxUp.store(0);
 
-  if (app.Install.load() != InstallPhase::Confirmed) return 0;
+  if (app.Install.load() != InstallPhase::Confirmed) return false;
   // The disc is asked for while the choice is still only confirmed:
   // a user who leaves the installer here drops it, and the closing main
   // window finds no install to stop.
   installer::EnsureDiscPresent(app, services);
   if (app.QuitRequested.load() != 0) {
     app.Install.store(InstallPhase::Idle);
-    return 0;
+    return false;
   }
   app.Install.store(InstallPhase::CheckingDrive);
-  if (!CheckDestinationDrive(app, services)) return 0;
+  if (!CheckDestinationDrive(app, services)) return false;
 
-  job.titleDoneUnits.store(0);
-  job.fileDoneBytes.store(0);
-  job.currentFile.Set("");
-  app.OverallDoneUnits.store(0);
-  app.SecondsLeft.store(0);
-  app.ElapsedSeconds.store(0);
+  app.Progress.titleDoneUnits.store(0);
+  app.Progress.fileDoneBytes.store(0);
+  app.Progress.currentFile.Set("");
+  app.Progress.overallDoneUnits.store(0);
+  app.Progress.secondsLeft.store(0);
+  app.Progress.elapsedSeconds.store(0);
   app.Install.store(InstallPhase::Ready);
-  return 1;
+  return true;
 }
 
 }  // namespace ostrel::dialogs

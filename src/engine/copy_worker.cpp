@@ -104,7 +104,7 @@ int Worker::Run() {
   if (logPath.empty() || !log_.Open(services_.files, logPath.c_str())) return Fail();
 
   for (std::size_t d = 0; d < job_.discCount && d < InstallJob::kMaxDiscs; ++d) {
-    const std::uint32_t snapshot = app_.ElapsedSeconds.load();
+    const std::uint32_t snapshot = app_.Progress.elapsedSeconds.load();
     if (!Become(CopyState::Running, CopyState::WaitingForDisc)) return Stop();
     if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker) ==
         0) {
@@ -112,7 +112,7 @@ int Worker::Run() {
     }
     if (!Become(CopyState::WaitingForDisc, CopyState::Running)) return Stop();  // stopped while it waited
     // Time spent waiting for the disc does not count.
-    app_.ElapsedSeconds.store(snapshot);
+    app_.Progress.elapsedSeconds.store(snapshot);
 
     for (std::size_t i = 0; i < job_.fileCount && i < InstallJob::kMaxFiles; ++i) {
       const std::string_view entry = job_.files[i].view();
@@ -136,7 +136,7 @@ int Worker::Run() {
     }
   }
 
-  app_.SecondsLeft.store(0);
+  app_.Progress.secondsLeft.store(0);
   if (!Become(CopyState::Running, CopyState::Finished)) return Stop();
   // Finished is the last thing the job sees of this worker: the install
   // process moves on to the next title's lists when it reads it.
@@ -162,10 +162,10 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     std::unique_ptr<platform::File> out =
         target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::Replace);
     if (out) {
-      job_.currentFile.Set(name);
-      job_.fileDoneBytes.store(0);
+      app_.Progress.currentFile.Set(name);
+      app_.Progress.fileDoneBytes.store(0);
       const std::int64_t size = in->Size();
-      job_.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
+      app_.Progress.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
       // A source whose bits cannot be told (0) leaves the target as it was
       // created: set as they stand they would make it unreadable.
@@ -208,21 +208,21 @@ bool Worker::CopyChunks(platform::File& source, platform::File& target) {
 }
 
 void Worker::Count(std::uint32_t bytes) {
-  job_.fileDoneBytes.fetch_add(bytes);
+  app_.Progress.fileDoneBytes.fetch_add(bytes);
   remainder_ += bytes;
   if (remainder_ < kUnitBytes) return;
   const std::uint32_t units = remainder_ / kUnitBytes;
   remainder_ %= kUnitBytes;
-  app_.OverallDoneUnits.fetch_add(units);
-  job_.titleDoneUnits.fetch_add(units);
+  app_.Progress.overallDoneUnits.fetch_add(units);
+  app_.Progress.titleDoneUnits.fetch_add(units);
 }
 
 void Worker::RefreshEstimate() {
-  const std::uint32_t elapsed = app_.ElapsedSeconds.load();
+  const std::uint32_t elapsed = app_.Progress.elapsedSeconds.load();
   if (lastSeen_ && *lastSeen_ == elapsed) return;
   lastSeen_ = elapsed;
-  app_.SecondsLeft.store(
-      EstimateSecondsLeft(app_.OverallNeededUnits.load(), app_.OverallDoneUnits.load(), elapsed));
+  app_.Progress.secondsLeft.store(EstimateSecondsLeft(app_.Progress.overallNeededUnits.load(),
+                                                      app_.Progress.overallDoneUnits.load(), elapsed));
 }
 
 }  // namespace

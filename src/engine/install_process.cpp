@@ -32,12 +32,12 @@ constexpr std::int32_t kDefaultCopySize = 1000;
 // the program keeps would name another count.
 constexpr std::int32_t kMaxCount = 255;
 
-// The copy timer: ElapsedSeconds goes up by one every second while it runs.
+// The copy timer: Progress.elapsedSeconds goes up by one every second while it runs.
 class CopyTimer {
  public:
   CopyTimer(platform::Clock& clock, AppState& app)
       : clock_(clock),
-        id_(clock.StartPeriodic(kCopyTimerPeriodMs, [&app] { app.ElapsedSeconds.fetch_add(1); })) {}
+        id_(clock.StartPeriodic(kCopyTimerPeriodMs, [&app] { app.Progress.elapsedSeconds.fetch_add(1); })) {}
   ~CopyTimer() { Stop(); }
   CopyTimer(const CopyTimer&) = delete;
   CopyTimer& operator=(const CopyTimer&) = delete;
@@ -150,12 +150,12 @@ void Install::FillJob(int index, const GameEntry& title) {
   }
 
   job_.titleIndex.store(static_cast<std::uint8_t>(index));
-  job_.titleDoneUnits.store(0);
+  app_.Progress.titleDoneUnits.store(0);
   std::uint32_t needed = title.gameSize;
   if (title.voiceStatus != 0)
     needed += static_cast<std::uint32_t>(profile_.Get(ini::KOE_SIZE, section, ini_));
   if (title.bgmStatus != 0) needed += static_cast<std::uint32_t>(profile_.Get(ini::BGM_SIZE, section, ini_));
-  job_.titleNeededUnits.store(needed);
+  app_.Progress.titleNeededUnits.store(needed);
 
   // The counts have been checked against the job's lists (InstallLimitsProblem).
   job_.discCount = profile_.Get(ini::DISK_NAME_COUNT, section, ini_);

@@ -17,7 +17,7 @@ constexpr std::uint32_t kBeforeRollbackMs = 500;
 }  // namespace
 
 int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job) {
-  const std::uint32_t elapsed = app.ElapsedSeconds.load();
+  const std::uint32_t elapsed = app.Progress.elapsedSeconds.load();
   job.worker.Pause();
   settings::Profile profile(services.files);
   const Text question = profile.Get(ini::InstallStopMsg, app.IniPath.c_str());
@@ -25,7 +25,7 @@ int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& j
     EnsureDiscPresent(app, services);
     job.worker.Resume();
     // The time spent asking does not count.
-    app.ElapsedSeconds.store(elapsed);
+    app.Progress.elapsedSeconds.store(elapsed);
     return 0;
   }
   StopInstall(app, services, job);

@@ -67,7 +67,7 @@ int OpInstallMenu(Step& step, const Operands& ops) {
   {
     const Busy busy(engine.installOps.installMenu);
     if (!busy.Taken()) return 1;
-    Store(step, ops, dialogs::PrepareInstall(engine.app, engine.job, engine.services) == 1 ? 1 : 0);
+    Store(step, ops, dialogs::PrepareInstall(engine.app, engine.services) ? 1 : 0);
   }
   engine.services.clock.SleepMs(kAfterMenuMs);
   return 1;

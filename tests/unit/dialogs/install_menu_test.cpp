@@ -122,7 +122,7 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   EXPECT_EQ(world.ui.opened, (std::vector<std::string>{"INSTMENU", "F_MSG"}));
   EXPECT_EQ(app().InstallFolder, "C:\\Program Files\\Ostrel\\Game");
   EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Program Files");  // the box keeps what was typed
-  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits + 1000);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 2 * kGameUnits + 1000);
   EXPECT_EQ(app().FreeUnits.load(), 100000000u);
   EXPECT_EQ(world.files.freeQueries.back(), "C:\\");
   const GameEntry& a = app().TitleTable[0];
@@ -146,7 +146,7 @@ TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(app().InstallFolder, "C:\\Ostrel\\Game");
-  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 2 * kGameUnits);
   EXPECT_EQ(app().TitleTable[0].voiceStatus, 0);
   EXPECT_EQ(app().InstallMode, InstallMode::Normal);
   EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);

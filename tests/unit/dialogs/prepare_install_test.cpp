@@ -31,7 +31,7 @@ class PrepareInstallTest : public ::testing::Test {
     }
     world.Ini(ini);
   }
-  int Prepare() { return PrepareInstall(world.app, world.job, world.services); }
+  int Prepare() { return PrepareInstall(world.app, world.services) ? 1 : 0; }
   void Press(const std::string& dialog, int id) {
     world.ui.On(dialog, [id](platform::DialogHandler& h, FakeView& v) { v.Click(h, id); });
   }
@@ -79,22 +79,22 @@ TEST_F(PrepareInstallTest, WithoutTitlesNothingIsNeededAndTheInstallCanBeConfirm
   Ini({});
   Press("INSTMENU1", kDialogOk);
   Press("F_MSG", kDialogOk);
-  world.job.titleDoneUnits = 5;
-  world.job.fileDoneBytes = 6;
-  world.job.currentFile.Set("old.dat");
-  world.app.OverallDoneUnits = 7;
-  world.app.SecondsLeft = 8;
-  world.app.ElapsedSeconds = 9;
+  world.app.Progress.titleDoneUnits = 5;
+  world.app.Progress.fileDoneBytes = 6;
+  world.app.Progress.currentFile.Set("old.dat");
+  world.app.Progress.overallDoneUnits = 7;
+  world.app.Progress.secondsLeft = 8;
+  world.app.Progress.elapsedSeconds = 9;
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(world.ui.views.at("F_MSG").Item(resources::kSummaryNeeded), "     0 ＭＢ");
   EXPECT_EQ(world.app.Install.load(), InstallPhase::Ready);
   EXPECT_EQ(world.app.InstallFolder, "C:\\Program Files");
-  EXPECT_EQ(world.job.titleDoneUnits.load(), 0u);
-  EXPECT_EQ(world.job.fileDoneBytes.load(), 0u);
-  EXPECT_TRUE(world.job.currentFile.Get().empty());
-  EXPECT_EQ(world.app.OverallDoneUnits.load(), 0u);
-  EXPECT_EQ(world.app.SecondsLeft.load(), 0u);
-  EXPECT_EQ(world.app.ElapsedSeconds.load(), 0u);
+  EXPECT_EQ(world.app.Progress.titleDoneUnits.load(), 0u);
+  EXPECT_EQ(world.app.Progress.fileDoneBytes.load(), 0u);
+  EXPECT_TRUE(world.app.Progress.currentFile.Get().empty());
+  EXPECT_EQ(world.app.Progress.overallDoneUnits.load(), 0u);
+  EXPECT_EQ(world.app.Progress.secondsLeft.load(), 0u);
+  EXPECT_EQ(world.app.Progress.elapsedSeconds.load(), 0u);
   EXPECT_TRUE(world.ui.boxes.empty());
 }
 

@@ -77,8 +77,8 @@ TEST_F(CopyWorkerTest, EachDiscGivesWhatItHoldsAndAFileOnNeitherIsSkippedUnlogge
   EXPECT_EQ(Read("c/Game/data/y.bin"), "y22");
   EXPECT_FALSE(Exists("c/Game/nowhere.dat"));
   // 2500 + 2 + 2 + 3 bytes: the remainder is carried across files.
-  EXPECT_EQ(job.titleDoneUnits.load(), 2u);
-  EXPECT_EQ(app.OverallDoneUnits.load(), 2u);
+  EXPECT_EQ(app.Progress.titleDoneUnits.load(), 2u);
+  EXPECT_EQ(app.Progress.overallDoneUnits.load(), 2u);
   EXPECT_EQ(ui.Texts().size(), 1u);
 }
 
@@ -186,15 +186,15 @@ TEST_F(CopyWorkerTest, AFullDiskEndsInTheCopyFailureMessage) {
 TEST_F(CopyWorkerTest, TimeSpentWaitingForADiscDoesNotCount) {
   Discs({"DISC1", "DISC2"});
   Disc("DISC1");
-  app.ElapsedSeconds.store(7);
+  app.Progress.elapsedSeconds.store(7);
   ui.Respond([&](const std::string&, const platform::BoxRequest&) {
-    app.ElapsedSeconds.fetch_add(60);  // a minute at the prompt
+    app.Progress.elapsedSeconds.fetch_add(60);  // a minute at the prompt
     EXPECT_EQ(job.copyState.load(), CopyState::WaitingForDisc);
     Disc("DISC2");
     return BoxAnswer::Yes;
   });
   EXPECT_EQ(RunWorker(), 1);
-  EXPECT_EQ(app.ElapsedSeconds.load(), 7u);
+  EXPECT_EQ(app.Progress.elapsedSeconds.load(), 7u);
 }
 
 TEST_F(CopyWorkerTest, NoDiscsCopyNothingAndFinishAtOnce) {

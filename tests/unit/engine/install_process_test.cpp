@@ -82,7 +82,7 @@ TEST_F(InstallTest, OnlyAVoiceCopiesNoGameFilesAndLeavesTheGameMarkAlone) {
   Prepared();
   std::uint32_t needed = 0;
   ui.Respond([&](const std::string&, const platform::BoxRequest&) {
-    needed = job.titleNeededUnits.load();
+    needed = app.Progress.titleNeededUnits.load();
     return platform::BoxAnswer::Ok;
   });
   EXPECT_EQ(Run(), 1);

@@ -237,19 +237,19 @@ TEST_F(StopTest, AnsweringNoGoesOnAndTheTimeAskingDoesNotCount) {
   ini.replace(ini.find("InstallMsg=done"), 15, "InstallStopMsg=stop?\nInstallMsg=done");
   Write("c/ini/install.ini", ini);
   Write("d1/disc.mrk", "DISC1");
-  app.ElapsedSeconds.store(3);
+  app.Progress.elapsedSeconds.store(3);
   ui.Respond([this](const std::string& text, const platform::BoxRequest& request) {
     if (text == "stop?") {
       EXPECT_TRUE(request.defaultNo);
       EXPECT_TRUE(job.worker.Paused());
-      app.ElapsedSeconds.fetch_add(30);
+      app.Progress.elapsedSeconds.fetch_add(30);
       return platform::BoxAnswer::No;
     }
     if (text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
     return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::Yes;
   });
   EXPECT_EQ(PromptStopInstall(app, hookedServices, job), 0);
-  EXPECT_EQ(app.ElapsedSeconds.load(), 3u);
+  EXPECT_EQ(app.Progress.elapsedSeconds.load(), 3u);
   EXPECT_FALSE(job.worker.Paused());
   Release();
   install.join();
