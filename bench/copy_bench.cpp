@@ -209,7 +209,7 @@ void Worker(benchmark::State& state, std::int32_t chunkSize) {
     }
   };
   Timed(state, "CopySize " + std::to_string(chunkSize), RUSAGE_SELF, prepare, [&](Tree&) {
-    if (installer::RunCopyWorker(*app, machine->services, *job) != 1) state.SkipWithError("the copy failed");
+    if (!installer::RunCopyWorker(*app, machine->services, *job)) state.SkipWithError("the copy failed");
   });
   if (machine) lastYields = machine->clock.yields.load();
   TheTree().Clear("dst");

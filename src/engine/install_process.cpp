@@ -97,7 +97,8 @@ class Install {
   bool MarkTitle(const GameEntry& title);
   void FillJob(int index, const GameEntry& title);
   // 1 when the title's worker finished, 2 when it stopped.
-  int WaitForWorker(const GameEntry& title, CopyTimer& timer);
+  enum class WorkerEnd { Finished, Stopped };
+  WorkerEnd WaitForWorker(const GameEntry& title, CopyTimer& timer);
   // False when a mark of this run's parts could not be read or confirmed.
   bool ConfirmMarks();
   // The install failed after it began: says so and rolls the run back.
@@ -190,7 +191,7 @@ void Install::FillJob(int index, const GameEntry& title) {
   if (!save.empty()) CreateFolderBelow(files, job_.targetDir, save.view());
 }
 
-int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer) {
+Install::WorkerEnd Install::WaitForWorker(const GameEntry& title, CopyTimer& timer) {
   // Each title's wait ends on that title's own Finished or Stopped: the next
   // title's lists must not be written while this worker still copies.
   for (;;) {
@@ -198,13 +199,13 @@ int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer) {
     if (state == CopyState::Stopped) {
       timer.Stop();
       job_.copyState.store(CopyState::Running);
-      return 2;
+      return WorkerEnd::Stopped;
     }
     if (state == CopyState::Finished) {
       reg_.Open(KeyStore::kCurrentUser, company_.c_str());
       reg_.SetString(TitleKey(title).c_str(), settings::kCdPathValue, discLocation_.c_str());
       reg_.Close();
-      return 1;
+      return WorkerEnd::Finished;
     }
     services_.clock.SleepMs(kPollMs);
   }
@@ -267,7 +268,7 @@ bool Install::OfferDirectX() {
     return false;
   }
   const Text disc = profile_.Get(ini::DirectX_Disc, ini_);
-  if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), disc.view()) != 1) return false;
+  if (!PromptForDisc(app_, services_, job_.discMarkPath.c_str(), disc.view())) return false;
   const Path setup = JoinOrEmpty(app_.ProgramFolder.view(), profile_.Get(ini::DIRECTX_EXE, ini_).view());
   if (!StartProgram(app_, services_, QuoteArgument(setup.view()).c_str(), setup.c_str())) return false;
   services_.window.SendClose();
@@ -345,9 +346,9 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
       timer.Stop();
       return Abandon();
     }
-    const int outcome = WaitForWorker(title, timer);
+    const WorkerEnd end = WaitForWorker(title, timer);
     worker.join();
-    stopped = outcome == 2;
+    stopped = end == WorkerEnd::Stopped;
   }
 
   app_.Install.store(InstallPhase::Idle);

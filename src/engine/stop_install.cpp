@@ -16,7 +16,7 @@ constexpr std::uint32_t kBeforeRollbackMs = 500;
 
 }  // namespace
 
-int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job) {
+bool PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job) {
   const std::uint32_t elapsed = app.Progress.elapsedSeconds.load();
   job.worker.Pause();
   settings::Profile profile(services.files);
@@ -26,10 +26,10 @@ int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& j
     job.worker.Resume();
     // The time spent asking does not count.
     app.Progress.elapsedSeconds.store(elapsed);
-    return 0;
+    return false;
   }
   StopInstall(app, services, job);
-  return 1;
+  return true;
 }
 
 void StopInstall(AppState& app, platform::Services& services, InstallJob& job) {

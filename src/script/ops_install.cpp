@@ -86,7 +86,7 @@ int OpInstallRun(Step& step, const Operands& ops) {
 int OpStopPrompt(Step& step, const Operands& ops) {
   ScriptEngine& engine = step.engine;
   if (engine.app.Install.load() == InstallPhase::Idle) return 1;
-  Store(step, ops, installer::PromptStopInstall(engine.app, engine.services, engine.job) == 1 ? 1 : 0);
+  Store(step, ops, installer::PromptStopInstall(engine.app, engine.services, engine.job) ? 1 : 0);
   return 1;
 }
 

@@ -131,7 +131,7 @@ TEST_F(CopyWorkerTest, ASourceWhosePermissionsCannotBeToldLeavesTheTargetAsItWas
   Files({"a.dat"});
   Write("d/Game/a.dat", "a");
   Disc("DISC1");
-  EXPECT_EQ(RunCopyWorker(app, hookedServices, job), 1);
+  EXPECT_TRUE(RunCopyWorker(app, hookedServices, job));
   struct stat st {};
   ASSERT_EQ(::stat(Host("c/Game/a.dat").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IRUSR, 0u);  // not a write-only file
@@ -177,7 +177,7 @@ TEST_F(CopyWorkerTest, AFullDiskEndsInTheCopyFailureMessage) {
   Write("d/Game/a.exe", std::string(1000, 'a'));
   Write("d/Game/b.dat", std::string(3000, 'b'));
   Disc("DISC1");
-  EXPECT_EQ(RunCopyWorker(app, hookedServices, job), 0);
+  EXPECT_FALSE(RunCopyWorker(app, hookedServices, job));
   EXPECT_EQ(job.copyState.load(), CopyState::Stopped);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ファイルのコピーに失敗しました。"}));
   EXPECT_EQ(LogEntries(), (std::vector<std::string>{"a.exe", "b.dat"}));
@@ -240,19 +240,19 @@ TEST_F(CopyWorkerTest, TheDiscIsFoundByItsNamesLengthOfTheMark) {
     EXPECT_EQ(PromptForDisc(app, services, "D:\\disc.mrk", c.name), c.result) << c.mark << " / " << c.name;
     EXPECT_EQ(asked, 1 - c.result) << c.mark;
   }
-  EXPECT_EQ(PromptForDisc(app, services, "", "DISC9"), 1);
+  EXPECT_TRUE(PromptForDisc(app, services, "", "DISC9"));
 }
 
 TEST_F(CopyWorkerTest, VerifyCopyRepairsOneSizeMismatchSilently) {
   Write("d/Game/a.exe", "full content");
   Write("c/Game/a.exe", "half");
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\Game\\a.exe", "C:\\Game\\a.exe", "a.exe"), 1);
+  EXPECT_TRUE(VerifyCopy(app, services, "D:\\Game\\a.exe", "C:\\Game\\a.exe", "a.exe"));
   EXPECT_EQ(Read("c/Game/a.exe"), "full content");
   EXPECT_TRUE(ui.Texts().empty());
   // "." and ".." are good without a look.
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", "."), 1);
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", ".."), 1);
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", "none"), 0);
+  EXPECT_TRUE(VerifyCopy(app, services, "D:\\none", "C:\\none", "."));
+  EXPECT_TRUE(VerifyCopy(app, services, "D:\\none", "C:\\none", ".."));
+  EXPECT_FALSE(VerifyCopy(app, services, "D:\\none", "C:\\none", "none"));
 }
 
 TEST(EstimateTest, SecondsLeftAtTheAverageRateSoFar) {

@@ -211,7 +211,7 @@ class StopTest : public UninstallTest {
 TEST_F(StopTest, WithoutAQuestionTheStopEndsTheRunAndTheRollbackRemovesItAll) {
   Write("c/Games/Studio/T1/save/old.sav", "an earlier install's save");
   std::thread release([this] { ReleaseOnceStopAsked(); });
-  EXPECT_EQ(PromptStopInstall(app, hookedServices, job), 1);
+  EXPECT_TRUE(PromptStopInstall(app, hookedServices, job));
   release.join();
   install.join();
   EXPECT_EQ(result, 0);
@@ -248,7 +248,7 @@ TEST_F(StopTest, AnsweringNoGoesOnAndTheTimeAskingDoesNotCount) {
     if (text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
     return request.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::Yes;
   });
-  EXPECT_EQ(PromptStopInstall(app, hookedServices, job), 0);
+  EXPECT_FALSE(PromptStopInstall(app, hookedServices, job));
   EXPECT_EQ(app.Progress.elapsedSeconds.load(), 3u);
   EXPECT_FALSE(job.worker.Paused());
   Release();
