@@ -240,7 +240,7 @@ void Worker(benchmark::State& state, const Shape& shape, std::int32_t chunkSize,
   const std::string what =
       std::string(shape.name) + ", CopySize " + std::to_string(chunkSize) + (realClock ? ", real clock" : "");
   Timed(state, tree, what, RUSAGE_SELF, prepare, [&](Tree&) {
-    if (installer::RunCopyWorker(*app, machine->services, *job) != 1) state.SkipWithError("the copy failed");
+    if (!installer::RunCopyWorker(*app, machine->services, *job)) state.SkipWithError("the copy failed");
   });
   if (!realClock) lastYields = instant.yields.load();
   tree.Clear("dst");

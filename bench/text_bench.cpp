@@ -62,10 +62,10 @@ struct Menu {
   Menu() {
     app.WindowRect = {0, 0, 640, 480};
     app.ResourceFolder.Assign("C:\\res");
-    app.ElapsedSeconds.store(5);
-    app.SecondsLeft.store(3725);
+    app.Progress.elapsedSeconds.store(5);
+    app.Progress.secondsLeft.store(3725);
     app.TitleTable[0].title = Text::Cut("Title");
-    job.currentFile.Set("data\\file.pak");
+    app.Progress.currentFile.Set("data\\file.pak");
     files.Put("C:\\res\\digits.bmp", test::BmpFile(100, 16, [](int x, int) { return test::Colour(x * 2); }));
     std::vector<std::uint8_t> image;
     std::string errors;

@@ -28,7 +28,7 @@ bool EngineStarter::StartMainScriptThread() {
   }
 }
 
-int EngineInstallControl::PromptStopInstall() { return installer::PromptStopInstall(app_, services_, job_); }
+bool EngineInstallControl::PromptStopInstall() { return installer::PromptStopInstall(app_, services_, job_); }
 
 App::App(platform::Services& services)
     : engine_(state_, services, layers_, job_),

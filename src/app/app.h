@@ -41,7 +41,7 @@ class EngineInstallControl final : public shell::InstallControl {
   EngineInstallControl(AppState& app, platform::Services& services, InstallJob& job)
       : app_(app), services_(services), job_(job) {}
   bool Uninstalling() override { return job_.uninstalling.load() == 1; }
-  int PromptStopInstall() override;
+  bool PromptStopInstall() override;
 
  private:
   AppState& app_;

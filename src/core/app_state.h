@@ -6,10 +6,13 @@
 // other thread exists, and only read afterwards.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 
+#include "core/install_progress.h"
 #include "core/text.h"
 #include "core/wake_signal.h"
 
@@ -43,6 +46,61 @@ struct GameEntry {
 
 inline constexpr std::size_t kMaxTitles = 10;
 
+// The status byte the dialogs leave for the engine on a part that is to be
+// installed, uninstalled or rolled back.
+inline constexpr std::uint8_t kPartSelected = 1;
+inline bool Selected(std::uint8_t status) { return status == kPartSelected; }
+inline bool AnyPartSelected(const GameEntry& title) {
+  return Selected(title.gameStatus) || Selected(title.voiceStatus) || Selected(title.bgmStatus);
+}
+
+// How the install menu installs (the low byte of Install_Mode): a value
+// without a button of its own installs nothing.
+enum class InstallMode : std::uint8_t { Normal = 0, Full = 1, Custom = 2 };
+
+// What the pointer-tracking thread does with the regions.
+enum class PointerMode : std::uint8_t {
+  Tracking = 0,
+  SuspendRequested = 1,
+  Suspended = 2,  // regions are ignored, clicks are dropped
+};
+
+// Where the install flow is. The menu script reads it as the busy byte of
+// the system (InstallBusyByte): 0 idle, 2 confirmed, 1 from the drive check
+// until the install has ended.
+enum class InstallPhase : std::uint8_t {
+  Idle,
+  // The user confirmed the install menu; the disc is still to be asked for.
+  Confirmed,
+  // The destination drive is being checked and the progress reset.
+  CheckingDrive,
+  // PrepareInstall is done: RunInstall may start.
+  Ready,
+  // RunInstall works.
+  Running,
+};
+
+inline std::uint8_t InstallBusyByte(InstallPhase phase) {
+  switch (phase) {
+    case InstallPhase::Idle:
+      return 0;
+    case InstallPhase::Confirmed:
+      return 2;
+    case InstallPhase::CheckingDrive:
+    case InstallPhase::Ready:
+    case InstallPhase::Running:
+      return 1;
+  }
+  return 0;
+}
+// An install is prepared or running: a close asks whether to stop it, and
+// the install menu does not open again.
+inline bool InstallUnderWay(InstallPhase phase) { return InstallBusyByte(phase) == 1; }
+// PrepareInstall has left the job for RunInstall, or RunInstall works.
+inline bool InstallPrepared(InstallPhase phase) {
+  return phase == InstallPhase::Ready || phase == InstallPhase::Running;
+}
+
 struct AppState {
   // Folders and paths (CP932, no trailing backslash).
   Path ProgramFolder;
@@ -75,7 +133,7 @@ struct AppState {
   // thread clears it when it starts).
   std::atomic<std::uint8_t> ModalBoxUp{1};
   std::atomic<std::uint8_t> SpawnBusy{0};
-  std::atomic<std::uint8_t> InstallBusy{0};
+  std::atomic<InstallPhase> Install{InstallPhase::Idle};
 
   // 0 nothing installed, 1 all installed, 2 partly.
   std::atomic<std::uint8_t> InstalledState{0};
@@ -85,15 +143,11 @@ struct AppState {
   // the same thread afterwards.
   std::array<GameEntry, kMaxTitles> TitleTable{};
   std::int32_t TitleCount = 0;
-  // The install's sizes in units of 1000 bytes, and its mode: 0 normal,
-  // 1 full, 2 custom.
+  // The free room of the install's drive in units of 1000 bytes, the
+  // install's mode and how far it is.
   std::atomic<std::uint32_t> FreeUnits{0};
-  std::atomic<std::uint32_t> OverallNeededUnits{0};
-  std::atomic<std::uint32_t> OverallDoneUnits{0};
-  std::uint8_t InstallMode = 0;
-  // The copy timer's count and the copy worker's estimate of the time left.
-  std::atomic<std::uint32_t> ElapsedSeconds{0};
-  std::atomic<std::uint32_t> SecondsLeft{0};
+  ostrel::InstallMode InstallMode = ostrel::InstallMode::Normal;
+  InstallProgress Progress;
   // The install menu's folders: the Windows folder's drive root ("C:\"),
   // under whose Program Files the menu proposes to install, and INSTALL_PATH
   // (starting with a backslash), appended to the folder the user chooses.
@@ -105,10 +159,10 @@ struct AppState {
 
   // Pointer regions. ButtonPressed: set by the main window on a left-button
   // press, cleared when the window moves, taken by the pointer-tracking
-  // thread. PointerMode: 0 tracking, 1 suspension requested, 2 suspended.
+  // thread.
   // HotRegionCount: regions of the engine's table in use.
   std::atomic<std::uint8_t> ButtonPressed{0};
-  std::atomic<std::uint8_t> PointerMode{0};
+  std::atomic<ostrel::PointerMode> PointerMode{ostrel::PointerMode::Tracking};
   std::atomic<std::uint8_t> HotRegionCount{0};
   // The pointer-tracking thread sleeps on this while nothing it looks at
   // changes: notified after every write of the three above and of
@@ -135,6 +189,16 @@ struct AppState {
   Text PreviousDrive;
   Text DriveListSpec = Text::Cut("*.*");
 };
+
+// The titles of the table in use: the first TitleCount, never more than the
+// table holds.
+inline std::span<GameEntry> TitlesInUse(AppState& app) {
+  return {app.TitleTable.data(), static_cast<std::size_t>(std::clamp<std::int32_t>(
+                                     app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles)))};
+}
+inline std::span<const GameEntry> TitlesInUse(const AppState& app) {
+  return TitlesInUse(const_cast<AppState&>(app));
+}
 
 // The caption of every message box, the window class and the instance mutex.
 inline constexpr const char* kAppCaption = "Ostrel_Install";

@@ -1,13 +1,11 @@
 // InstallJob: the one record of an install or uninstall under way.
 //
 // The install menu prepares it, the install process fills it title by title,
-// the copy worker writes its progress, the stop and uninstall operations and
-// the script's progress queries read it. Threads share it without a lock:
-// every number and state is an atomic written whole by one side and polled
-// by the other. The lists are written by the install process before it
-// starts a title's worker and read by that worker alone. currentFile is
-// read by the text opcodes while the worker writes it, so it is a SharedText:
-// a reader always gets one whole name.
+// the copy worker works from it, the stop and uninstall operations read it
+// (the install's progress is AppState::Progress). Threads share it without
+// a lock: every number and state is an atomic written whole by one side and
+// polled by the other. The lists are written by the install process before
+// it starts a title's worker and read by that worker alone.
 #pragma once
 
 #include <array>
@@ -19,28 +17,6 @@
 #include "core/text.h"
 
 namespace ostrel {
-
-// A text that one thread writes and others read whole. Version counts the
-// writes, so that a reader polling for a change looks at one number, without
-// the lock, until there is one.
-class SharedText {
- public:
-  void Set(std::string_view text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_ = Text::Cut(text);
-    version_.fetch_add(1, std::memory_order_release);
-  }
-  Text Get() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-  }
-  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
-
- private:
-  mutable std::mutex mutex_;
-  Text text_;
-  std::atomic<std::uint64_t> version_{0};
-};
 
 // Where the stop prompt pauses the copy worker. The worker is never frozen
 // from outside (a frozen thread may hold a lock the prompt needs): it looks
@@ -90,9 +66,6 @@ struct InstallJob {
   static constexpr std::size_t kMaxFolders = 100;
   static constexpr std::size_t kMaxFiles = 100;
 
-  // 0 nothing prepared, 1 prepared by the install menu, 2 RunInstall works.
-  std::atomic<std::uint8_t> configured{0};
-
   // The current title's lists (written before its worker starts).
   Path discMarkPath;
   std::uint8_t discCount = 0;
@@ -105,12 +78,7 @@ struct InstallJob {
   std::array<Path, kMaxFiles> files;
   std::int32_t chunkSize = 1000;
 
-  // Progress, written by the worker.
-  SharedText currentFile;
-  std::atomic<std::uint32_t> titleDoneUnits{0};
-  std::atomic<std::uint32_t> fileDoneBytes{0};
-  std::atomic<std::uint32_t> fileSizeBytes{0};
-  std::atomic<std::uint32_t> titleNeededUnits{0};
+  // The worker's state (its progress is AppState::Progress).
   std::atomic<CopyState> copyState{CopyState::Running};
   std::atomic<std::uint8_t> titleIndex{0};
   WorkerGate worker;

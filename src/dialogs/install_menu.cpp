@@ -30,10 +30,6 @@ constexpr std::array<HoverHelp, 6> kHoverHelp = {{
     {resources::kDialogCancel, "インストールを中止します"},
 }};
 
-constexpr std::uint8_t kNormal = 0;
-constexpr std::uint8_t kFull = 1;
-constexpr std::uint8_t kCustom = 2;
-
 // The components of a CP932 path after its "X:\", split at backslashes
 // that are not the second byte of a double-byte character.
 template <class Visit>
@@ -117,10 +113,10 @@ void InstallMenuDialog::OnInit(DialogView& view) {
   app_.InstallSubfolder = profile.Get(settings::ini::INSTALL_PATH, ini);
   app_.InstallFolder = DefaultFolder();
   view.SetItemText(resources::kInstMenuFolder, app_.InstallFolder.c_str());
-  app_.InstallMode = profile.Get(settings::ini::Install_Mode, ini);
+  app_.InstallMode = static_cast<InstallMode>(profile.Get(settings::ini::Install_Mode, ini));
   // A mode without a button of its own checks none of them.
   for (int id = resources::kInstMenuNormal; id <= resources::kInstMenuCustom; ++id) {
-    view.SetCheck(id, id - resources::kInstMenuNormal == app_.InstallMode);
+    view.SetCheck(id, id - resources::kInstMenuNormal == static_cast<int>(app_.InstallMode));
   }
   helpShown_.Clear();
   view.SetTimer(kHoverPeriodMs);
@@ -151,7 +147,7 @@ void InstallMenuDialog::OnCommand(DialogView& view, int id) {
     case resources::kInstMenuNormal:
     case resources::kInstMenuFull:
     case resources::kInstMenuCustom:
-      app_.InstallMode = static_cast<std::uint8_t>(id - resources::kInstMenuNormal);
+      app_.InstallMode = static_cast<InstallMode>(id - resources::kInstMenuNormal);
       return;
     case resources::kInstMenuBrowse:
       if (services_.ui.BrowseFolder(Msg("インストール先を選択して下さい。").c_str(), app_.InstallFolder)) {
@@ -159,7 +155,7 @@ void InstallMenuDialog::OnCommand(DialogView& view, int id) {
       }
       return;
     case resources::kDialogCancel:
-      app_.InstallBusy.store(0);
+      app_.Install.store(InstallPhase::Idle);
       OnClose(view);
       return;
     case resources::kDialogOk:
@@ -189,40 +185,40 @@ void InstallMenuDialog::Install(DialogView& view) {
   app_.InstallFolder = completed;
   app_.FreeUnits.store(QueryFreeUnits(services_.files, DriveRoot(completed.view()).c_str()));
   if (!Confirmed() || !CheckRoom(app_, services_.ui)) return;
-  app_.InstallBusy.store(2);
+  app_.Install.store(InstallPhase::Confirmed);
   OnClose(view);
 }
 
 bool InstallMenuDialog::Confirmed() {
-  app_.OverallNeededUnits.store(0);
+  app_.Progress.overallNeededUnits.store(0);
   std::uint32_t needed = 0;
   const auto titles = [&](auto fill) {
     for (int i = 0; i < app_.TitleCount; ++i) fill(app_.TitleTable[static_cast<std::size_t>(i)]);
   };
   switch (app_.InstallMode) {
-    case kNormal: {
+    case InstallMode::Normal: {
       titles([&](GameEntry& t) {
         t.gameStatus = 1;
         t.voiceStatus = 0;
         t.bgmStatus = 0;
         needed += t.gameSize;
       });
-      app_.OverallNeededUnits.store(needed);
+      app_.Progress.overallNeededUnits.store(needed);
       SummaryDialog summary(app_);
       return services_.ui.RunDialog(resources::NormalSummaryTemplate(), summary) == 1;
     }
-    case kFull: {
+    case InstallMode::Full: {
       titles([&](GameEntry& t) {
         t.gameStatus = 1;
         t.voiceStatus = t.voiceSize != 0 ? 1 : 0;
         t.bgmStatus = t.bgmSize != 0 ? 1 : 0;
         needed += t.gameSize + t.voiceSize + t.bgmSize;
       });
-      app_.OverallNeededUnits.store(needed);
+      app_.Progress.overallNeededUnits.store(needed);
       SummaryDialog summary(app_);
       return services_.ui.RunDialog(resources::FullSummaryTemplate(), summary) == 1;
     }
-    case kCustom: {
+    case InstallMode::Custom: {
       // Nothing is installed when this menu is up: a key store that is not
       // open makes every title read as not installed.
       settings::Profile profile(services_.files);

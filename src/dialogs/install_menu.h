@@ -7,8 +7,8 @@
 // the free space measured and the status bytes of every title filled for
 // the chosen kind; then the summary (N_MSG, F_MSG) or the selection list
 // (C_MSG) confirms it, and only with room on the drive does the menu close
-// with InstallBusy 2. "中止" closes it with InstallBusy 0; the close box
-// leaves InstallBusy alone.
+// with the install Confirmed. "中止" closes it with the install Idle; the
+// close box leaves the install's phase alone.
 #pragma once
 
 #include <string_view>

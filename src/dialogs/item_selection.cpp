@@ -22,21 +22,21 @@ GameEntry& ItemSelectionDialog::TitleOf(const SelectionSlot& slot) {
 }
 
 void ItemSelectionDialog::Add(std::uint32_t units) {
-  app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() + units);
+  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() + units);
 }
 void ItemSelectionDialog::Subtract(std::uint32_t units) {
-  app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() - units);
+  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() - units);
 }
 
 void ItemSelectionDialog::OnInit(DialogView& view) {
-  app_.OverallNeededUnits.store(0);
+  app_.Progress.overallNeededUnits.store(0);
   forcedUnits_ = 0;
   slotCount_ = 0;
   list_.Reset(view);
   for (int i = 0; i < app_.TitleCount; ++i) AddTitle(view, i);
   list_.Finish(view);
   view.SetItemText(resources::kSelectionFolder, app_.InstallFolder.c_str());
-  view.SetItemText(resources::kSelectionTotal, SizeText(app_.OverallNeededUnits.load()).c_str());
+  view.SetItemText(resources::kSelectionTotal, SizeText(app_.Progress.overallNeededUnits.load()).c_str());
   view.SetItemText(resources::kSelectionFree, SizeText(app_.FreeUnits.load()).c_str());
 }
 
@@ -118,7 +118,7 @@ void ItemSelectionDialog::OnListClick(DialogView& view, int id, int row) {
   const GameEntry& t = TitleOf(slot);
   list_.PutSize(view, slot.titleRow, SlotUnits(slot, t));
   view.SetItemText(resources::kSelectionTotal,
-                   TotalText(app_.OverallNeededUnits.load(), forcedUnits_).c_str());
+                   TotalText(app_.Progress.overallNeededUnits.load(), forcedUnits_).c_str());
 }
 
 void ItemSelectionDialog::ToggleTitle(DialogView& view, SelectionSlot& slot, int row) {
@@ -191,7 +191,7 @@ void ItemSelectionDialog::OnCommand(DialogView& view, int id) {
 }
 
 void ItemSelectionDialog::Confirm(DialogView& view) {
-  if (app_.OverallNeededUnits.load() == forcedUnits_) {
+  if (app_.Progress.overallNeededUnits.load() == forcedUnits_) {
     const Text text = Msg("インストール項目が何も選択されていません");
     const Text caption = Msg("カスタムインストール");
     ui_.ShowMessageBox(

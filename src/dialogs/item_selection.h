@@ -9,7 +9,7 @@
 // A click toggles a row: deselecting a title deselects its parts, selecting
 // a part selects its title. OK writes the choices into the status bytes
 // (1 install, 0 not, 2 installed or not offered, 5 an installed title some
-// of whose parts are chosen) and leaves the total in OverallNeededUnits;
+// of whose parts are chosen) and leaves the total in Progress.overallNeededUnits;
 // the caller then checks the room.
 #pragma once
 

@@ -21,7 +21,7 @@ void Warn(AppState& app, platform::Ui& ui, std::string_view utf8) {
 }
 
 // The additional install: what is not installed yet, into the folder of
-// the earlier install. Leaves InstallBusy 2 when confirmed with room.
+// the earlier install. Leaves the install Confirmed when confirmed with room.
 void AdditionalInstall(AppState& app, platform::Services& services, settings::Profile& profile) {
   const char* ini = app.IniPath.c_str();
   settings::RegKey reg(services.keys);
@@ -33,7 +33,7 @@ void AdditionalInstall(AppState& app, platform::Services& services, settings::Pr
   ItemSelectionDialog selection(app, profile, services.ui);
   if (services.ui.RunDialog(resources::AddSelectionTemplate(), selection) == 1 &&
       CheckRoom(app, services.ui)) {
-    app.InstallBusy.store(2);
+    app.Install.store(InstallPhase::Confirmed);
   }
   reg.Close();
 }
@@ -69,17 +69,16 @@ bool CheckDestinationDrive(AppState& app, platform::Services& services) {
       Warn(app, services.ui, "インストール先がハードディスクではありません。");
       break;
   }
-  app.InstallBusy.store(0);
+  app.Install.store(InstallPhase::Idle);
   return false;
 }
 
-int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services) {
-  if (app.InstallBusy.load() == 1) return 0;
-  job.configured.store(0);
+bool PrepareInstall(AppState& app, platform::Services& services) {
+  if (InstallUnderWay(app.Install.load())) return false;
   settings::Profile profile(services.files);
   if (!LoadTitleTable(app, profile)) {
     Warn(app, services.ui, kTooManyTitlesMessage);
-    return 0;
+    return false;
   }
   const bool custom = OffersCustomInstall(app, profile);
 
@@ -92,26 +91,26 @@ int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services)
   }
   app.ModalBoxUp.store(0);
 
-  if (app.InstallBusy.load() != 2) return 0;
-  // The disc is asked for while the choice is still only confirmed (2):
+  if (app.Install.load() != InstallPhase::Confirmed) return false;
+  // The disc is asked for while the choice is still only confirmed:
   // a user who leaves the installer here drops it, and the closing main
   // window finds no install to stop.
   installer::EnsureDiscPresent(app, services);
   if (app.QuitRequested.load() != 0) {
-    app.InstallBusy.store(0);
-    return 0;
+    app.Install.store(InstallPhase::Idle);
+    return false;
   }
-  app.InstallBusy.store(1);
-  if (!CheckDestinationDrive(app, services)) return 0;
+  app.Install.store(InstallPhase::CheckingDrive);
+  if (!CheckDestinationDrive(app, services)) return false;
 
-  job.titleDoneUnits.store(0);
-  job.fileDoneBytes.store(0);
-  job.currentFile.Set("");
-  app.OverallDoneUnits.store(0);
-  app.SecondsLeft.store(0);
-  app.ElapsedSeconds.store(0);
-  job.configured.store(1);
-  return 1;
+  app.Progress.titleDoneUnits.store(0);
+  app.Progress.fileDoneBytes.store(0);
+  app.Progress.currentFile.Set("");
+  app.Progress.overallDoneUnits.store(0);
+  app.Progress.secondsLeft.store(0);
+  app.Progress.elapsedSeconds.store(0);
+  app.Install.store(InstallPhase::Ready);
+  return true;
 }
 
 }  // namespace ostrel::dialogs

@@ -5,28 +5,26 @@
 // additional install list P_MSG into the folder of the earlier install),
 // checks the room, the installer's disc and the destination drive, and
 // leaves the choices for RunInstall: the status bytes of the title table,
-// OverallNeededUnits, InstallFolder, InstallBusy 1 and the job configured.
+// Progress.overallNeededUnits, InstallFolder and the install Ready.
 // It copies nothing.
 #pragma once
 
 #include "core/app_state.h"
-#include "core/install_job.h"
 #include "platform/platform.h"
 #include "settings/profile.h"
 
 namespace ostrel::dialogs {
 
-// 1 when an install is ready for RunInstall (job.configured 1), else 0.
-// Entered while an install is prepared or running (InstallBusy 1) it
-// does nothing and returns 0.
-int PrepareInstall(AppState& app, InstallJob& job, platform::Services& services);
+// True when an install is ready for RunInstall (Ready). Entered while an
+// install is under way (InstallUnderWay) it does nothing and returns false.
+bool PrepareInstall(AppState& app, platform::Services& services);
 
 // Whether the install menu offers the custom install: some title is not
 // hidden (INSTALL_ON other than 2), and a single title has both voice and
 // music data.
 bool OffersCustomInstall(const AppState& app, settings::Profile& profile);
 
-// The destination drive's check: false (after its warning, InstallBusy 0)
+// The destination drive's check: false (after its warning, the install Idle)
 // when it is not a local hard disk; a network drive is warned about and
 // accepted.
 bool CheckDestinationDrive(AppState& app, platform::Services& services);

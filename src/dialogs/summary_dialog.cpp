@@ -7,7 +7,7 @@ namespace ostrel::dialogs {
 
 void SummaryDialog::OnInit(platform::DialogView& view) {
   view.SetItemText(resources::kSummaryFolder, app_.InstallFolder.c_str());
-  view.SetItemText(resources::kSummaryNeeded, SizeText(app_.OverallNeededUnits.load()).c_str());
+  view.SetItemText(resources::kSummaryNeeded, SizeText(app_.Progress.overallNeededUnits.load()).c_str());
   view.SetItemText(resources::kSummaryFree, SizeText(app_.FreeUnits.load()).c_str());
 }
 

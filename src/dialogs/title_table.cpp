@@ -82,7 +82,7 @@ std::uint32_t QueryFreeUnits(platform::Files& files, const char* root) {
 }
 
 bool CheckRoom(AppState& app, platform::Ui& ui) {
-  const std::uint32_t needed = app.OverallNeededUnits.load();
+  const std::uint32_t needed = app.Progress.overallNeededUnits.load();
   if (app.FreeUnits.load() >= needed) return true;
   std::string text = "インストール先の空きディスク領域が足りません、";
   if (needed < kUnitsPerGb) {

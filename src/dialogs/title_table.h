@@ -67,7 +67,7 @@ Text DriveRoot(std::string_view path);
 // up instead of letting an install run into a full disk.
 std::uint32_t QueryFreeUnits(platform::Files& files, const char* root);
 
-// Whether FreeUnits covers OverallNeededUnits (equal is enough); when it does
+// Whether FreeUnits covers Progress.overallNeededUnits (equal is enough); when it does
 // not, says how much is needed in a warning box.
 bool CheckRoom(AppState& app, platform::Ui& ui);
 

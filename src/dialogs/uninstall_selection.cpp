@@ -69,14 +69,14 @@ GameEntry& UninstallDialog::TitleOf(const SelectionSlot& slot) {
 }
 
 void UninstallDialog::Add(std::uint32_t units) {
-  app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() + units);
+  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() + units);
 }
 void UninstallDialog::Subtract(std::uint32_t units) {
-  app_.OverallNeededUnits.store(app_.OverallNeededUnits.load() - units);
+  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() - units);
 }
 
 void UninstallDialog::OnInit(DialogView& view) {
-  app_.OverallNeededUnits.store(0);
+  app_.Progress.overallNeededUnits.store(0);
   forcedUnits_ = 0;
   keptCount_ = 0;
   required_ = Required::NoneInstalled;
@@ -104,7 +104,7 @@ void UninstallDialog::OnInit(DialogView& view) {
 
   view.ShowItem(resources::kUninstallKeepSaves, !app_.SaveFileKeep.empty());
   view.SetCheck(resources::kUninstallKeepSaves, false);
-  const std::uint32_t needed = app_.OverallNeededUnits.load();
+  const std::uint32_t needed = app_.Progress.overallNeededUnits.load();
   view.SetItemText(resources::kUninstallTotal, SizeText(needed).c_str());
   view.SetItemText(resources::kUninstallFreeAfter,
                    SizeText(FreeAfter(app_.FreeUnits.load(), needed)).c_str());
@@ -282,7 +282,7 @@ void UninstallDialog::ShowTotals(DialogView& view) {
     const SelectionSlot& slot = slots_[static_cast<std::size_t>(s)];
     list_.PutSize(view, slot.titleRow, SlotUnits(slot, TitleOf(slot)));
   }
-  const std::uint32_t needed = app_.OverallNeededUnits.load();
+  const std::uint32_t needed = app_.Progress.overallNeededUnits.load();
   const bool nothing = needed == forcedUnits_;
   view.SetItemText(resources::kUninstallTotal, TotalText(needed, forcedUnits_).c_str());
   const std::uint32_t free = app_.FreeUnits.load();
@@ -300,7 +300,7 @@ void UninstallDialog::Confirm(DialogView& view) {
     Tell(services_.ui, "「●」のゲームは「■」のゲームを残してアンインストールすることは出来ません");
     return;
   }
-  if (app_.OverallNeededUnits.load() == forcedUnits_) {
+  if (app_.Progress.overallNeededUnits.load() == forcedUnits_) {
     Tell(services_.ui, "アンインストール項目が何も選択されていません");
     return;
   }

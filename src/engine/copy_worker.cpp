@@ -36,7 +36,7 @@ class Worker {
   Worker(AppState& app, platform::Services& services, InstallJob& job)
       : app_(app), services_(services), job_(job) {}
 
-  int Run();
+  bool Run();
 
  private:
   enum class Next { Go, Stop };
@@ -46,10 +46,10 @@ class Worker {
   // Moves to a state unless a stop has been asked for meanwhile, which a
   // state written over it would lose.
   bool Become(CopyState from, CopyState to) { return job_.copyState.compare_exchange_strong(from, to); }
-  int Stop();
+  bool Stop();
   // The copy's failure message, then as Stop; for a log that cannot record
   // what is about to be copied.
-  int Fail();
+  bool Fail();
   Next FailEntry();
 
   Next CopyEntry(const Path& source, const Path& target, std::string_view logEntry, std::string_view name,
@@ -69,14 +69,14 @@ class Worker {
   std::optional<std::uint32_t> lastSeen_;
 };
 
-int Worker::Stop() {
+bool Worker::Stop() {
   log_.Finish();
   job_.copyState.store(CopyState::Stopped);
   buffer_.reset();
-  return 0;
+  return false;
 }
 
-int Worker::Fail() {
+bool Worker::Fail() {
   Warn(app_, services_, Msg("ファイルのコピーに失敗しました。").c_str());
   return Stop();
 }
@@ -86,7 +86,7 @@ Worker::Next Worker::FailEntry() {
   return Next::Stop;
 }
 
-int Worker::Run() {
+bool Worker::Run() {
   // A CopySize of 0 or less could copy nothing; the install process has
   // taken its default for it, and so does the worker.
   const std::size_t copySize = job_.chunkSize > 0 ? static_cast<std::size_t>(job_.chunkSize) : kUnitBytes;
@@ -97,7 +97,7 @@ int Worker::Run() {
     services_.ui.ShowMessageBox({Msg("メモリの確保に失敗しました。").c_str(), kAppCaption,
                                  platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
     job_.copyState.store(CopyState::Stopped);
-    return 0;
+    return false;
   }
   // The install process has set Running before the start; a stop asked for
   // since then stays asked (the first disc sees it).
@@ -108,15 +108,14 @@ int Worker::Run() {
   if (logPath.empty() || !log_.Open(services_.files, logPath.c_str())) return Fail();
 
   for (std::size_t d = 0; d < job_.discCount && d < InstallJob::kMaxDiscs; ++d) {
-    const std::uint32_t snapshot = app_.ElapsedSeconds.load();
+    const std::uint32_t snapshot = app_.Progress.elapsedSeconds.load();
     if (!Become(CopyState::Running, CopyState::WaitingForDisc)) return Stop();
-    if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker) ==
-        0) {
+    if (!PromptForDisc(app_, services_, job_.discMarkPath.c_str(), job_.discNames[d].view(), &job_.worker)) {
       return Stop();
     }
     if (!Become(CopyState::WaitingForDisc, CopyState::Running)) return Stop();  // stopped while it waited
     // Time spent waiting for the disc does not count.
-    app_.ElapsedSeconds.store(snapshot);
+    app_.Progress.elapsedSeconds.store(snapshot);
 
     for (std::size_t i = 0; i < job_.fileCount && i < InstallJob::kMaxFiles; ++i) {
       const std::string_view entry = job_.files[i].view();
@@ -140,13 +139,13 @@ int Worker::Run() {
     }
   }
 
-  app_.SecondsLeft.store(0);
+  app_.Progress.secondsLeft.store(0);
   if (!Become(CopyState::Running, CopyState::Finished)) return Stop();
   // Finished is the last thing the job sees of this worker: the install
   // process moves on to the next title's lists when it reads it.
   log_.Finish();
   buffer_.reset();
-  return 1;
+  return true;
 }
 
 Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::string_view logEntry,
@@ -166,10 +165,10 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     std::unique_ptr<platform::File> out =
         target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::Replace);
     if (out) {
-      job_.currentFile.Set(name);
-      job_.fileDoneBytes.store(0);
+      app_.Progress.currentFile.Set(name);
+      app_.Progress.fileDoneBytes.store(0);
       const std::int64_t size = in->Size();
-      job_.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
+      app_.Progress.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
       // A source whose bits cannot be told (0) leaves the target as it was
       // created: set as they stand they would make it unreadable.
@@ -180,7 +179,7 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
       out.reset();
       in.reset();
       const bool good = copied >= 0 && copied == size;
-      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good) == 1
+      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good)
                  ? Next::Go
                  : Next::Stop;
     }
@@ -192,8 +191,8 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     return FailEntry();
   }
   in.reset();
-  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) == 1 ? Next::Go
-                                                                                              : Next::Stop;
+  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) ? Next::Go
+                                                                                         : Next::Stop;
 }
 
 bool Worker::CopyChunks(platform::File& source, platform::File& target) {
@@ -213,21 +212,21 @@ bool Worker::CopyChunks(platform::File& source, platform::File& target) {
 }
 
 void Worker::Count(std::uint32_t bytes) {
-  job_.fileDoneBytes.fetch_add(bytes);
+  app_.Progress.fileDoneBytes.fetch_add(bytes);
   remainder_ += bytes;
   if (remainder_ < kUnitBytes) return;
   const std::uint32_t units = remainder_ / kUnitBytes;
   remainder_ %= kUnitBytes;
-  app_.OverallDoneUnits.fetch_add(units);
-  job_.titleDoneUnits.fetch_add(units);
+  app_.Progress.overallDoneUnits.fetch_add(units);
+  app_.Progress.titleDoneUnits.fetch_add(units);
 }
 
 void Worker::RefreshEstimate() {
-  const std::uint32_t elapsed = app_.ElapsedSeconds.load();
+  const std::uint32_t elapsed = app_.Progress.elapsedSeconds.load();
   if (lastSeen_ && *lastSeen_ == elapsed) return;
   lastSeen_ = elapsed;
-  app_.SecondsLeft.store(
-      EstimateSecondsLeft(app_.OverallNeededUnits.load(), app_.OverallDoneUnits.load(), elapsed));
+  app_.Progress.secondsLeft.store(EstimateSecondsLeft(app_.Progress.overallNeededUnits.load(),
+                                                      app_.Progress.overallDoneUnits.load(), elapsed));
 }
 
 }  // namespace
@@ -246,15 +245,15 @@ std::uint32_t EstimateSecondsLeft(std::uint32_t neededUnits, std::uint32_t doneU
   return static_cast<std::uint32_t>((neededUnits - doneUnits) / perSecond);
 }
 
-int RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job) {
+bool RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job) {
   Worker worker(app, services, job);
   return worker.Run();
 }
 
-int PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
-                  std::string_view discName, WorkerGate* gate) {
+bool PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
+                   std::string_view discName, WorkerGate* gate) {
   ModalScope modal(app);
-  if (markPath == nullptr || markPath[0] == '\0') return 1;
+  if (markPath == nullptr || markPath[0] == '\0') return true;
   for (;;) {
     bool found = false;
     if (std::unique_ptr<platform::File> mark = services.files.Open(markPath, platform::OpenMode::Read)) {
@@ -265,17 +264,17 @@ int PromptForDisc(AppState& app, platform::Services& services, const char* markP
       found = n >= 0 && static_cast<std::size_t>(n) >= discName.size() &&
               std::memcmp(content, discName.data(), discName.size()) == 0;
     }
-    if (found) return 1;
+    if (found) return true;
     const Text question = MsgWith("『%s』 に入れ替えて下さい。", discName);
-    if (!AskYesNo(app, services, question.c_str())) return 0;
+    if (!AskYesNo(app, services, question.c_str())) return false;
     services.clock.SleepMs(kDiscRetryPauseMs);
     if (gate != nullptr) gate->Checkpoint();
   }
 }
 
-int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
-               std::string_view name, WorkerGate* gate, std::optional<bool> sizesMatch) {
-  if (IsDotName(name)) return 1;
+bool VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
+                std::string_view name, WorkerGate* gate, std::optional<bool> sizesMatch) {
+  if (IsDotName(name)) return true;
   platform::Files& files = services.files;
   // Failures in a row; one is repaired by a whole-file copy, the second is
   // reported.
@@ -302,9 +301,9 @@ int VerifyCopy(AppState& app, platform::Services& services, const char* source, 
     failures = match ? 0 : failures + 1;
     if (failures > 1) {
       Warn(app, services, Msg("ファイルのコピーに失敗しました。").c_str());
-      return 0;
+      return false;
     }
-    if (failures == 0) return 1;
+    if (failures == 0) return true;
     services.clock.SleepMs(kVerifyPauseMs);
     files.ClearReadOnly(target);
     files.Copy(source, target, false);

@@ -30,26 +30,26 @@
 namespace ostrel::installer {
 
 // The worker's body. job.worker.running is 1 when it is called and 0 once
-// it has returned. 1 when the title was copied (copyState Finished); 0 when
-// it stopped (copyState Stopped): a stop request, a declined disc, a copy
+// it has returned. True when the title was copied (copyState Finished);
+// false when it stopped (copyState Stopped): a stop request, a declined disc, a copy
 // that failed twice, or no memory for the copy buffer.
-int RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job);
+bool RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job);
 
 // Waits until the disc whose mark file (markPath) begins with discName is
-// in the drive, asking the user to change discs meanwhile. 1 when it is
-// there (at once for an empty markPath), 0 when the user declined. gate,
+// in the drive, asking the user to change discs meanwhile. True when it is
+// there (at once for an empty markPath), false when the user declined. gate,
 // when given, is a worker's: it pauses there while the stop prompt asks.
-int PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
-                  std::string_view discName, WorkerGate* gate = nullptr);
+bool PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
+                   std::string_view discName, WorkerGate* gate = nullptr);
 
 // Checks one copied file by its size; a mismatch (or a file that cannot be
 // opened) is repaired by one whole-file copy, and a second failure in a row
-// is reported. 1 when the copy is good (or the name is "." or ".."), 0
-// after the report. sizesMatch, when given, is the first look's answer, from
+// is reported. True when the copy is good (or the name is "." or ".."),
+// false after the report. sizesMatch, when given, is the first look's answer, from
 // the files the copy has just had open (the worker knows both sizes).
-int VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
-               std::string_view name, WorkerGate* gate = nullptr,
-               std::optional<bool> sizesMatch = std::nullopt);
+bool VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
+                std::string_view name, WorkerGate* gate = nullptr,
+                std::optional<bool> sizesMatch = std::nullopt);
 
 // The bytes the worker reads and writes at once for a CopySize of copySize
 // (0 counts as the default 1000): the smallest whole number of chunks that

@@ -26,8 +26,8 @@ void EnsureDiscPresent(AppState& app, platform::Services& services) {
     const Text question = profile.Get(settings::ini::CDChkMsg, app.IniPath.c_str());
     if (ask(question.c_str(), false)) continue;
     if (!ask(Msg("インストーラを終了しますか？").c_str(), true)) continue;
-    std::uint8_t confirmed = 2;
-    app.InstallBusy.compare_exchange_strong(confirmed, 0);
+    InstallPhase confirmed = InstallPhase::Confirmed;
+    app.Install.compare_exchange_strong(confirmed, InstallPhase::Idle);
     app.QuitRequested.store(1);
     services.window.SendClose();
   }

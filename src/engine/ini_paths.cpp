@@ -13,8 +13,6 @@ namespace {
 
 namespace ini = settings::ini;
 
-bool Selected(std::uint8_t status) { return status == 1; }
-
 // An empty value names the folder itself, which is inside too.
 bool StaysInside(std::string_view value) { return value.empty() || IsEntryBelowFolder(value); }
 

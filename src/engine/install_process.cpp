@@ -21,25 +21,22 @@ namespace {
 
 namespace ini = settings::ini;
 using platform::KeyStore;
+using Mark = settings::InstallMark;
+using settings::SetMark;
 
 constexpr std::uint32_t kClosingPauseMs = 500;
 constexpr std::uint32_t kCopyTimerPeriodMs = 1000;
 constexpr std::int32_t kDefaultCopySize = 1000;
-constexpr std::uint32_t kInstalling = static_cast<std::uint32_t>(settings::InstallMark::Installing);
-constexpr std::uint32_t kInstalled = static_cast<std::uint32_t>(settings::InstallMark::Installed);
-constexpr std::uint32_t kNotInstalled = static_cast<std::uint32_t>(settings::InstallMark::NotInstalled);
 // The most a job's counts take from install.ini: above this the low 8 bits
 // the program keeps would name another count.
 constexpr std::int32_t kMaxCount = 255;
 
-bool Selected(std::uint8_t status) { return status == 1; }
-
-// The copy timer: ElapsedSeconds goes up by one every second while it runs.
+// The copy timer: Progress.elapsedSeconds goes up by one every second while it runs.
 class CopyTimer {
  public:
   CopyTimer(platform::Clock& clock, AppState& app)
       : clock_(clock),
-        id_(clock.StartPeriodic(kCopyTimerPeriodMs, [&app] { app.ElapsedSeconds.fetch_add(1); })) {}
+        id_(clock.StartPeriodic(kCopyTimerPeriodMs, [&app] { app.Progress.elapsedSeconds.fetch_add(1); })) {}
   ~CopyTimer() { Stop(); }
   CopyTimer(const CopyTimer&) = delete;
   CopyTimer& operator=(const CopyTimer&) = delete;
@@ -98,8 +95,9 @@ class Install {
   // be copied.
   bool MarkTitle(const GameEntry& title);
   void FillJob(int index, const GameEntry& title);
-  // 1 when the title's worker finished, 2 when it stopped.
-  int WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread& worker);
+  // How the title's worker ended, once its thread has.
+  enum class WorkerEnd { Finished, Stopped };
+  WorkerEnd WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread& worker);
   // False when a mark of this run's parts could not be read or confirmed.
   bool ConfirmMarks();
   // The install failed after it began: says so and rolls the run back.
@@ -126,14 +124,14 @@ bool Install::MarkTitle(const GameEntry& title) {
   bool marked = true;
   if (Selected(title.gameStatus)) {
     marked =
-        reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kInstalling) == 1;
+        SetMark(reg_, menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), Mark::Installing);
   }
   const Text titleKey = TitleKey(title);
   if (Selected(title.voiceStatus)) {
-    marked = reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kInstalling) == 1 && marked;
+    marked = SetMark(reg_, titleKey.c_str(), settings::kKoeMarkValue, Mark::Installing) && marked;
   }
   if (Selected(title.bgmStatus)) {
-    marked = reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kInstalling) == 1 && marked;
+    marked = SetMark(reg_, titleKey.c_str(), settings::kBgmMarkValue, Mark::Installing) && marked;
   }
   reg_.Close();
   return marked;
@@ -152,12 +150,12 @@ void Install::FillJob(int index, const GameEntry& title) {
   }
 
   job_.titleIndex.store(static_cast<std::uint8_t>(index));
-  job_.titleDoneUnits.store(0);
+  app_.Progress.titleDoneUnits.store(0);
   std::uint32_t needed = title.gameSize;
   if (title.voiceStatus != 0)
     needed += static_cast<std::uint32_t>(profile_.Get(ini::KOE_SIZE, section, ini_));
   if (title.bgmStatus != 0) needed += static_cast<std::uint32_t>(profile_.Get(ini::BGM_SIZE, section, ini_));
-  job_.titleNeededUnits.store(needed);
+  app_.Progress.titleNeededUnits.store(needed);
 
   // The counts have been checked against the job's lists (InstallLimitsProblem).
   job_.discCount = profile_.Get(ini::DISK_NAME_COUNT, section, ini_);
@@ -192,7 +190,7 @@ void Install::FillJob(int index, const GameEntry& title) {
   if (!save.empty()) CreateFolderBelow(files, job_.targetDir, save.view());
 }
 
-int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread& worker) {
+Install::WorkerEnd Install::WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread& worker) {
   // Each title's wait ends on that title's own Finished or Stopped: the next
   // title's lists must not be written while this worker still copies. Every
   // way out of the worker leaves one of the two, so the end of its thread is
@@ -201,12 +199,12 @@ int Install::WaitForWorker(const GameEntry& title, CopyTimer& timer, std::thread
   if (job_.copyState.load() != CopyState::Finished) {
     timer.Stop();
     job_.copyState.store(CopyState::Running);
-    return 2;
+    return WorkerEnd::Stopped;
   }
   reg_.Open(KeyStore::kCurrentUser, company_.c_str());
   reg_.SetString(TitleKey(title).c_str(), settings::kCdPathValue, discLocation_.c_str());
   reg_.Close();
-  return 1;
+  return WorkerEnd::Finished;
 }
 
 bool Install::ConfirmMarks() {
@@ -215,11 +213,8 @@ bool Install::ConfirmMarks() {
   // this run's parts that cannot be read or confirmed fails the run (the
   // others are rewritten with what they held).
   bool confirmed = true;
-  const std::int32_t count =
-      std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
-  for (int i = 0; i < count; ++i) {
-    const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
-    const bool ours = Selected(title.gameStatus) || Selected(title.voiceStatus) || Selected(title.bgmStatus);
+  for (const GameEntry& title : TitlesInUse(app_)) {
+    const bool ours = AnyPartSelected(title);
     const Text gameMark = settings::GameMarkValueName(title.gameNo);
     const std::optional<std::uint32_t> game = reg_.ReadDword(menuKey_.c_str(), gameMark.c_str(), 0);
     if (!game) {
@@ -227,10 +222,10 @@ bool Install::ConfirmMarks() {
       continue;
     }
     if (*game == 0) {
-      reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kNotInstalled);
+      SetMark(reg_, menuKey_.c_str(), gameMark.c_str(), Mark::NotInstalled);
       continue;
     }
-    const bool gameKept = reg_.SetDword(menuKey_.c_str(), gameMark.c_str(), kInstalled) == 1;
+    const bool gameKept = SetMark(reg_, menuKey_.c_str(), gameMark.c_str(), Mark::Installed);
     confirmed = confirmed && (gameKept || !Selected(title.gameStatus));
     const Text titleKey = TitleKey(title);
     for (const char* part : {settings::kKoeMarkValue, settings::kBgmMarkValue}) {
@@ -241,7 +236,8 @@ bool Install::ConfirmMarks() {
         confirmed = confirmed && !partOurs;
         continue;
       }
-      const bool kept = reg_.SetDword(titleKey.c_str(), part, *mark != 0 ? kInstalled : kNotInstalled) == 1;
+      const bool kept =
+          SetMark(reg_, titleKey.c_str(), part, *mark != 0 ? Mark::Installed : Mark::NotInstalled);
       confirmed = confirmed && (kept || !partOurs);
     }
   }
@@ -253,8 +249,7 @@ bool Install::Abandon() {
   Warn(app_, services_, Msg("インストールに失敗しました").c_str());
   // Nothing of this run may stay behind with marks that no longer say
   // so: what the earlier titles copied goes, and every mark of 2 with it.
-  job_.configured.store(0);
-  app_.InstallBusy.store(0);
+  app_.Install.store(InstallPhase::Idle);
   job_.uninstalling.store(1);
   RunUninstall(app_, services_, job_, UninstallMode::Rollback);
   return false;
@@ -269,7 +264,7 @@ bool Install::OfferDirectX() {
     return false;
   }
   const Text disc = profile_.Get(ini::DirectX_Disc, ini_);
-  if (PromptForDisc(app_, services_, job_.discMarkPath.c_str(), disc.view()) != 1) return false;
+  if (!PromptForDisc(app_, services_, job_.discMarkPath.c_str(), disc.view())) return false;
   const Path setup = JoinOrEmpty(app_.ProgramFolder.view(), profile_.Get(ini::DIRECTX_EXE, ini_).view());
   if (!StartProgram(app_, services_, QuoteArgument(setup.view()).c_str(), setup.c_str())) return false;
   services_.window.SendClose();
@@ -279,19 +274,16 @@ bool Install::OfferDirectX() {
 bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   result = 0;
   platform::Files& files = services_.files;
-  if (job_.configured.load() == 0) {
+  if (!InstallPrepared(app_.Install.load())) {
     ModalScope modal(app_);
     services_.ui.ShowMessageBox({Msg("インストール設定がされてません").c_str(), kAppCaption,
                                  platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
     return false;
   }
-  const std::span<const GameEntry> titles(app_.TitleTable.data(),
-                                          static_cast<std::size_t>(std::clamp<std::int32_t>(
-                                              app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
+  const std::span<const GameEntry> titles = TitlesInUse(app_);
   if (!iniHeld_) {
     Warn(app_, services_, Msg("ＩＮＩファイルの読み込みに失敗しました。").c_str());
-    job_.configured.store(0);
-    app_.InstallBusy.store(0);
+    app_.Install.store(InstallPhase::Idle);
     return false;
   }
   Text problem = InstallLimitsProblem(app_, profile_);
@@ -299,8 +291,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   if (problem.empty()) problem = IniPathsProblem(profile_, ini_, titles, PathsFor::Install, &folders);
   if (!problem.empty()) {
     Warn(app_, services_, problem.c_str());
-    job_.configured.store(0);
-    app_.InstallBusy.store(0);
+    app_.Install.store(InstallPhase::Idle);
     return false;
   }
 
@@ -317,7 +308,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
     job_.chunkSize = copySize > 0 ? copySize : kDefaultCopySize;
     job_.discMarkPath = JoinOrEmpty(source_.view(), profile_.Get(ini::DISK_MARK, ini_).view());
   }
-  job_.configured.store(2);
+  app_.Install.store(InstallPhase::Running);
 
   discLocation_ = profile_.Get(ini::CD_PATH, app_.DebugIniPath.c_str());
   if (discLocation_.empty()) discLocation_ = Text::Cut(source_.view().substr(0, 2));
@@ -331,13 +322,11 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
 
   CopyTimer timer(services_.clock, app_);
   bool stopped = false;
-  const std::int32_t count =
-      std::clamp<std::int32_t>(app_.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
-  for (int i = 0; i < count && !stopped; ++i) {
-    const GameEntry& title = app_.TitleTable[static_cast<std::size_t>(i)];
-    if (!Selected(title.gameStatus) && !Selected(title.voiceStatus) && !Selected(title.bgmStatus)) continue;
+  for (std::size_t i = 0; i < titles.size() && !stopped; ++i) {
+    const GameEntry& title = titles[i];
+    if (!AnyPartSelected(title)) continue;
     if (!MarkTitle(title)) return Abandon();
-    FillJob(i, title);
+    FillJob(static_cast<int>(i), title);
 
     job_.copyState.store(CopyState::Running);
     job_.worker.running.store(1);
@@ -353,12 +342,11 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
       timer.Stop();
       return Abandon();
     }
-    const int outcome = WaitForWorker(title, timer, worker);
-    stopped = outcome == 2;
+    const WorkerEnd end = WaitForWorker(title, timer, worker);
+    stopped = end == WorkerEnd::Stopped;
   }
 
-  job_.configured.store(0);
-  app_.InstallBusy.store(0);
+  app_.Install.store(InstallPhase::Idle);
   if (stopped) {
     job_.uninstallDone.store(0);
     job_.uninstallTotal.store(1);
@@ -396,10 +384,7 @@ bool StartStdThread(std::function<void()> body, std::thread& thread) {
 
 Text InstallLimitsProblem(const AppState& app, settings::Profile& profile) {
   const char* iniPath = app.IniPath.c_str();
-  const std::int32_t count =
-      std::clamp<std::int32_t>(app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles));
-  for (int i = 0; i < count; ++i) {
-    const GameEntry& title = app.TitleTable[static_cast<std::size_t>(i)];
+  for (const GameEntry& title : TitlesInUse(app)) {
     const bool game = Selected(title.gameStatus);
     const bool voice = Selected(title.voiceStatus);
     const bool music = Selected(title.bgmStatus);

@@ -16,8 +16,8 @@ constexpr std::uint32_t kBeforeRollbackMs = 500;
 
 }  // namespace
 
-int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job) {
-  const std::uint32_t elapsed = app.ElapsedSeconds.load();
+bool PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job) {
+  const std::uint32_t elapsed = app.Progress.elapsedSeconds.load();
   job.worker.Pause();
   settings::Profile profile(services.files);
   const Text question = profile.Get(ini::InstallStopMsg, app.IniPath.c_str());
@@ -25,15 +25,15 @@ int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& j
     EnsureDiscPresent(app, services);
     job.worker.Resume();
     // The time spent asking does not count.
-    app.ElapsedSeconds.store(elapsed);
-    return 0;
+    app.Progress.elapsedSeconds.store(elapsed);
+    return false;
   }
   StopInstall(app, services, job);
-  return 1;
+  return true;
 }
 
 void StopInstall(AppState& app, platform::Services& services, InstallJob& job) {
-  if (app.InstallBusy.load() == 0) {
+  if (app.Install.load() == InstallPhase::Idle) {
     job.worker.Resume();
     return;
   }

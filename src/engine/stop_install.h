@@ -12,8 +12,8 @@
 
 namespace ostrel::installer {
 
-// 1 when the install is being stopped, 0 when the user chose to go on.
-int PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job);
+// True when the install is being stopped, false when the user chose to go on.
+bool PromptStopInstall(AppState& app, platform::Services& services, InstallJob& job);
 
 // Stops the worker the stop prompt has paused, and resumes it either way.
 void StopInstall(AppState& app, platform::Services& services, InstallJob& job);

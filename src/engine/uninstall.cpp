@@ -17,15 +17,15 @@ namespace {
 
 namespace ini = settings::ini;
 using platform::KeyStore;
+using Mark = settings::InstallMark;
+using settings::GetMark;
+using settings::SetMark;
 
 constexpr std::uint32_t kSettleMs = 500;
 constexpr std::uint32_t kFolderPauseMs = 100;
-constexpr std::uint32_t kInstalling = static_cast<std::uint32_t>(settings::InstallMark::Installing);
-constexpr std::uint32_t kNotInstalled = static_cast<std::uint32_t>(settings::InstallMark::NotInstalled);
 // The number of characters that make a save file's ending.
 constexpr std::size_t kEndingLength = 3;
 
-bool Selected(std::uint8_t status) { return status == 1; }
 bool AnySelected(const GameEntry& t) { return t.gameStatus != 0 || t.voiceStatus != 0 || t.bgmStatus != 0; }
 
 // The last three characters lowercased; empty for a name of three or fewer.
@@ -175,7 +175,7 @@ class TitleRemover {
     if (!complete) return;
     if (!title.folder.empty() && !dir.empty() && !RemoveEmptyFolder(dir.c_str())) return;
 
-    reg_.SetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), kNotInstalled);
+    SetMark(reg_, menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), Mark::NotInstalled);
     if (!title.folder.empty()) reg_.DeleteKeys(KeyStore::kCurrentUser, TitleKey(title));
   }
 
@@ -235,8 +235,8 @@ class TitleRemover {
     if (music) complete = RemoveFolderBelow(dir, musicFolder.view()) && complete;
     if (!complete) return;
     const Text titleKey = TitleKey(title);
-    if (voice) reg_.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kNotInstalled);
-    if (music) reg_.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kNotInstalled);
+    if (voice) SetMark(reg_, titleKey.c_str(), settings::kKoeMarkValue, Mark::NotInstalled);
+    if (music) SetMark(reg_, titleKey.c_str(), settings::kBgmMarkValue, Mark::NotInstalled);
   }
 
   platform::Files& files_;
@@ -248,18 +248,17 @@ class TitleRemover {
   const Text menuKey_;
 };
 
-// Marks of 2 as status bytes of 1 (every other mark 0): what a rollback
-// removes. Returns the game mark.
-std::uint32_t SelectInterrupted(settings::RegKey& reg, settings::Profile& profile, const char* iniPath,
-                                const Text& menuKey, GameEntry& title) {
+// Marks of Installing as status bytes of kPartSelected (every other mark 0):
+// what a rollback removes. Returns the game mark.
+Mark SelectInterrupted(settings::RegKey& reg, settings::Profile& profile, const char* iniPath,
+                       const Text& menuKey, GameEntry& title) {
   const Text titleKey = settings::TitleKey(profile, iniPath, title.sectionName.c_str());
-  const std::uint32_t game =
-      reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
-  const std::uint32_t voice = reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, 0);
-  const std::uint32_t music = reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, 0);
-  title.gameStatus = game == kInstalling ? 1 : 0;
-  title.voiceStatus = voice == kInstalling ? 1 : 0;
-  title.bgmStatus = music == kInstalling ? 1 : 0;
+  const Mark game = GetMark(reg, menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str());
+  const Mark voice = GetMark(reg, titleKey.c_str(), settings::kKoeMarkValue);
+  const Mark music = GetMark(reg, titleKey.c_str(), settings::kBgmMarkValue);
+  title.gameStatus = game == Mark::Installing ? kPartSelected : 0;
+  title.voiceStatus = voice == Mark::Installing ? kPartSelected : 0;
+  title.bgmStatus = music == Mark::Installing ? kPartSelected : 0;
   return game;
 }
 
@@ -328,16 +327,14 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
   const Text company = settings::CompanyName(profile, iniPath);
   const Text productKey = settings::ProductKey(profile, iniPath);
   const Text menuKey = settings::MenuKey(profile, iniPath);
-  const std::span<GameEntry> titles(app.TitleTable.data(),
-                                    static_cast<std::size_t>(std::clamp<std::int32_t>(
-                                        app.TitleCount, 0, static_cast<std::int32_t>(kMaxTitles))));
+  const std::span<GameEntry> titles = TitlesInUse(app);
   settings::RegKey reg(services.keys);
 
   if (mode == UninstallMode::Rollback) {
     reg.Open(KeyStore::kCurrentUser, company.c_str());
     for (GameEntry& title : titles) {
-      const std::uint32_t game = SelectInterrupted(reg, profile, iniPath, menuKey, title);
-      if ((game == kNotInstalled || game == kInstalling) && !title.folder.empty()) {
+      const Mark game = SelectInterrupted(reg, profile, iniPath, menuKey, title);
+      if ((game == Mark::NotInstalled || game == Mark::Installing) && !title.folder.empty()) {
         reg.DeleteKeys(KeyStore::kCurrentUser,
                        settings::TitleKey(profile, iniPath, title.sectionName.c_str()));
       }

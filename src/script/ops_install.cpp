@@ -67,7 +67,7 @@ int OpInstallMenu(Step& step, const Operands& ops) {
   {
     const Busy busy(engine.installOps.installMenu);
     if (!busy.Taken()) return 1;
-    Store(step, ops, dialogs::PrepareInstall(engine.app, engine.job, engine.services) == 1 ? 1 : 0);
+    Store(step, ops, dialogs::PrepareInstall(engine.app, engine.services) ? 1 : 0);
   }
   engine.services.clock.SleepMs(kAfterMenuMs);
   return 1;
@@ -85,8 +85,8 @@ int OpInstallRun(Step& step, const Operands& ops) {
 
 int OpStopPrompt(Step& step, const Operands& ops) {
   ScriptEngine& engine = step.engine;
-  if (engine.app.InstallBusy.load() == 0) return 1;
-  Store(step, ops, installer::PromptStopInstall(engine.app, engine.services, engine.job) == 1 ? 1 : 0);
+  if (engine.app.Install.load() == InstallPhase::Idle) return 1;
+  Store(step, ops, installer::PromptStopInstall(engine.app, engine.services, engine.job) ? 1 : 0);
   return 1;
 }
 

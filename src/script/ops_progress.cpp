@@ -17,13 +17,15 @@ double Ratio(std::uint32_t done, std::uint32_t total) {
 }
 
 double OverallRatio(Step& step) {
-  return Ratio(step.engine.app.OverallDoneUnits.load(), step.engine.app.OverallNeededUnits.load());
+  return Ratio(step.engine.app.Progress.overallDoneUnits.load(),
+               step.engine.app.Progress.overallNeededUnits.load());
 }
 double TitleRatio(Step& step) {
-  return Ratio(step.engine.job.titleDoneUnits.load(), step.engine.job.titleNeededUnits.load());
+  return Ratio(step.engine.app.Progress.titleDoneUnits.load(),
+               step.engine.app.Progress.titleNeededUnits.load());
 }
 double FileRatio(Step& step) {
-  return Ratio(step.engine.job.fileDoneBytes.load(), step.engine.job.fileSizeBytes.load());
+  return Ratio(step.engine.app.Progress.fileDoneBytes.load(), step.engine.app.Progress.fileSizeBytes.load());
 }
 // Before its total is known (or with no log found) an uninstall shows no
 // progress rather than a full bar.
@@ -48,7 +50,7 @@ int OpGetInstalledState(Step& step, const Operands& ops) {
 }
 
 int OpGetInstallBusy(Step& step, const Operands& ops) {
-  Store(step, ops, step.engine.app.InstallBusy.load());
+  Store(step, ops, InstallBusyByte(step.engine.app.Install.load()));
   return 1;
 }
 

@@ -15,7 +15,7 @@ constexpr std::uint32_t kModeSettleMs = 100;
 
 void SetPointerMode(Step& step, PointerMode mode) {
   AppState& app = step.engine.app;
-  app.PointerMode.store(static_cast<std::uint8_t>(mode));
+  app.PointerMode.store(mode);
   app.PointerWake.Notify();
   step.engine.services.clock.SleepMs(kModeSettleMs);
 }

@@ -289,7 +289,7 @@ int OpShowCopyFile(Step& step, const Operands& ops) {
   TextLayer l;
   if (!ReadTextLayer(ops, l)) return 1;
   ScriptEngine& engine = step.engine;
-  SharedText& currentFile = engine.job.currentFile;
+  SharedText& currentFile = engine.app.Progress.currentFile;
   // The name is only read, whole, when the worker has written one since
   // this opcode last looked.
   const std::uint64_t version = currentFile.Version();
@@ -304,7 +304,7 @@ int OpShowTitleName(Step& step, const Operands& ops) {
   if (!ReadTextLayer(ops, l)) return 1;
   ScriptEngine& engine = step.engine;
   // An install run has just begun: its first call draws the title.
-  if (engine.app.ElapsedSeconds.load() == 0) engine.textTables.titleName.Forget();
+  if (engine.app.Progress.elapsedSeconds.load() == 0) engine.textTables.titleName.Forget();
   const std::size_t index = engine.job.titleIndex.load();
   const CutText title(index < engine.app.TitleTable.size() ? engine.app.TitleTable[index].title.view()
                                                            : std::string_view());
@@ -316,8 +316,8 @@ int OpShowTimeLeft(Step& step, const Operands& ops) {
   TextLayer l;
   if (!ReadTextLayer(ops, l)) return 1;
   ScriptEngine& engine = step.engine;
-  const std::uint32_t s = ops.value[8] == 1 ? 0 : engine.app.SecondsLeft.load();
-  if (engine.app.ElapsedSeconds.load() == 0) engine.textTables.timeLeft.store(std::nullopt);
+  const std::uint32_t s = ops.value[8] == 1 ? 0 : engine.app.Progress.secondsLeft.load();
+  if (engine.app.Progress.elapsedSeconds.load() == 0) engine.textTables.timeLeft.store(std::nullopt);
   if (engine.textTables.timeLeft.load() == s) return 1;
   engine.textTables.timeLeft.store(s);
   // Hours, minutes and seconds, each taken as a byte, between full-width

@@ -14,8 +14,6 @@ namespace {
 // under it, and the next poll carries on where this one stopped.
 constexpr std::uint32_t kMaxExaminationsPerPoll = 4 * HotRegionTable::kCapacity;
 
-PointerMode ModeOf(const AppState& app) { return static_cast<PointerMode>(app.PointerMode.load()); }
-
 }  // namespace
 
 PointerThread::~PointerThread() { Stop(); }
@@ -114,7 +112,7 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
     advance();
     return false;
   }
-  const PointerMode mode = ModeOf(app);
+  const PointerMode mode = app.PointerMode.load();
   if (mode == PointerMode::Suspended) {
     advance();
     return false;
@@ -184,9 +182,8 @@ bool PointerThread::Examine(std::uint32_t k, bool& click, bool pointerKnown, std
     if (mode == PointerMode::SuspendRequested) {
       // Only a request still standing is granted: a ResumePointer that came
       // in meanwhile wins.
-      std::uint8_t requested = static_cast<std::uint8_t>(PointerMode::SuspendRequested);
-      const auto suspended = static_cast<std::uint8_t>(PointerMode::Suspended);
-      if (app.PointerMode.compare_exchange_strong(requested, suspended)) changed_ = true;
+      PointerMode requested = PointerMode::SuspendRequested;
+      if (app.PointerMode.compare_exchange_strong(requested, PointerMode::Suspended)) changed_ = true;
     }
   }
   advance();

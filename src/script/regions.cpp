@@ -24,7 +24,7 @@ bool HotRegionTable::Add(AppState& app, const RegionSpec& spec, std::weak_ptr<Pr
   r.click.store(spec.click, std::memory_order_relaxed);
   r.hovered.store(0, std::memory_order_relaxed);
   owners_[k] = std::move(owner);
-  app.PointerMode.store(static_cast<std::uint8_t>(PointerMode::Tracking));
+  app.PointerMode.store(PointerMode::Tracking);
   // Sequentially consistent: the tracking thread that sees the new count
   // sees the whole region.
   app.HotRegionCount.store(static_cast<std::uint8_t>(k + 1));

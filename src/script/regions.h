@@ -56,13 +56,6 @@ struct RegionSpec {
   std::int32_t click = kNoHandler;
 };
 
-// PointerMode values (an AppState byte).
-enum class PointerMode : std::uint8_t {
-  Tracking = 0,
-  SuspendRequested = 1,
-  Suspended = 2,  // regions are ignored, clicks are dropped
-};
-
 class HotRegionTable {
  public:
   static constexpr std::size_t kCapacity = 255;

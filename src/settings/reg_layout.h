@@ -19,6 +19,7 @@
 
 #include "core/text.h"
 #include "settings/profile.h"
+#include "settings/reg_key.h"
 
 namespace ostrel::settings {
 
@@ -30,6 +31,17 @@ enum class InstallMark : std::uint32_t {
   // marks what a rollback must remove.
   Installing = 2,
 };
+
+// A mark as stored; an absent value (or a key that cannot be opened) reads
+// NotInstalled.
+inline InstallMark GetMark(RegKey& reg, const char* subPath, const char* name) {
+  return static_cast<InstallMark>(
+      reg.GetDword(subPath, name, static_cast<std::uint32_t>(InstallMark::NotInstalled)));
+}
+// False when the mark cannot be written.
+inline bool SetMark(RegKey& reg, const char* subPath, const char* name, InstallMark mark) {
+  return reg.SetDword(subPath, name, static_cast<std::uint32_t>(mark)) == 1;
+}
 
 inline constexpr const char* kPathValue = "Path";      // ProductKey: the install folder
 inline constexpr const char* kCdPathValue = "CDPath";  // ProductKey, TitleKey: the disc

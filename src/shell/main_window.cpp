@@ -31,7 +31,7 @@ bool MainWindowProcedure::OnClose() {
     app_.ModalBoxUp.store(wasUp);
     return false;
   }
-  if (app_.InstallBusy.load() == 1) {
+  if (InstallUnderWay(app_.Install.load())) {
     install_.PromptStopInstall();
     return false;
   }

@@ -31,9 +31,9 @@ class InstallControl {
   // `uninstalling` of the install job: an uninstall or rollback is pending
   // or running, and the window must not close.
   virtual bool Uninstalling() = 0;
-  // Pauses the copy, asks whether to stop, and resumes or stops it; 1 when
-  // the install is being stopped, 0 when the user chose to go on.
-  virtual int PromptStopInstall() = 0;
+  // Pauses the copy, asks whether to stop, and resumes or stops it; true
+  // when the install is being stopped, false when the user chose to go on.
+  virtual bool PromptStopInstall() = 0;
 };
 
 // "アンインストール中はゲームを終了しないでください" is shown for a close

@@ -8,14 +8,10 @@
 
 namespace ostrel::shell {
 
-namespace {
-constexpr std::uint32_t kInstalling = static_cast<std::uint32_t>(settings::InstallMark::Installing);
-constexpr std::uint32_t kNotInstalled = static_cast<std::uint32_t>(settings::InstallMark::NotInstalled);
-}  // namespace
-
 void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
                                const char* iniPath) {
   namespace ini = settings::ini;
+  using Mark = settings::InstallMark;
   const Text company = settings::CompanyName(profile, iniPath);
   const Text menuKey = settings::MenuKey(profile, iniPath);
   reg.Open(platform::KeyStore::kCurrentUser, company.c_str());
@@ -29,16 +25,19 @@ void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profil
     const Text titleKey = settings::TitleKey(profile, iniPath, section.c_str());
     const Text gameMark = settings::GameMarkValueName(gameNo);
 
-    const std::uint32_t game = reg.GetDword(menuKey.c_str(), gameMark.c_str(), kNotInstalled);
-    const std::uint32_t voice = reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, kNotInstalled);
-    const std::uint32_t music = reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, kNotInstalled);
-    if (game == kInstalling) reg.SetDword(menuKey.c_str(), gameMark.c_str(), kNotInstalled);
-    if (voice == kInstalling) reg.SetDword(titleKey.c_str(), settings::kKoeMarkValue, kNotInstalled);
-    if (music == kInstalling) reg.SetDword(titleKey.c_str(), settings::kBgmMarkValue, kNotInstalled);
+    const Mark game = settings::GetMark(reg, menuKey.c_str(), gameMark.c_str());
+    const Mark voice = settings::GetMark(reg, titleKey.c_str(), settings::kKoeMarkValue);
+    const Mark music = settings::GetMark(reg, titleKey.c_str(), settings::kBgmMarkValue);
+    if (game == Mark::Installing)
+      settings::SetMark(reg, menuKey.c_str(), gameMark.c_str(), Mark::NotInstalled);
+    if (voice == Mark::Installing)
+      settings::SetMark(reg, titleKey.c_str(), settings::kKoeMarkValue, Mark::NotInstalled);
+    if (music == Mark::Installing)
+      settings::SetMark(reg, titleKey.c_str(), settings::kBgmMarkValue, Mark::NotInstalled);
 
     // A title without GAME_FOLDER shares ProductKey with the others: its
     // marks are reset above, but the key is theirs too and stays.
-    if (ownKey && (game == kNotInstalled || game == kInstalling)) {
+    if (ownKey && (game == Mark::NotInstalled || game == Mark::Installing)) {
       reg.DeleteKeys(platform::KeyStore::kCurrentUser, titleKey);
     }
   }

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       }
     } else {
       const int result = mode == "uninstall" ? dialogs::PrepareUninstall(app, job, services)
-                                             : dialogs::PrepareInstall(app, job, services);
+                                             : dialogs::PrepareInstall(app, services);
       out << "result " << result << "\n";
       for (int i = 0; i < app.TitleCount; ++i) {
         const GameEntry& t = app.TitleTable[static_cast<std::size_t>(i)];

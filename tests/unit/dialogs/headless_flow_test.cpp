@@ -85,7 +85,7 @@ TEST_F(HeadlessFlowTest, AFullInstallThroughTheMenuAndItsSummary) {
       "click 1\n"
       "dialog F_MSG\n"
       "click 1\n");
-  EXPECT_EQ(PrepareInstall(world.app, world.job, *services), 1);
+  EXPECT_TRUE(PrepareInstall(world.app, *services));
   EXPECT_EQ(testing::Utf8(world.app.InstallFolder), "C:\\ゲーム\\Ostrel");
   ExpectInOrder(Events(), {
                               "dialog INSTMENU open",
@@ -114,7 +114,7 @@ TEST_F(HeadlessFlowTest, ACustomInstallClickedRowByRow) {
       "row 2\n"
       "row 4\n"
       "click 1\n");
-  EXPECT_EQ(PrepareInstall(world.app, world.job, *services), 1);
+  EXPECT_TRUE(PrepareInstall(world.app, *services));
   ExpectInOrder(Events(), {
                               "dialog C_MSG open",
                               "dialog C_MSG row 0 \"■ 本編\" \"  1.88 GB\"",
@@ -144,7 +144,7 @@ TEST_F(HeadlessFlowTest, ACustomInstallClickedRowByRow) {
                           });
   const GameEntry& a = world.app.TitleTable[0];
   EXPECT_EQ((std::array<int, 3>{a.gameStatus, a.voiceStatus, a.bgmStatus}), (std::array<int, 3>{1, 0, 1}));
-  EXPECT_EQ(world.app.OverallNeededUnits.load(), 2 * kGameUnits + 300000);
+  EXPECT_EQ(world.app.Progress.overallNeededUnits.load(), 2 * kGameUnits + 300000);
 }
 
 TEST_F(HeadlessFlowTest, AnUninstallKeepingTheSaveFiles) {

@@ -118,12 +118,12 @@ TEST_F(InstallMenuTest, OpensCentredOnTheDefaultFolderWithTheFullInstallChecked)
 
 TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   Confirm("F_MSG");
-  app().InstallBusy = 7;
+  app().Install = InstallPhase::Running;
   TestDialog& v = Run([](InstallMenuDialog& menu, TestDialog& view) { view.Click(menu, kDialogOk); });
   EXPECT_EQ(world.ui.Opened(), (std::vector<std::string>{"INSTMENU", "F_MSG"}));
   EXPECT_EQ(app().InstallFolder, "C:\\Program Files\\Ostrel\\Game");
   EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Program Files");  // the box keeps what was typed
-  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits + 1000);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 2 * kGameUnits + 1000);
   EXPECT_EQ(app().FreeUnits.load(), 100000000u);
   EXPECT_EQ(world.files.FreeQueries().back(), "C:\\");
   const GameEntry& a = app().TitleTable[0];
@@ -135,7 +135,7 @@ TEST_F(InstallMenuTest, TheFullInstallCompletesTheFolderAndCountsEveryPart) {
   EXPECT_EQ(summary.Item(resources::kSummaryFolder), "C:\\Program Files\\Ostrel\\Game");
   EXPECT_EQ(summary.Item(resources::kSummaryNeeded), "  3.77 ＧＢ");
   EXPECT_EQ(summary.Item(resources::kSummaryFree), "100.00 ＧＢ");
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
   EXPECT_EQ(v.result, 0);
 }
 
@@ -147,10 +147,10 @@ TEST_F(InstallMenuTest, ARootTakesTheSubfolderWithoutDoublingItsBackslash) {
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(app().InstallFolder, "C:\\Ostrel\\Game");
-  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 2 * kGameUnits);
   EXPECT_EQ(app().TitleTable[0].voiceStatus, 0);
-  EXPECT_EQ(app().InstallMode, 0);
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().InstallMode, InstallMode::Normal);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
 TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
@@ -161,11 +161,11 @@ TEST_F(InstallMenuTest, ACancelledSummaryAndOkAgainAppendsTheSubfolderOnce) {
     world.files.SetDrive('D', platform::DriveType::Fixed);
     view.Click(menu, kDialogOk);
     EXPECT_FALSE(view.result.has_value());
-    EXPECT_EQ(app().InstallBusy.load(), 0);
+    EXPECT_EQ(app().Install.load(), InstallPhase::Idle);
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(app().InstallFolder, "D:\\Games\\Ostrel\\Game");
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
 TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
@@ -181,7 +181,7 @@ TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
     world.files.SetFreeBytes((2ull * kGameUnits + 1000) * 1000);  // just enough
     view.Click(menu, kDialogOk);
   });
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
 TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
@@ -254,11 +254,11 @@ TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
 }
 
 TEST_F(InstallMenuTest, CancelClearsTheConfirmationAndTheCloseBoxLeavesIt) {
-  app().InstallBusy = 2;
+  app().Install = InstallPhase::Confirmed;
   Run([](InstallMenuDialog&, TestDialog&) {});  // closed with the close box
-  EXPECT_EQ(app().InstallBusy.load(), 2);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
   TestDialog& v = Run([](InstallMenuDialog& menu, TestDialog& view) { view.Click(menu, kDialogCancel); });
-  EXPECT_EQ(app().InstallBusy.load(), 0);
+  EXPECT_EQ(app().Install.load(), InstallPhase::Idle);
   EXPECT_EQ(v.result, 0);
   EXPECT_EQ(v.timerMs, 0);
 }

@@ -82,22 +82,22 @@ TEST_F(SelectionTest, ATitleWithVoiceAndMusicClickByClick) {
 
   Click(2);  // the music on selects the title again
   EXPECT_EQ(RowTexts(), (Rows{"■ 本編", "┣□ 音声のインストール", "┗■ ＢＧＭのインストール"}));
-  EXPECT_EQ(app().OverallNeededUnits.load(), kGameUnits + 300);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), kGameUnits + 300);
   EXPECT_EQ(view->Sizes(kSelectionList)[0], "  1.88 GB");
 
   Click(1);  // and the voice
   EXPECT_EQ(RowTexts()[1], "┣■ 音声のインストール");
-  EXPECT_EQ(app().OverallNeededUnits.load(), kGameUnits + 800);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), kGameUnits + 800);
 
   Click(0);  // the title off takes both parts with it
   EXPECT_EQ(RowTexts(), (Rows{"□ 本編", "├□ 音声のインストール", "└□ ＢＧＭのインストール"}));
-  EXPECT_EQ(app().OverallNeededUnits.load(), 0u);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 0u);
 
   Click(1);  // the voice on: the music row's line becomes heavy again
   EXPECT_EQ(RowTexts(), (Rows{"■ 本編", "┣■ 音声のインストール", "┗□ ＢＧＭのインストール"}));
   Click(1);
   EXPECT_EQ(RowTexts()[1], "┣□ 音声のインストール");
-  EXPECT_EQ(app().OverallNeededUnits.load(), kGameUnits);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), kGameUnits);
 }
 
 TEST_F(SelectionTest, MusicWithoutVoiceFollowsTheTitleAndSeparatorsSplitTitles) {
@@ -112,12 +112,12 @@ TEST_F(SelectionTest, MusicWithoutVoiceFollowsTheTitleAndSeparatorsSplitTitles) 
   Click(3);
   EXPECT_EQ(RowTexts()[4], "└□ 音声のインストール");
   // A separator and a click below the rows change nothing.
-  const std::uint32_t before = app().OverallNeededUnits.load();
+  const std::uint32_t before = app().Progress.overallNeededUnits.load();
   const std::size_t items = view->items.size();
   Click(2);
   Click(-1);
   Click(99);
-  EXPECT_EQ(app().OverallNeededUnits.load(), before);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), before);
   EXPECT_EQ(view->items.size(), items);
 }
 
@@ -127,10 +127,10 @@ TEST_F(SelectionTest, ARequiredTitleStaysSelectedButItsPartsToggle) {
   EXPECT_EQ(RowTexts()[0], "● 必須");
   Click(0);
   EXPECT_EQ(RowTexts()[0], "● 必須");
-  EXPECT_EQ(app().OverallNeededUnits.load(), kGameUnits);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), kGameUnits);
   Click(1);
   EXPECT_EQ(RowTexts()[1], "┣■ 音声のインストール");
-  EXPECT_EQ(app().OverallNeededUnits.load(), kGameUnits + 500);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), kGameUnits + 500);
   view->Click(dialog, resources::kDialogOk);
   EXPECT_EQ(view->result, 1);
   const GameEntry& t = app().TitleTable[0];
@@ -145,10 +145,10 @@ TEST_F(SelectionTest, AnInstalledTitleOffersOnlyWhatIsMissing) {
   Click(0);
   Click(1);
   EXPECT_EQ(RowTexts(), (Rows{"◇ 済", "┣◇ 音声のインストール", "┗□ ＢＧＭのインストール"}));
-  EXPECT_EQ(app().OverallNeededUnits.load(), 0u);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 0u);
   Click(2);
   EXPECT_EQ(RowTexts(), (Rows{"◇ 済", "┣◇ 音声のインストール", "┗■ ＢＧＭのインストール"}));
-  EXPECT_EQ(app().OverallNeededUnits.load(), 300u);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 300u);
   EXPECT_EQ(view->Sizes(kSelectionList)[0], "     0 MB");
   view->Click(dialog, resources::kDialogOk);
   const GameEntry& t = app().TitleTable[0];
@@ -159,7 +159,7 @@ TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
   Titles({{"隠し", 0, 300, kRequiredHidden, kNotInstalled, kNotInstalled, 2}, {"表", 500, 0}});
   Open();
   EXPECT_EQ(RowTexts(), (Rows{"■ 表", "┗□ 音声のインストール"}));
-  EXPECT_EQ(app().OverallNeededUnits.load(), 2 * kGameUnits + 300);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 2 * kGameUnits + 300);
   EXPECT_EQ(Total(), "  3.77 ＧＢ");
   EXPECT_EQ(dialog.ForcedUnits(), kGameUnits + 300);
   Click(0);
@@ -192,7 +192,7 @@ TEST_F(SelectionTest, EverythingInstalledOffersNothingAndOnlyCancelLeaves) {
                               "└◇ 音声のインストール"}));
   EXPECT_EQ(Total(), "     0 ＭＢ");
   for (int row = 0; row < 6; ++row) Click(row);
-  EXPECT_EQ(app().OverallNeededUnits.load(), 0u);
+  EXPECT_EQ(app().Progress.overallNeededUnits.load(), 0u);
   view->Click(dialog, resources::kDialogOk);
   EXPECT_FALSE(view->result.has_value());
   EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"インストール項目が何も選択されていません"});

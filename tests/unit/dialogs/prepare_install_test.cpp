@@ -31,7 +31,7 @@ class PrepareInstallTest : public ::testing::Test {
     }
     world.Ini(ini);
   }
-  int Prepare() { return PrepareInstall(world.app, world.job, world.services); }
+  int Prepare() { return PrepareInstall(world.app, world.services) ? 1 : 0; }
   void Press(const std::string& dialog, int id) {
     world.ui.On(dialog, [id](platform::DialogHandler& h, TestDialog& v) { v.Click(h, id); });
   }
@@ -79,23 +79,22 @@ TEST_F(PrepareInstallTest, WithoutTitlesNothingIsNeededAndTheInstallCanBeConfirm
   Ini({});
   Press("INSTMENU1", kDialogOk);
   Press("F_MSG", kDialogOk);
-  world.job.titleDoneUnits = 5;
-  world.job.fileDoneBytes = 6;
-  world.job.currentFile.Set("old.dat");
-  world.app.OverallDoneUnits = 7;
-  world.app.SecondsLeft = 8;
-  world.app.ElapsedSeconds = 9;
+  world.app.Progress.titleDoneUnits = 5;
+  world.app.Progress.fileDoneBytes = 6;
+  world.app.Progress.currentFile.Set("old.dat");
+  world.app.Progress.overallDoneUnits = 7;
+  world.app.Progress.secondsLeft = 8;
+  world.app.Progress.elapsedSeconds = 9;
   EXPECT_EQ(Prepare(), 1);
   EXPECT_EQ(world.ui.View("F_MSG").Item(resources::kSummaryNeeded), "     0 ＭＢ");
-  EXPECT_EQ(world.job.configured.load(), 1);
-  EXPECT_EQ(world.app.InstallBusy.load(), 1);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Ready);
   EXPECT_EQ(world.app.InstallFolder, "C:\\Program Files");
-  EXPECT_EQ(world.job.titleDoneUnits.load(), 0u);
-  EXPECT_EQ(world.job.fileDoneBytes.load(), 0u);
-  EXPECT_TRUE(world.job.currentFile.Get().empty());
-  EXPECT_EQ(world.app.OverallDoneUnits.load(), 0u);
-  EXPECT_EQ(world.app.SecondsLeft.load(), 0u);
-  EXPECT_EQ(world.app.ElapsedSeconds.load(), 0u);
+  EXPECT_EQ(world.app.Progress.titleDoneUnits.load(), 0u);
+  EXPECT_EQ(world.app.Progress.fileDoneBytes.load(), 0u);
+  EXPECT_TRUE(world.app.Progress.currentFile.Get().empty());
+  EXPECT_EQ(world.app.Progress.overallDoneUnits.load(), 0u);
+  EXPECT_EQ(world.app.Progress.secondsLeft.load(), 0u);
+  EXPECT_EQ(world.app.Progress.elapsedSeconds.load(), 0u);
   EXPECT_TRUE(world.ui.Boxes().empty());
 }
 
@@ -116,15 +115,14 @@ TEST_F(PrepareInstallTest, TheDestinationMustBeALocalHardDisk) {
   };
   for (const Case& c : cases) {
     world.ui.ClearBoxes();
-    world.app.InstallBusy = 0;
+    world.app.Install = InstallPhase::Idle;
     world.files.SetDrive('G', c.type);
     Additional("G:\\Games");
     EXPECT_EQ(Prepare(), c.result) << static_cast<int>(c.type);
     EXPECT_EQ(world.ui.Opened().back(), "P_MSG");
     EXPECT_EQ(world.app.InstallFolder, "G:\\Games");
     EXPECT_EQ(world.files.FreeQueries().back(), "G:\\");
-    EXPECT_EQ(world.app.InstallBusy.load(), c.result);
-    EXPECT_EQ(world.job.configured.load(), c.result);
+    EXPECT_EQ(world.app.Install.load(), c.result == 1 ? InstallPhase::Ready : InstallPhase::Idle);
     if (c.message == nullptr) {
       EXPECT_TRUE(world.ui.Boxes().empty());
     } else {
@@ -150,7 +148,7 @@ TEST_F(PrepareInstallTest, AnAdditionalInstallWithoutRoomIsNotPrepared) {
   EXPECT_EQ(world.ui.Texts(),
             std::vector<std::string>{
                 "インストール先の空きディスク領域が足りません、0Ｍバイト以上の空き領域が必要です。"});
-  EXPECT_EQ(world.app.InstallBusy.load(), 0);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Idle);
   Additional("C:\\Games");
   world.files.SetFreeBytes(300'000);  // room equal to need is room
   EXPECT_EQ(Prepare(), 1);
@@ -158,14 +156,12 @@ TEST_F(PrepareInstallTest, AnAdditionalInstallWithoutRoomIsNotPrepared) {
 
 TEST_F(PrepareInstallTest, RefusalsBeforeAnyDialog) {
   Ini({""});
-  world.app.InstallBusy = 1;
-  world.job.configured = 1;
+  world.app.Install = InstallPhase::Ready;
   EXPECT_EQ(Prepare(), 0);
   EXPECT_TRUE(world.ui.Opened().empty());
-  EXPECT_EQ(world.job.configured.load(), 1);  // the install under way keeps its job
-  EXPECT_EQ(world.app.InstallBusy.load(), 1);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Ready);  // the install under way keeps its job
 
-  world.app.InstallBusy = 0;
+  world.app.Install = InstallPhase::Idle;
   std::vector<std::string> eleven(11, "");
   Ini(eleven);
   EXPECT_EQ(Prepare(), 0);
@@ -197,8 +193,7 @@ TEST_F(PrepareInstallTest, AMissingDiscIsAskedForUntilTheUserLeaves) {
   EXPECT_EQ(world.window.sentCloses.load(), 1);
   EXPECT_EQ(world.window.restores.load(), 2);
   // The closing window found no install under way.
-  EXPECT_EQ(world.app.InstallBusy.load(), 0);
-  EXPECT_EQ(world.job.configured.load(), 0);
+  EXPECT_EQ(world.app.Install.load(), InstallPhase::Idle);
 
   // Once the user has left, the check returns at once.
   world.ui.ClearBoxes();

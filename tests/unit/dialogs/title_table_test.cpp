@@ -74,7 +74,7 @@ TEST(CheckRoom, EqualIsRoomAndTheMessageSaysWhatIsNeeded) {
     AppState app;
     test::FakeUi ui;
     app.FreeUnits = c.free;
-    app.OverallNeededUnits = c.needed;
+    app.Progress.overallNeededUnits = c.needed;
     EXPECT_EQ(CheckRoom(app, ui), c.message == nullptr) << c.needed;
     if (c.message == nullptr) {
       EXPECT_TRUE(ui.Texts().empty());

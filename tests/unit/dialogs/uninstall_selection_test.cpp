@@ -145,11 +145,11 @@ TEST_F(UninstallTest, DeselectingAPartKeepsItsTitleAndSelectingTheTitleTakesEver
   world.app.FreeUnits = 0;
   Play([&](platform::DialogHandler& h, TestDialog& v) {
     const std::uint32_t all = 2 * kGameUnits + 800;
-    EXPECT_EQ(world.app.OverallNeededUnits.load(), all);
+    EXPECT_EQ(world.app.Progress.overallNeededUnits.load(), all);
     v.ClickRow(h, kUninstallList, 2);  // A's music stays: so does A's game
     EXPECT_EQ(v.RowTexts(kUninstallList)[0], "□ A");
     EXPECT_EQ(v.RowTexts(kUninstallList)[2], "┗□ ＢＧＭのアンインストール");
-    EXPECT_EQ(world.app.OverallNeededUnits.load(), all - kGameUnits - 300);
+    EXPECT_EQ(world.app.Progress.overallNeededUnits.load(), all - kGameUnits - 300);
     EXPECT_EQ(v.Sizes(kUninstallList)[0], "     0 MB");
     v.ClickRow(h, kUninstallList, 1);  // the voice stays too
     EXPECT_EQ(v.RowTexts(kUninstallList)[1], "┣□ 音声のアンインストール");
@@ -159,7 +159,7 @@ TEST_F(UninstallTest, DeselectingAPartKeepsItsTitleAndSelectingTheTitleTakesEver
     v.ClickRow(h, kUninstallList, 0);  // the title takes the music along
     EXPECT_EQ(v.RowTexts(kUninstallList),
               (Rows{"■ A", "┣■ 音声のアンインストール", "┗■ ＢＧＭのアンインストール", "", "■ B"}));
-    EXPECT_EQ(world.app.OverallNeededUnits.load(), all);
+    EXPECT_EQ(world.app.Progress.overallNeededUnits.load(), all);
     EXPECT_EQ(v.Sizes(kUninstallList)[0], "  1.88 GB");
     v.ClickRow(h, kUninstallList, 3);  // the separator: nothing
     v.ClickRow(h, kUninstallList, 4);

@@ -79,8 +79,8 @@ TEST_F(CopyWorkerTest, EachDiscGivesWhatItHoldsAndAFileOnNeitherIsSkippedUnlogge
   EXPECT_EQ(Read("c/Game/data/y.bin"), "y22");
   EXPECT_FALSE(Exists("c/Game/nowhere.dat"));
   // 2500 + 2 + 2 + 3 bytes: the remainder is carried across files.
-  EXPECT_EQ(job.titleDoneUnits.load(), 2u);
-  EXPECT_EQ(app.OverallDoneUnits.load(), 2u);
+  EXPECT_EQ(app.Progress.titleDoneUnits.load(), 2u);
+  EXPECT_EQ(app.Progress.overallDoneUnits.load(), 2u);
   EXPECT_EQ(ui.Texts().size(), 1u);
 }
 
@@ -133,7 +133,7 @@ TEST_F(CopyWorkerTest, ASourceWhosePermissionsCannotBeToldLeavesTheTargetAsItWas
   Files({"a.dat"});
   Write("d/Game/a.dat", "a");
   Disc("DISC1");
-  EXPECT_EQ(RunCopyWorker(app, hookedServices, job), 1);
+  EXPECT_TRUE(RunCopyWorker(app, hookedServices, job));
   struct stat st {};
   ASSERT_EQ(::stat(Host("c/Game/a.dat").c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IRUSR, 0u);  // not a write-only file
@@ -180,7 +180,7 @@ TEST_F(CopyWorkerTest, AFullDiskEndsInTheCopyFailureMessage) {
   Write("d/Game/a.exe", std::string(1000, 'a'));
   Write("d/Game/b.dat", std::string(3000, 'b'));
   Disc("DISC1");
-  EXPECT_EQ(RunCopyWorker(app, hookedServices, job), 0);
+  EXPECT_FALSE(RunCopyWorker(app, hookedServices, job));
   EXPECT_EQ(job.copyState.load(), CopyState::Stopped);
   EXPECT_EQ(ui.Texts(), (std::vector<std::string>{"ファイルのコピーに失敗しました。"}));
   EXPECT_EQ(LogEntries(), (std::vector<std::string>{"a.exe", "b.dat"}));
@@ -189,15 +189,15 @@ TEST_F(CopyWorkerTest, AFullDiskEndsInTheCopyFailureMessage) {
 TEST_F(CopyWorkerTest, TimeSpentWaitingForADiscDoesNotCount) {
   Discs({"DISC1", "DISC2"});
   Disc("DISC1");
-  app.ElapsedSeconds.store(7);
+  app.Progress.elapsedSeconds.store(7);
   ui.Respond([&](const test::FakeUi::Box&) {
-    app.ElapsedSeconds.fetch_add(60);  // a minute at the prompt
+    app.Progress.elapsedSeconds.fetch_add(60);  // a minute at the prompt
     EXPECT_EQ(job.copyState.load(), CopyState::WaitingForDisc);
     Disc("DISC2");
     return BoxAnswer::Yes;
   });
   EXPECT_EQ(RunWorker(), 1);
-  EXPECT_EQ(app.ElapsedSeconds.load(), 7u);
+  EXPECT_EQ(app.Progress.elapsedSeconds.load(), 7u);
 }
 
 TEST_F(CopyWorkerTest, NoDiscsCopyNothingAndFinishAtOnce) {
@@ -243,19 +243,19 @@ TEST_F(CopyWorkerTest, TheDiscIsFoundByItsNamesLengthOfTheMark) {
     EXPECT_EQ(PromptForDisc(app, services, "D:\\disc.mrk", c.name), c.result) << c.mark << " / " << c.name;
     EXPECT_EQ(asked, 1 - c.result) << c.mark;
   }
-  EXPECT_EQ(PromptForDisc(app, services, "", "DISC9"), 1);
+  EXPECT_TRUE(PromptForDisc(app, services, "", "DISC9"));
 }
 
 TEST_F(CopyWorkerTest, VerifyCopyRepairsOneSizeMismatchSilently) {
   Write("d/Game/a.exe", "full content");
   Write("c/Game/a.exe", "half");
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\Game\\a.exe", "C:\\Game\\a.exe", "a.exe"), 1);
+  EXPECT_TRUE(VerifyCopy(app, services, "D:\\Game\\a.exe", "C:\\Game\\a.exe", "a.exe"));
   EXPECT_EQ(Read("c/Game/a.exe"), "full content");
   EXPECT_TRUE(ui.Texts().empty());
   // "." and ".." are good without a look.
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", "."), 1);
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", ".."), 1);
-  EXPECT_EQ(VerifyCopy(app, services, "D:\\none", "C:\\none", "none"), 0);
+  EXPECT_TRUE(VerifyCopy(app, services, "D:\\none", "C:\\none", "."));
+  EXPECT_TRUE(VerifyCopy(app, services, "D:\\none", "C:\\none", ".."));
+  EXPECT_FALSE(VerifyCopy(app, services, "D:\\none", "C:\\none", "none"));
 }
 
 // What the target of each copy is handed, block by block, with the bytes
@@ -266,7 +266,8 @@ class BlockRecordingFiles final : public test::ForwardingFiles {
     std::uint32_t doneBefore;
     std::size_t bytes;
   };
-  BlockRecordingFiles(platform::Files& inner, const InstallJob& job) : ForwardingFiles(inner), job_(job) {}
+  BlockRecordingFiles(platform::Files& inner, const InstallProgress& progress)
+      : ForwardingFiles(inner), progress_(progress) {}
   std::unique_ptr<platform::File> Open(const char* path, platform::OpenMode mode) override {
     auto file = inner_.Open(path, mode);
     if (!file || mode != platform::OpenMode::Replace) return file;
@@ -280,14 +281,14 @@ class BlockRecordingFiles final : public test::ForwardingFiles {
     Target(std::unique_ptr<platform::File> inner, BlockRecordingFiles& owner)
         : ForwardingFile(std::move(inner)), owner_(owner) {}
     std::int64_t Write(const void* buffer, std::size_t size) override {
-      owner_.blocks.push_back({owner_.job_.fileDoneBytes.load(), size});
+      owner_.blocks.push_back({owner_.progress_.fileDoneBytes.load(), size});
       return inner_->Write(buffer, size);
     }
 
    private:
     BlockRecordingFiles& owner_;
   };
-  const InstallJob& job_;
+  const InstallProgress& progress_;
 };
 
 TEST(CopyBlockTest, AWholeNumberOfChunksOfAtLeast64KiB) {
@@ -317,16 +318,16 @@ TEST_F(CopyWorkerTest, ProgressMovesInCopySizeStepsWhateverTheBlock) {
       Files({"f.bin"});
       job.chunkSize = copySize;
       job.copyState.store(CopyState::Running);
-      app.OverallDoneUnits.store(0);
-      job.titleDoneUnits.store(0);
-      BlockRecordingFiles recording(files, job);
+      app.Progress.overallDoneUnits.store(0);
+      app.Progress.titleDoneUnits.store(0);
+      BlockRecordingFiles recording(files, app.Progress);
       platform::Services recorded{recording, *store, clock, window, ui, processes, directx, log, fonts};
 
-      ASSERT_EQ(RunCopyWorker(app, recorded, job), 1);
+      ASSERT_TRUE(RunCopyWorker(app, recorded, job));
       EXPECT_EQ(Read("c/Game/f.bin").size(), size);
-      EXPECT_EQ(job.fileDoneBytes.load(), size);
-      EXPECT_EQ(job.titleDoneUnits.load(), size / 1000);
-      EXPECT_EQ(app.OverallDoneUnits.load(), size / 1000);
+      EXPECT_EQ(app.Progress.fileDoneBytes.load(), size);
+      EXPECT_EQ(app.Progress.titleDoneUnits.load(), size / 1000);
+      EXPECT_EQ(app.Progress.overallDoneUnits.load(), size / 1000);
       std::size_t done = 0;
       for (const auto& b : recording.blocks) {
         EXPECT_EQ(b.doneBefore, done);
@@ -363,7 +364,7 @@ TEST_F(CopyWorkerTest, TheWorkersPausesAreTheClocksYieldsAndNoSleep) {
   Write("d/Game/a.exe", "a");
   Write("d/Game/b.dat", std::string(100000, 'b'));
   Disc("DISC1");
-  ASSERT_EQ(RunCopyWorker(app, counted, job), 1);
+  ASSERT_TRUE(RunCopyWorker(app, counted, job));
   // The disc's mark, then for each file: its open, the log entry, and the
   // two looks of the size check.
   EXPECT_EQ(counting.yields.load(), 1 + 2 * 4);

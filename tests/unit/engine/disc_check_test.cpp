@@ -46,14 +46,14 @@ TEST_F(DiscCheckTest, YesTriesAgainUntilTheDiscIsBack) {
 }
 
 TEST_F(DiscCheckTest, NoThenNoAsksAgainAndNoThenYesLeavesForGood) {
-  app.InstallBusy.store(2);
+  app.Install.store(InstallPhase::Confirmed);
   Answers({BoxAnswer::No, BoxAnswer::No, BoxAnswer::No, BoxAnswer::Yes});
   EnsureDiscPresent(app, services);
   EXPECT_EQ(ui.Texts(),
             (std::vector<std::string>{"ディスクを正しくセットして下さい", "インストーラを終了しますか？",
                                       "ディスクを正しくセットして下さい", "インストーラを終了しますか？"}));
   EXPECT_EQ(app.QuitRequested.load(), 1);
-  EXPECT_EQ(app.InstallBusy.load(), 0);
+  EXPECT_EQ(app.Install.load(), InstallPhase::Idle);
   EXPECT_EQ(window.sentCloses.load(), 1);
   // Every later check returns at once.
   EnsureDiscPresent(app, services);
@@ -61,10 +61,10 @@ TEST_F(DiscCheckTest, NoThenNoAsksAgainAndNoThenYesLeavesForGood) {
 }
 
 TEST_F(DiscCheckTest, LeavingDuringARunningInstallLeavesItsBusyFlag) {
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   Answers({BoxAnswer::No, BoxAnswer::Yes});
   EnsureDiscPresent(app, services);
-  EXPECT_EQ(app.InstallBusy.load(), 1);
+  EXPECT_EQ(app.Install.load(), InstallPhase::Running);
   EXPECT_EQ(app.QuitRequested.load(), 1);
 }
 

@@ -52,8 +52,7 @@ TEST_F(InstallTest, AFullInstallCopiesEveryTitleFromBothDiscsAndConfirmsTheMarks
   EXPECT_EQ(Value("Product\\T3", "CDPath"), "D:");
   EXPECT_EQ(app.InstalledState.load(), 1);
 
-  EXPECT_EQ(job.configured.load(), 0);
-  EXPECT_EQ(app.InstallBusy.load(), 0);
+  EXPECT_EQ(app.Install.load(), InstallPhase::Idle);
   EXPECT_FALSE(clock.TimerRunning());
   const std::vector<std::string> texts = ui.Texts();
   ASSERT_FALSE(texts.empty());
@@ -83,7 +82,7 @@ TEST_F(InstallTest, OnlyAVoiceCopiesNoGameFilesAndLeavesTheGameMarkAlone) {
   Prepared();
   std::uint32_t needed = 0;
   ui.Respond([&](const test::FakeUi::Box&) {
-    needed = job.titleNeededUnits.load();
+    needed = app.Progress.titleNeededUnits.load();
     return platform::BoxAnswer::Ok;
   });
   EXPECT_EQ(Run(), 1);
@@ -143,8 +142,7 @@ TEST_F(InstallTest, CountsBeyondTheJobAreRefusedBeforeAnythingIsMarkedOrCopied) 
     EXPECT_EQ(ui.Texts().back(), c.message);
     EXPECT_FALSE(KeyExists("Software\\StudioOstrel")) << c.with;
     EXPECT_FALSE(Exists("c/Games")) << c.with;
-    EXPECT_EQ(job.configured.load(), 0);
-    EXPECT_EQ(app.InstallBusy.load(), 0);
+    EXPECT_EQ(app.Install.load(), InstallPhase::Idle);
   }
   // 100 folders with no voice or music fit (what their empty names then
   // copy is another matter).
@@ -214,8 +212,7 @@ TEST_F(InstallTest, ValuesThatLeaveTheirFolderAreRefusedBeforeAnythingIsTouched)
     EXPECT_FALSE(KeyExists("Software\\StudioOstrel"));
     EXPECT_FALSE(Exists("c/Games"));
     EXPECT_EQ(Read("outside.txt"), "not ours");
-    EXPECT_EQ(job.configured.load(), 0);
-    EXPECT_EQ(app.InstallBusy.load(), 0);
+    EXPECT_EQ(app.Install.load(), InstallPhase::Idle);
   }
 }
 
@@ -237,8 +234,7 @@ TEST_F(InstallTest, AWorkerThatCannotStartLeavesNothingOfTheRunBehind) {
   EXPECT_FALSE(KeyExists("Software\\StudioOstrel\\Product\\T1"));
   EXPECT_NE(GameMark(1), 2u);
   EXPECT_NE(GameMark(2), 2u);
-  EXPECT_EQ(job.configured.load(), 0);
-  EXPECT_EQ(app.InstallBusy.load(), 0);
+  EXPECT_EQ(app.Install.load(), InstallPhase::Idle);
   EXPECT_FALSE(clock.TimerRunning());
 }
 

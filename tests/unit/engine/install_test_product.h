@@ -110,10 +110,7 @@ class ProductTest : public EngineTest {
     t.bgmStatus = music;
   }
   // What the install menu leaves when it has prepared an install.
-  void Prepared() {
-    job.configured.store(1);
-    app.InstallBusy.store(1);
-  }
+  void Prepared() { app.Install.store(InstallPhase::Ready); }
   std::string Installed(const std::string& rest) const { return Read("c/Games/Studio/" + rest); }
   bool InstalledExists(const std::string& rest) const { return Exists("c/Games/Studio/" + rest); }
   std::uint32_t GameMark(int gameNo) {

@@ -212,7 +212,7 @@ class StopTest : public UninstallTest {
 TEST_F(StopTest, WithoutAQuestionTheStopEndsTheRunAndTheRollbackRemovesItAll) {
   Write("c/Games/Studio/T1/save/old.sav", "an earlier install's save");
   std::thread release([this] { ReleaseOnceStopAsked(); });
-  EXPECT_EQ(PromptStopInstall(app, hookedServices, job), 1);
+  EXPECT_TRUE(PromptStopInstall(app, hookedServices, job));
   release.join();
   install.join();
   EXPECT_EQ(result, 0);
@@ -238,19 +238,19 @@ TEST_F(StopTest, AnsweringNoGoesOnAndTheTimeAskingDoesNotCount) {
   ini.replace(ini.find("InstallMsg=done"), 15, "InstallStopMsg=stop?\nInstallMsg=done");
   Write("c/ini/install.ini", ini);
   Write("d1/disc.mrk", "DISC1");
-  app.ElapsedSeconds.store(3);
+  app.Progress.elapsedSeconds.store(3);
   ui.Respond([this](const test::FakeUi::Box& box) {
     if (box.text == "stop?") {
       EXPECT_TRUE(box.defaultNo);
       EXPECT_TRUE(job.worker.Paused());
-      app.ElapsedSeconds.fetch_add(30);
+      app.Progress.elapsedSeconds.fetch_add(30);
       return platform::BoxAnswer::No;
     }
     if (box.text == "『DISC2』 に入れ替えて下さい。") SwapDisc("d2");
     return box.buttons == platform::BoxButtons::Ok ? platform::BoxAnswer::Ok : platform::BoxAnswer::Yes;
   });
-  EXPECT_EQ(PromptStopInstall(app, hookedServices, job), 0);
-  EXPECT_EQ(app.ElapsedSeconds.load(), 3u);
+  EXPECT_FALSE(PromptStopInstall(app, hookedServices, job));
+  EXPECT_EQ(app.Progress.elapsedSeconds.load(), 3u);
   EXPECT_FALSE(job.worker.Paused());
   Release();
   install.join();
@@ -265,7 +265,7 @@ TEST_F(StopTest, AWorkerThatHasAlreadyFailedIsRolledBackByTheStopItself) {
   while (job.worker.running.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   install.join();
   job.copyState.store(CopyState::Stopped);
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   job.uninstalling.store(1);
   job.worker.Pause();
   StopInstall(app, services, job);
@@ -277,7 +277,7 @@ TEST_F(StopTest, AWorkerThatHasAlreadyFailedIsRolledBackByTheStopItself) {
 
 TEST_F(UninstallTest, AStopWhileTheWorkerWaitsForADiscIsKeptForIt) {
   Write("d1/disc.mrk", "DISC1");
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   job.copyState.store(CopyState::WaitingForDisc);
   job.worker.running.store(1);
   job.worker.Pause();

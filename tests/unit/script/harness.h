@@ -41,7 +41,7 @@ struct EngineHarness : World {
   // No install or uninstall runs: a close is never refused.
   struct NoInstall final : shell::InstallControl {
     bool Uninstalling() override { return false; }
-    int PromptStopInstall() override { return 0; }
+    bool PromptStopInstall() override { return false; }
   } install;
   std::unique_ptr<platform::NamedMutex> instanceMutex;
   graphics::LayerTable layers;

@@ -56,12 +56,12 @@ TEST_F(InstallOpsTest, RatiosAreOneFromNinetyNinePointNineNineNinePercentAndZero
       {250, 100, 100, 200},  // more than announced is done too
   };
   for (const Case& c : cases) {
-    app.OverallDoneUnits.store(c.done);
-    app.OverallNeededUnits.store(c.total);
-    job.titleDoneUnits.store(c.done);
-    job.titleNeededUnits.store(c.total);
-    job.fileDoneBytes.store(c.done);
-    job.fileSizeBytes.store(c.total);
+    app.Progress.overallDoneUnits.store(c.done);
+    app.Progress.overallNeededUnits.store(c.total);
+    app.Progress.titleDoneUnits.store(c.done);
+    app.Progress.titleNeededUnits.store(c.total);
+    app.Progress.fileDoneBytes.store(c.done);
+    app.Progress.fileSizeBytes.store(c.total);
     for (const char* query : {"Overall", "Title", "File"}) {
       Run(std::string("Get") + query + "Percent $a\nGet" + query + "Scaled $b, 200");
       EXPECT_EQ(A(), c.percent) << query << " " << c.done << "/" << c.total;
@@ -84,7 +84,7 @@ TEST_F(InstallOpsTest, TheUninstallShowsNoProgressBeforeItsTotalIsKnown) {
 
 TEST_F(InstallOpsTest, StateQueriesCopyTheEnginesValues) {
   app.InstalledState.store(2);
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   job.titleIndex.store(3);
   job.uninstalling.store(1);
   Run("GetInstalledState $a\nGetInstallBusy $b");

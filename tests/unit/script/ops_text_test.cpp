@@ -344,8 +344,8 @@ TEST(TextOps, TimeLeftAsHoursMinutesAndSeconds) {
   };
   for (const Case& c : cases) {
     TextHarness h;
-    h.app.SecondsLeft.store(c.secondsLeft);
-    h.app.ElapsedSeconds.store(1);
+    h.app.Progress.secondsLeft.store(c.secondsLeft);
+    h.app.Progress.elapsedSeconds.store(1);
     h.Load("ShowTimeLeft 3, 0, 60, 12, 0, 9, 9, 9, " + std::to_string(c.zero) + "\nHalt\n");
     h.StepToHalt();
     const std::string note = std::string("text 3 \"") + c.shown + "\"";
@@ -358,7 +358,7 @@ TEST(TextOps, TimeLeftAndTitleAreDrawnAgainWhileTheRunHasJustBegun) {
   h.app.TitleTable[1].title = Text::Cut("First");
   h.app.TitleTable[2].title = Text::Cut("Second");
   h.job.titleIndex.store(1);
-  h.app.SecondsLeft.store(30);
+  h.app.Progress.secondsLeft.store(30);
   h.Load(R"(
   again:
     ShowTimeLeft 1, 0, 60, 12, 0, 9, 9, 9, 0
@@ -367,12 +367,12 @@ TEST(TextOps, TimeLeftAndTitleAreDrawnAgainWhileTheRunHasJustBegun) {
     Jump again
   )");
   h.StepToHalt();
-  h.Next();  // ElapsedSeconds 0: both forget what they drew
+  h.Next();  // elapsedSeconds 0: both forget what they drew
   EXPECT_EQ(h.Notes().size(), 4u);
-  h.app.ElapsedSeconds.store(1);
+  h.app.Progress.elapsedSeconds.store(1);
   h.Next();
   EXPECT_EQ(h.Notes().size(), 4u) << "nothing changed";
-  h.app.SecondsLeft.store(29);
+  h.app.Progress.secondsLeft.store(29);
   h.job.titleIndex.store(2);
   h.Next();
   h.job.titleIndex.store(200);  // outside the table: no title
@@ -397,12 +397,12 @@ TEST(TextOps, CopyFileShowsEachNewNameOnce) {
   )");
   h.StepToHalt();
   EXPECT_TRUE(h.Notes().empty()) << "no name yet";
-  h.job.currentFile.Set("data\\a.pak");
+  h.app.Progress.currentFile.Set("data\\a.pak");
   h.Next();
   h.Next();
-  h.job.currentFile.Set("data\\a.pak");  // written again, the same name
+  h.app.Progress.currentFile.Set("data\\a.pak");  // written again, the same name
   h.Next();
-  h.job.currentFile.Set("data\\b.pak");
+  h.app.Progress.currentFile.Set("data\\b.pak");
   h.Next();
   EXPECT_EQ(h.Notes(), (std::vector<std::string>{"text 1 \"data\\a.pak\"", "text 1 \"data\\b.pak\""}));
   // ShowText's cache is another one.
@@ -413,10 +413,10 @@ TEST(TextOps, CopyFileShowsEachNewNameOnce) {
 // LayerLock, the unchanged opcodes still run through.
 TEST(TextOps, UnchangedOpcodesTakeNoLock) {
   TextHarness h;
-  h.app.ElapsedSeconds.store(1);
-  h.app.SecondsLeft.store(61);
+  h.app.Progress.elapsedSeconds.store(1);
+  h.app.Progress.secondsLeft.store(61);
   h.app.TitleTable[0].title = Text::Cut("Title");
-  h.job.currentFile.Set("a.pak");
+  h.app.Progress.currentFile.Set("a.pak");
   h.Load(R"(
     LoadOverlay 0, "digits.bmp", ""
   again:

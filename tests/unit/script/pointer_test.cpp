@@ -16,8 +16,6 @@
 namespace ostrel::test {
 namespace {
 
-using script::PointerMode;
-
 // $1/$2 runs of A's enter/leave, $3/$4 of B's, $5 clicks of A, $6 clicks of
 // B, $9 1 once the regions are in. A handler that is told to finish leaves
 // at its next step (it has no layer changes to commit), so each does its
@@ -150,9 +148,9 @@ TEST_F(PointerTest, SuspendingLeavesTheHoveredRegionAndIgnoresTheRestUntilResume
   PollAt(50, 50);
   ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 1 && Settled(); }));
 
-  h.app.PointerMode = static_cast<std::uint8_t>(PointerMode::SuspendRequested);
+  h.app.PointerMode = PointerMode::SuspendRequested;
   PollAt(50, 50);
-  EXPECT_EQ(h.app.PointerMode.load(), static_cast<std::uint8_t>(PointerMode::Suspended));
+  EXPECT_EQ(h.app.PointerMode.load(), PointerMode::Suspended);
   ASSERT_TRUE(WaitFor([&] { return h.Var(2) == 1 && Settled(); }));
 
   // Suspended: moving and clicking do nothing, the press is still taken.
@@ -166,7 +164,7 @@ TEST_F(PointerTest, SuspendingLeavesTheHoveredRegionAndIgnoresTheRestUntilResume
   EXPECT_EQ(h.Var(2), 1);
   EXPECT_EQ(h.Var(5), 0);
 
-  h.app.PointerMode = static_cast<std::uint8_t>(PointerMode::Tracking);
+  h.app.PointerMode = PointerMode::Tracking;
   PollAt(50, 50);
   ASSERT_TRUE(WaitFor([&] { return h.Var(1) == 2; }));
 }
@@ -333,7 +331,7 @@ class TrackingRig {
   }
   // What SuspendPointer and ResumePointer do, without their pause.
   void SetMode(PointerMode mode) {
-    h.app.PointerMode = static_cast<std::uint8_t>(mode);
+    h.app.PointerMode = mode;
     h.app.PointerWake.Notify();
   }
 

@@ -9,7 +9,6 @@ namespace {
 
 using script::HotRegion;
 using script::HotRegionTable;
-using script::PointerMode;
 
 TEST(Regions, AddRegionStoresTheRegionAndResumesTracking) {
   EngineHarness h;
@@ -21,10 +20,10 @@ TEST(Regions, AddRegionStoresTheRegionAndResumesTracking) {
   enter:
     StopThread
   )");
-  h.app.PointerMode.store(static_cast<std::uint8_t>(PointerMode::Suspended));
+  h.app.PointerMode.store(PointerMode::Suspended);
   h.RunMain();
   ASSERT_EQ(h.app.HotRegionCount.load(), 2);
-  EXPECT_EQ(h.app.PointerMode.load(), 0);
+  EXPECT_EQ(h.app.PointerMode.load(), PointerMode::Tracking);
   const HotRegion& a = h.engine.regions[0];
   EXPECT_EQ(a.x.load(), -20);
   EXPECT_EQ(a.y.load(), 30);
@@ -63,7 +62,7 @@ TEST(Regions, ATableOf255TakesNoMoreAndChangesNothing) {
   EXPECT_EQ(h.engine.regions[254].x.load(), 254);
   EXPECT_EQ(h.engine.regions[0].x.load(), 0);
   // The refused add did not resume tracking either.
-  EXPECT_EQ(h.app.PointerMode.load(), static_cast<std::uint8_t>(PointerMode::SuspendRequested));
+  EXPECT_EQ(h.app.PointerMode.load(), PointerMode::SuspendRequested);
 }
 
 TEST(Regions, ClearSuspendAndResume) {
@@ -78,12 +77,12 @@ TEST(Regions, ClearSuspendAndResume) {
   script::ScriptContext context(0, h.services.clock);
   for (int i = 0; i < 3; ++i) h.engine.StepScript(nullptr, context);
   EXPECT_EQ(h.app.HotRegionCount.load(), 1);
-  EXPECT_EQ(h.app.PointerMode.load(), 1);
+  EXPECT_EQ(h.app.PointerMode.load(), PointerMode::SuspendRequested);
 
   h.Load("ResumePointer\nClearRegions\nEndScript\n");
   h.app.HotRegionCount.store(5);
   h.RunMain();
-  EXPECT_EQ(h.app.PointerMode.load(), 0);
+  EXPECT_EQ(h.app.PointerMode.load(), PointerMode::Tracking);
   EXPECT_EQ(h.app.HotRegionCount.load(), 0);
 }
 

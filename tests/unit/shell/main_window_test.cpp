@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, TheWindowGoesOnlyAfterTheScriptHasLeftItsLoop) {
 
 TEST_F(MainWindowTest, ACloseDuringAnUninstallIsRefusedWithItsMessage) {
   install.uninstalling = true;
-  app.InstallBusy.store(1);  // the refusal comes before the stop prompt
+  app.Install.store(InstallPhase::Running);  // the refusal comes before the stop prompt
   app.ModalBoxUp.store(0);
   EXPECT_FALSE(procedure.OnClose());
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{kUninstallCloseRefusal});
@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, ACloseDuringAnUninstallIsRefusedWithItsMessage) {
 }
 
 TEST_F(MainWindowTest, ACloseDuringAnInstallOpensTheStopPrompt) {
-  app.InstallBusy.store(1);
+  app.Install.store(InstallPhase::Running);
   EXPECT_FALSE(procedure.OnClose());
   EXPECT_FALSE(procedure.OnClose());
   EXPECT_EQ(install.prompts, 2);

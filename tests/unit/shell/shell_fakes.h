@@ -36,9 +36,9 @@ class FakeMenu : public MenuStarter {
 class FakeInstall : public InstallControl {
  public:
   bool Uninstalling() override { return uninstalling; }
-  int PromptStopInstall() override {
+  bool PromptStopInstall() override {
     ++prompts;
-    return 0;
+    return false;
   }
   bool uninstalling = false;
   int prompts = 0;
