@@ -31,6 +31,22 @@ void Yield(platform::Clock& clock, WorkerGate* gate) {
 
 bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
 
+// "WHAT PATH: WHY" for the log, WHY the system's reason for the call that
+// has just failed.
+std::string Failure(platform::Files& files, std::string_view what, const char* path) {
+  std::string line(what);
+  line.append(" ").append(path != nullptr ? path : "");
+  const std::string why = files.LastFailure();
+  if (!why.empty()) line.append(": ").append(why);
+  return line;
+}
+
+// The copy's failure message, with its cause in the log.
+void ReportCopyFailure(AppState& app, platform::Services& services, std::string_view cause) {
+  LogLine(services, "copy failed: " + std::string(cause));
+  Warn(app, services, Msg("ファイルのコピーに失敗しました。").c_str());
+}
+
 class Worker {
  public:
   Worker(AppState& app, platform::Services& services, InstallJob& job)
@@ -47,10 +63,10 @@ class Worker {
   // state written over it would lose.
   bool Become(CopyState from, CopyState to) { return job_.copyState.compare_exchange_strong(from, to); }
   bool Stop();
-  // The copy's failure message, then as Stop; for a log that cannot record
-  // what is about to be copied.
-  bool Fail();
-  Next FailEntry();
+  // The copy's failure message with its cause in the log, then as Stop; for
+  // a log that cannot record what is about to be copied.
+  bool Fail(const std::string& cause);
+  Next FailEntry(const std::string& cause);
 
   Next CopyEntry(const Path& source, const Path& target, std::string_view logEntry, std::string_view name,
                  bool listedFile);
@@ -65,8 +81,11 @@ class Worker {
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t block_ = 0;
   InstallLogWriter log_;
+  Path logPath_;
   std::uint32_t remainder_ = 0;
   std::optional<std::uint32_t> lastSeen_;
+  // What went wrong with the current file, for the log should its check fail.
+  std::string failure_;
 };
 
 bool Worker::Stop() {
@@ -76,13 +95,13 @@ bool Worker::Stop() {
   return false;
 }
 
-bool Worker::Fail() {
-  Warn(app_, services_, Msg("ファイルのコピーに失敗しました。").c_str());
+bool Worker::Fail(const std::string& cause) {
+  ReportCopyFailure(app_, services_, cause);
   return Stop();
 }
 
-Worker::Next Worker::FailEntry() {
-  Warn(app_, services_, Msg("ファイルのコピーに失敗しました。").c_str());
+Worker::Next Worker::FailEntry(const std::string& cause) {
+  ReportCopyFailure(app_, services_, cause);
   return Next::Stop;
 }
 
@@ -104,8 +123,11 @@ bool Worker::Run() {
 
   // Nothing is copied that the log could not record: an uninstall would
   // never find it.
-  const Path logPath = JoinOrEmpty(job_.targetDir.view(), kInstallLogName);
-  if (logPath.empty() || !log_.Open(services_.files, logPath.c_str())) return Fail();
+  logPath_ = JoinOrEmpty(job_.targetDir.view(), kInstallLogName);
+  const Path& logPath = logPath_;
+  if (logPath.empty()) return Fail("the install log has no name below " + std::string(job_.targetDir.view()));
+  if (!log_.Open(services_.files, logPath.c_str()))
+    return Fail(Failure(services_.files, "the install log cannot be written:", logPath.c_str()));
 
   for (std::size_t d = 0; d < job_.discCount && d < InstallJob::kMaxDiscs; ++d) {
     const std::uint32_t snapshot = app_.Progress.elapsedSeconds.load();
@@ -159,16 +181,19 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
     Yield();
     // Logged before the target exists, so whatever of it reaches the disk
     // is removed by a rollback.
-    if (!log_.Append(logEntry)) return FailEntry();
+    if (!log_.Append(logEntry))
+      return FailEntry(Failure(files, "the install log cannot be written:", logPath_.c_str()));
     // The target's attributes set to normal and the file created, replacing
     // any file there.
     std::unique_ptr<platform::File> out =
         target.empty() ? nullptr : files.Open(target.c_str(), platform::OpenMode::Replace);
+    if (!out) failure_ = Failure(files, "the file cannot be created:", target.c_str());
     if (out) {
       app_.Progress.currentFile.Set(name);
       app_.Progress.fileDoneBytes.store(0);
       const std::int64_t size = in->Size();
       app_.Progress.fileSizeBytes.store(size > 0 ? static_cast<std::uint32_t>(size) : 0);
+      failure_.clear();
       if (!CopyChunks(*in, *out)) return Next::Stop;  // the partial target stays for the rollback
       // A source whose bits cannot be told (0) leaves the target as it was
       // created: set as they stand they would make it unreadable.
@@ -179,20 +204,29 @@ Worker::Next Worker::CopyEntry(const Path& source, const Path& target, std::stri
       out.reset();
       in.reset();
       const bool good = copied >= 0 && copied == size;
-      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good)
+      if (!good && failure_.empty()) {
+        failure_ = std::string(target.view()) + " has " + std::to_string(copied) + " bytes of the " +
+                   std::to_string(size) + " of " + std::string(source.view());
+      }
+      return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, good, failure_)
                  ? Next::Go
                  : Next::Stop;
     }
   } else if (listedFile) {
     return Next::Go;  // not on this disc
-  } else if (!log_.Append(logEntry)) {
-    // A folder's file that cannot be opened is copied whole by the check
-    // below: it is logged first as well.
-    return FailEntry();
+  } else {
+    failure_ = Failure(files, "the disc's file cannot be read:", source.c_str());
+    if (!log_.Append(logEntry)) {
+      // A folder's file that cannot be opened is copied whole by the check
+      // below: it is logged first as well.
+      return FailEntry(Failure(files, "the install log cannot be written:", logPath_.c_str()));
+    }
   }
   in.reset();
-  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker) ? Next::Go
-                                                                                         : Next::Stop;
+  return VerifyCopy(app_, services_, source.c_str(), target.c_str(), name, &job_.worker, std::nullopt,
+                    failure_)
+             ? Next::Go
+             : Next::Stop;
 }
 
 bool Worker::CopyChunks(platform::File& source, platform::File& target) {
@@ -202,7 +236,10 @@ bool Worker::CopyChunks(platform::File& source, platform::File& target) {
     // progress and a stop still move in chunks. Errors are not examined
     // here: they show as a size mismatch when the copy is checked.
     std::int64_t written = target.CopyFrom(source, buffer_.get(), block_);
-    if (written < 0) written = 0;
+    if (written < 0) {
+      if (failure_.empty()) failure_ = "the copy broke off: " + services_.files.LastFailure();
+      written = 0;
+    }
     Count(static_cast<std::uint32_t>(written));
     if (StopAsked()) return false;
     RefreshEstimate();
@@ -273,7 +310,8 @@ bool PromptForDisc(AppState& app, platform::Services& services, const char* mark
 }
 
 bool VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
-                std::string_view name, WorkerGate* gate, std::optional<bool> sizesMatch) {
+                std::string_view name, WorkerGate* gate, std::optional<bool> sizesMatch,
+                std::string_view firstFailure) {
   if (IsDotName(name)) return true;
   platform::Files& files = services.files;
   // Failures in a row; one is repaired by a whole-file copy, the second is
@@ -281,11 +319,15 @@ bool VerifyCopy(AppState& app, platform::Services& services, const char* source,
   int failures = 0;
   // A file that is there and no folder has a size to compare; anything
   // else is a failed check.
-  auto sizeOf = [&files](const char* path) -> std::optional<std::uint64_t> {
+  // Why the check failed, for the log: the first look's, then each one's.
+  std::string why(firstFailure);
+  auto sizeOf = [&files, &why](const char* path, const char* what) -> std::optional<std::uint64_t> {
     const std::optional<platform::FileAttributes> a = files.Attributes(path);
-    if (!a || a->folder) return std::nullopt;
-    return a->size;
+    if (a && !a->folder) return a->size;
+    why = a ? std::string(path) + " is a folder" : Failure(files, what, path);
+    return std::nullopt;
   };
+  std::string repair;  // why the repair's copy failed
   for (;;) {
     Yield(services.clock, gate);
     bool match = false;
@@ -293,20 +335,25 @@ bool VerifyCopy(AppState& app, platform::Services& services, const char* source,
       Yield(services.clock, gate);
       match = *sizesMatch;
       sizesMatch.reset();
-    } else if (const std::optional<std::uint64_t> sourceSize = sizeOf(source)) {
+    } else if (const std::optional<std::uint64_t> sourceSize =
+                   sizeOf(source, "the disc's file cannot be read:")) {
       Yield(services.clock, gate);
-      const std::optional<std::uint64_t> targetSize = sizeOf(target);
+      const std::optional<std::uint64_t> targetSize = sizeOf(target, "the copy cannot be found:");
       match = targetSize && *sourceSize == *targetSize;
+      if (targetSize && !match) {
+        why = std::string(target) + " has " + std::to_string(*targetSize) + " bytes of the " +
+              std::to_string(*sourceSize) + " of " + source;
+      }
     }
     failures = match ? 0 : failures + 1;
     if (failures > 1) {
-      Warn(app, services, Msg("ファイルのコピーに失敗しました。").c_str());
+      ReportCopyFailure(app, services, repair.empty() ? why : repair + " (before: " + why + ")");
       return false;
     }
     if (failures == 0) return true;
     services.clock.SleepMs(kVerifyPauseMs);
     files.ClearReadOnly(target);
-    files.Copy(source, target, false);
+    if (!files.Copy(source, target, false)) repair = Failure(files, "the copy of the file failed:", target);
     files.ClearReadOnly(target);
     services.clock.SleepMs(kVerifyPauseMs);
   }

@@ -45,11 +45,14 @@ bool PromptForDisc(AppState& app, platform::Services& services, const char* mark
 // Checks one copied file by its size; a mismatch (or a file that cannot be
 // opened) is repaired by one whole-file copy, and a second failure in a row
 // is reported. True when the copy is good (or the name is "." or ".."),
-// false after the report. sizesMatch, when given, is the first look's answer, from
-// the files the copy has just had open (the worker knows both sizes).
+// false after the report. sizesMatch, when given, is the first look's
+// answer, from the files the copy has just had open (the worker knows both
+// sizes), and firstFailure what went wrong with that copy. The report writes
+// the cause of the failure to the log (the file, and the system's reason or
+// the sizes that differ); the box keeps the system's message.
 bool VerifyCopy(AppState& app, platform::Services& services, const char* source, const char* target,
                 std::string_view name, WorkerGate* gate = nullptr,
-                std::optional<bool> sizesMatch = std::nullopt);
+                std::optional<bool> sizesMatch = std::nullopt, std::string_view firstFailure = {});
 
 // The bytes the worker reads and writes at once for a CopySize of copySize
 // (0 counts as the default 1000): the smallest whole number of chunks that

@@ -104,6 +104,10 @@ class Files {
   virtual std::optional<std::string> HostPath(const char* path) = 0;
   // The drive-form path of a host path (UTF-8), or none outside every drive.
   virtual std::optional<Text> DrivePath(const std::string& hostPath) = 0;
+  // Why the last call of this thread that failed did, in a few words for
+  // the log: "disk full", "access denied", "read error", else the system's
+  // own; empty when the system does not say. Asked right after that call.
+  virtual std::string LastFailure() { return {}; }
 };
 
 // ------------------------------------------------------------ key store ---

@@ -147,8 +147,14 @@ TEST_F(FullDiskRun, ACopyIntoAFullDiskIsReportedAndRolledBack) {
   Put(cd1_ / "T1/data/b.bin", std::string(1u << 20, 'b'));
   const std::string text =
       Run(kReady + InstallFirstTitle(true) + "box \"ファイルのコピーに失敗しました。\" ok\n" +
-          "expect \"frame 3\"\n" + kLeave);
+              "expect \"frame 3\"\n" + kLeave,
+          {"OSTREL_LOG=" + (root_ / "program.log").string()});
   EXPECT_EQ(CountLines(text, "ファイルのコピーに失敗しました。"), 2) << text;  // asked and answered
+  // The log says why, and of which file.
+  const std::string log = ReadFile(root_ / "program.log");
+  EXPECT_NE(log.find("copy failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find("C:\\Games\\TestProduct\\T1\\"), std::string::npos) << log;
+  EXPECT_NE(log.find("disk full"), std::string::npos) << log;
   EXPECT_EQ(CountLines(text, "Install complete."), 0) << text;
   // Only the mount point itself is left, empty.
   EXPECT_EQ(InstalledFiles(), FileList{});

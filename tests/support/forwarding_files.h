@@ -56,6 +56,7 @@ class ForwardingFiles : public platform::Files {
   Text WindowsFolder() override { return inner_.WindowsFolder(); }
   std::optional<std::string> HostPath(const char* p) override { return inner_.HostPath(p); }
   std::optional<Text> DrivePath(const std::string& h) override { return inner_.DrivePath(h); }
+  std::string LastFailure() override { return inner_.LastFailure(); }
 
  protected:
   platform::Files& inner_;

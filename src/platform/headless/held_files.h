@@ -37,6 +37,7 @@ class HeldFiles final : public Files {
   Text WindowsFolder() override { return inner_.WindowsFolder(); }
   std::optional<std::string> HostPath(const char* p) override { return inner_.HostPath(p); }
   std::optional<Text> DrivePath(const std::string& h) override { return inner_.DrivePath(h); }
+  std::string LastFailure() override { return inner_.LastFailure(); }
 
  private:
   Files& inner_;

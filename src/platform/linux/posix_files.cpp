@@ -467,6 +467,25 @@ DriveType PosixFiles::DriveTypeOf(const char* root) {
   return drive ? drive->type : DriveType::NoRootDir;
 }
 
+std::string PosixFiles::LastFailure() {
+  const int error = errno;
+  switch (error) {
+    case 0:
+      return {};
+    case ENOSPC:
+    case EDQUOT:
+      return "disk full";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "access denied";
+    case EIO:
+      return "read error";
+    default:
+      return std::strerror(error);
+  }
+}
+
 std::optional<std::uint64_t> PosixFiles::FreeBytes(const char* path) {
   const auto target = Resolve(path);
   if (!target) return std::nullopt;

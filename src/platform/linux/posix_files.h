@@ -75,6 +75,7 @@ class PosixFiles final : public Files {
   // a name on the way cannot be written in CP932 (or holds a backslash) or
   // the result does not fit a path buffer.
   std::optional<Text> DrivePath(const std::string& hostPath) override;
+  std::string LastFailure() override;
 
  private:
   struct Target {

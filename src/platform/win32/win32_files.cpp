@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/cp932.h"
+#include "platform/win32/win32_error.h"
 
 namespace ostrel::platform {
 namespace {
@@ -208,6 +209,29 @@ DriveType Win32Files::DriveTypeOf(const char* root) {
       return DriveType::RamDisk;
     default:
       return DriveType::Unknown;
+  }
+}
+
+std::string Win32Files::LastFailure() {
+  switch (GetLastError()) {
+    case ERROR_SUCCESS:
+      return {};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "disk full";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "access denied";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_NOT_READY:
+    case ERROR_GEN_FAILURE:
+    case ERROR_SECTOR_NOT_FOUND:
+      return "read error";
+    default:
+      return LastErrorText();
   }
 }
 

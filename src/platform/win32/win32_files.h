@@ -33,6 +33,7 @@ class Win32Files final : public Files {
   // The full path of a UTF-8 path in CP932; none when it cannot be written
   // in CP932 or does not fit a path buffer.
   std::optional<Text> DrivePath(const std::string& hostPath) override;
+  std::string LastFailure() override;
 };
 
 }  // namespace ostrel::platform

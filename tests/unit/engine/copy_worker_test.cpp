@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <thread>
+#include <utility>
 
 #include "engine/install_log.h"
 #include "platform/shared/std_clock.h"
@@ -290,6 +291,89 @@ class BlockRecordingFiles final : public test::ForwardingFiles {
   };
   const InstallProgress& progress_;
 };
+
+// Files whose copies come out `delta` bytes off their source (one byte
+// lost, or one too many), while each write says it wrote what it was
+// given; whole-file copies (the check's repair) are counted, and fail when
+// asked to, with the disk full as their reason.
+class OffByFiles final : public test::ForwardingFiles {
+ public:
+  OffByFiles(platform::Files& inner, int delta) : ForwardingFiles(inner), delta_(delta) {}
+  std::unique_ptr<platform::File> Open(const char* path, platform::OpenMode mode) override {
+    auto file = inner_.Open(path, mode);
+    if (!file || mode != platform::OpenMode::Replace) return file;
+    return std::make_unique<Target>(std::move(file), delta_);
+  }
+  bool Copy(const char* from, const char* to, bool failIfExists) override {
+    ++copies;
+    failed_ = failCopies;
+    return !failCopies && inner_.Copy(from, to, failIfExists);
+  }
+  std::string LastFailure() override { return failed_ ? "disk full" : inner_.LastFailure(); }
+  int copies = 0;
+  bool failCopies = false;
+
+ private:
+  class Target final : public test::ForwardingFile {
+   public:
+    Target(std::unique_ptr<platform::File> inner, int delta)
+        : ForwardingFile(std::move(inner)), delta_(delta) {}
+    std::int64_t Write(const void* buffer, std::size_t size) override {
+      if (std::exchange(first_, false) && size > 0) {
+        if (delta_ < 0) inner_->Write(buffer, size - 1);
+        if (delta_ == 0) inner_->Write(buffer, size);
+        if (delta_ > 0) {
+          inner_->Write(buffer, size);
+          inner_->Write("!", 1);
+        }
+        return static_cast<std::int64_t>(size);
+      }
+      return inner_->Write(buffer, size);
+    }
+
+   private:
+    const int delta_;
+    bool first_ = true;
+  };
+  const int delta_;
+  bool failed_ = false;
+};
+
+TEST_F(CopyWorkerTest, ACopyOffByOneByteIsCopiedAgainWholeAndOnlyAnEqualOneIsTakenAsItIs) {
+  for (const int delta : {-1, 0, 1}) {
+    SCOPED_TRACE("a copy " + std::to_string(delta) + " byte(s) off its source");
+    std::filesystem::remove_all(Host("c/Game"));
+    std::filesystem::create_directories(Host("c/Game"));
+    Discs({"DISC1"});
+    Files({"a.exe"});
+    Write("d/Game/a.exe", std::string(5000, 'a'));
+    Disc("DISC1");
+    job.copyState.store(CopyState::Running);
+    OffByFiles off(files, delta);
+    platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts};
+    EXPECT_EQ(RunCopyWorker(app, offServices, job), 1);
+    EXPECT_EQ(Read("c/Game/a.exe"), std::string(5000, 'a'));
+    EXPECT_EQ(off.copies, delta == 0 ? 0 : 1);
+    EXPECT_TRUE(ui.Texts().empty());
+  }
+}
+
+TEST_F(CopyWorkerTest, ACopyThatCannotBeRepairedNamesItsCauseInTheLog) {
+  Discs({"DISC1"});
+  Files({"a.exe"});
+  Write("d/Game/a.exe", std::string(5000, 'a'));
+  Disc("DISC1");
+  OffByFiles off(files, -1);
+  off.failCopies = true;
+  platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts};
+  EXPECT_EQ(RunCopyWorker(app, offServices, job), 0);
+  EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ファイルのコピーに失敗しました。"});
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "copy failed: the copy of the file failed: C:\\Game\\a.exe: disk full "
+            "(before: C:\\Game\\a.exe has 4999 bytes of the 5000 of D:\\Game\\a.exe)");
+}
 
 TEST(CopyBlockTest, AWholeNumberOfChunksOfAtLeast64KiB) {
   const struct {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -126,6 +127,28 @@ TEST_F(PosixFilesTest, NamesHostPathsInDriveForm) {
       EXPECT_EQ(t->view(), *c.drivePath);
     }
   }
+}
+
+TEST_F(PosixFilesTest, NamesTheReasonOfTheLastFailure) {
+  PosixFiles files = MakeFiles();
+  const struct {
+    int error;
+    const char* words;
+  } cases[] = {{0, ""},
+               {ENOSPC, "disk full"},
+               {EDQUOT, "disk full"},
+               {EACCES, "access denied"},
+               {EPERM, "access denied"},
+               {EROFS, "access denied"},
+               {EIO, "read error"},
+               {ENOENT, "No such file or directory"}};
+  for (const auto& c : cases) {
+    errno = c.error;
+    EXPECT_EQ(files.LastFailure(), c.words) << c.error;
+  }
+  // A real failure, asked right after it.
+  EXPECT_EQ(files.Open("C:\\missing\\a.txt", OpenMode::Read), nullptr);
+  EXPECT_EQ(files.LastFailure(), "No such file or directory");
 }
 
 TEST_F(PosixFilesTest, OpensReadsWritesAndAppends) {
