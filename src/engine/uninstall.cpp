@@ -61,6 +61,10 @@ class TitleRemover {
   std::function<void()> onLogMissing = [] {};
   Text saveKeep;
   std::uint32_t skipped = 0;  // entries outside the title's folder
+  // The files of log entries that went, and those that stay ("PATH: WHY").
+  std::uint32_t removedFiles = 0;
+  Path firstRemoved;
+  std::vector<std::string> left;
 
   Path FolderOf(const GameEntry& title) const {
     return title.folder.empty() ? installFolder_ : JoinOrEmpty(installFolder_.view(), title.folder.view());
@@ -96,9 +100,16 @@ class TitleRemover {
       ++skipped;
       return Deletion::Skipped;
     }
-    const bool removed = files_.RemoveFile(path.c_str());
+    if (files_.RemoveFile(path.c_str())) {
+      onDeleted();
+      if (removedFiles++ == 0) firstRemoved = path;
+      return Deletion::Gone;
+    }
+    const std::string why = files_.LastFailure();
     onDeleted();
-    return removed || !StillThere(path.c_str()) ? Deletion::Gone : Deletion::Stays;
+    if (!StillThere(path.c_str())) return Deletion::Gone;
+    left.push_back(std::string(path.view()) + (why.empty() ? "" : ": " + why));
+    return Deletion::Stays;
   }
 
   // False when the folder stays although nothing is in it; a folder that
@@ -136,18 +147,18 @@ class TitleRemover {
       if (mode_ == UninstallMode::Normal) onLogMissing();
       return;
     }
-    std::vector<std::string> left;
+    std::vector<std::string> kept;
     if (found) {
       for (const std::string& entry : entries) {
         onEntry();
-        if (DeleteEntry(dir, entry) == Deletion::Stays) left.push_back(entry);
+        if (DeleteEntry(dir, entry) == Deletion::Stays) kept.push_back(entry);
       }
     } else if (mode_ == UninstallMode::Normal &&
                reg_.GetDword(menuKey_.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0) != 0) {
       onLogMissing();
     }
 
-    bool complete = left.empty();
+    bool complete = kept.empty();
     const Text save = profile_.Get(ini::SAV_FOLDER_NAME, ini_);
     if (!save.empty()) {
       const Path saveDir = JoinOrEmpty(dir.view(), save.view());
@@ -169,7 +180,7 @@ class TitleRemover {
       if (complete) {
         complete = files_.RemoveFile(log.c_str()) || !StillThere(log.c_str());
       } else {
-        RewriteLog(files_, log.c_str(), left);
+        RewriteLog(files_, log.c_str(), kept);
       }
     }
     if (!complete) return;
@@ -372,6 +383,7 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
     LogLine(services, "uninstall: " + std::to_string(remover.skipped) +
                           " log entries outside their title's folder were left alone");
   }
+  for (const std::string& stays : remover.left) LogLine(services, "uninstall: cannot remove " + stays);
 
   services.clock.SleepMs(kSettleMs);
   ScanInstalledState(app, profile, reg);
@@ -384,6 +396,15 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
   }
   reg.Close();
   services.clock.SleepMs(kSettleMs);
+  if (mode == UninstallMode::Rollback && !remover.left.empty()) {
+    // What stays keeps its mark and its log entry: the next start removes it.
+    const std::string& first = remover.left.front();
+    std::string text(Msg("元に戻せなかったファイルが ").view());
+    text.append(std::to_string(remover.left.size()));
+    text.append(Msg(" 個残っています。次の起動時にもう一度削除します。\n").view());
+    text.append(first.substr(0, first.find(": ")));
+    Warn(app, services, Text::Cut(text).c_str());
+  }
   job.uninstalling.store(0);
 
   if (mode == UninstallMode::Normal) {
@@ -392,8 +413,8 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
   }
 }
 
-void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
-                            const char* iniPath) {
+RepairReport RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
+                                    const char* iniPath) {
   const Text menuKey = settings::MenuKey(profile, iniPath);
   const std::int32_t count =
       std::clamp<std::int32_t>(profile.Get(ini::InstNo_COUNT, iniPath), 0, kMaxScannedTitles);
@@ -407,13 +428,14 @@ void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, 
     SelectInterrupted(reg, profile, iniPath, menuKey, title);
     any = any || AnySelected(title);
   }
-  if (!any || !IniPathsProblem(profile, iniPath, titles, PathsFor::Removal).empty()) return;
+  if (!any || !IniPathsProblem(profile, iniPath, titles, PathsFor::Removal).empty()) return {};
   const Text installFolder =
       reg.GetText(settings::ProductKey(profile, iniPath).c_str(), settings::kPathValue, "");
-  if (installFolder.empty()) return;
+  if (installFolder.empty()) return {};
   TitleRemover remover(files, profile, reg, iniPath, installFolder.view(), UninstallMode::Rollback);
   for (const GameEntry& title : titles) remover.Remove(title);
   RemoveInstallFolders(files, nullptr, installFolder);
+  return {remover.removedFiles, remover.firstRemoved, std::move(remover.left)};
 }
 
 }  // namespace ostrel::installer

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/install_job.h"
@@ -31,11 +33,19 @@ enum class UninstallMode { Normal, Rollback };
 // Clears job.uninstalling at its end.
 void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, UninstallMode mode);
 
+// What a start-up repair removed, and the files it could not ("PATH: WHY").
+struct RepairReport {
+  std::uint32_t removed = 0;
+  Path firstRemoved;
+  std::vector<std::string> left;
+};
+
 // Removes the files, folders and keys of every part of the titles of
 // iniPath whose mark is 2, below the folder "Path" of the product key; reg
-// is open on the company key. Nothing is asked or shown.
-void RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
-                            const char* iniPath);
+// is open on the company key. Nothing is asked or shown; what it did is
+// returned for the log.
+RepairReport RemoveInterruptedParts(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
+                                    const char* iniPath);
 
 // Whether a log entry (or an install.ini value) names a file below the
 // folder it is joined to: not empty, not absolute, no drive or stream colon,

@@ -2,6 +2,7 @@
 
 #include "core/cp932.h"
 #include "core/warning_box.h"
+#include "engine/engine_ui.h"
 #include "graphics/bitmap_file.h"
 #include "resources/dialog_template.h"
 #include "settings/ini_keys.h"
@@ -194,7 +195,15 @@ int Launcher::CommonSteps() {
   app_.MoveMode = static_cast<std::uint8_t>(profile.Get(ini::MOVE_MODE, iniPath));
 
   settings::RegKey reg(services_.keys);
-  RepairInterruptedInstalls(services_.files, profile, reg, iniPath);
+  const installer::RepairReport repaired = RepairInterruptedInstalls(services_.files, profile, reg, iniPath);
+  if (repaired.removed != 0) {
+    installer::LogLine(services_, "start-up repair: removed " + std::to_string(repaired.removed) +
+                                      (repaired.removed == 1 ? " file" : " files") +
+                                      " an interrupted install had copied, the first " +
+                                      std::string(repaired.firstRemoved.view()));
+  }
+  for (const std::string& stays : repaired.left)
+    installer::LogLine(services_, "start-up repair: cannot remove " + stays);
   menu_.ScanInstalledState();
 
   int screenWidth = 0;

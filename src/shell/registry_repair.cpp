@@ -8,14 +8,14 @@
 
 namespace ostrel::shell {
 
-void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
-                               const char* iniPath) {
+installer::RepairReport RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile,
+                                                  settings::RegKey& reg, const char* iniPath) {
   namespace ini = settings::ini;
   using Mark = settings::InstallMark;
   const Text company = settings::CompanyName(profile, iniPath);
   const Text menuKey = settings::MenuKey(profile, iniPath);
   reg.Open(platform::KeyStore::kCurrentUser, company.c_str());
-  installer::RemoveInterruptedParts(files, profile, reg, iniPath);
+  installer::RepairReport report = installer::RemoveInterruptedParts(files, profile, reg, iniPath);
 
   const std::int32_t count = profile.Get(ini::InstNo_COUNT, iniPath);
   for (std::int32_t j = 0; j < count; ++j) {
@@ -42,6 +42,7 @@ void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profil
     }
   }
   reg.Close();
+  return report;
 }
 
 }  // namespace ostrel::shell

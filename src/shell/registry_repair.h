@@ -7,6 +7,7 @@
 // the menu never offers an additional install over half a title.
 #pragma once
 
+#include "engine/uninstall.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 
@@ -16,8 +17,9 @@ namespace ostrel::shell {
 // GAME_FOLDER and GAME_NO), opens reg on the company key below the current
 // user's root and closes it again at the end. Before a mark of 2 is reset,
 // what its part copied is removed, as a rollback would have removed it: a
-// mark of 0 would leave those files to no uninstall at all.
-void RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile, settings::RegKey& reg,
-                               const char* iniPath);
+// mark of 0 would leave those files to no uninstall at all. Returns what
+// was removed and what could not be, for the log.
+installer::RepairReport RepairInterruptedInstalls(platform::Files& files, settings::Profile& profile,
+                                                  settings::RegKey& reg, const char* iniPath);
 
 }  // namespace ostrel::shell
