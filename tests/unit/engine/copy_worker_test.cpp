@@ -351,7 +351,7 @@ TEST_F(CopyWorkerTest, ACopyOffByOneByteIsCopiedAgainWholeAndOnlyAnEqualOneIsTak
     job.copyState.store(CopyState::Running);
     OffByFiles off(files, delta);
     platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts};
-    EXPECT_EQ(RunCopyWorker(app, offServices, job), 1);
+    EXPECT_TRUE(RunCopyWorker(app, offServices, job));
     EXPECT_EQ(Read("c/Game/a.exe"), std::string(5000, 'a'));
     EXPECT_EQ(off.copies, delta == 0 ? 0 : 1);
     EXPECT_TRUE(ui.Texts().empty());
@@ -366,7 +366,7 @@ TEST_F(CopyWorkerTest, ACopyThatCannotBeRepairedNamesItsCauseInTheLog) {
   OffByFiles off(files, -1);
   off.failCopies = true;
   platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts};
-  EXPECT_EQ(RunCopyWorker(app, offServices, job), 0);
+  EXPECT_FALSE(RunCopyWorker(app, offServices, job));
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ファイルのコピーに失敗しました。"});
   const std::vector<std::string> lines = log.Lines();
   ASSERT_FALSE(lines.empty());
