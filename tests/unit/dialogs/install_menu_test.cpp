@@ -278,7 +278,8 @@ TEST_F(InstallMenuTest, TheBrowserReplacesTheFolderOnlyWhenAFolderIsChosen) {
 
 TEST_F(InstallMenuTest, TheHelpLineNamesTheControlUnderThePointer) {
   const auto help = [](TestDialog& v) { return v.Item(resources::kInstMenuHelp); };
-  for (const resources::DialogTemplate* t : {&resources::InstMenuTemplate(), &resources::InstMenu1Template()}) {
+  for (const resources::DialogTemplate* t :
+       {&resources::InstMenuTemplate(), &resources::InstMenu1Template()}) {
     Run(*t, [&](InstallMenuDialog& menu, TestDialog& view) {
       const std::size_t before = view.items.size();
       view.Hover(-1);
