@@ -45,6 +45,17 @@ struct FrameDroppingWindow final : test::FakeWindow {
 // the same questions keep coming (insert the disc, retry?), answers no and
 // yes in turn, so that every "ask again" loop of the engine has a way out.
 // Keeps nothing of what it shows.
+// Starts nothing; every named mutex is free.
+class NoProcesses final : public platform::Processes {
+ public:
+  bool Start(const char*, const char*, const platform::NamedMutex*) override { return false; }
+  std::unique_ptr<platform::NamedMutex> AcquireMutex(const char*) override {
+    return std::make_unique<platform::NamedMutex>();
+  }
+  bool MutexExists(const char*) override { return false; }
+  std::optional<Text> ExecutablePath() override { return std::nullopt; }
+};
+
 class PatientUi final : public platform::Ui {
  public:
   platform::BoxAnswer ShowMessageBox(const platform::BoxRequest& request) override {
@@ -140,7 +151,7 @@ struct Run {
   test::NullKeyStore keys;
   FrameDroppingWindow window;
   PatientUi ui;
-  test::NullProcesses processes;
+  NoProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
   test::FakeFonts fonts;
