@@ -86,7 +86,7 @@ class ProductRun : public ::testing::Test {
   bool RoomForEverything() const {
     struct statvfs vfs {};
     if (statvfs((root_ / "c").c_str(), &vfs) != 0) return false;
-    return static_cast<unsigned long long>(vfs.f_bfree) * vfs.f_frsize > 6'000'000'000ull;
+    return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize > 6'000'000'000ull;
   }
 
   // The program's environment for a run: the drives (D: the CD-ROM drive),

@@ -497,7 +497,8 @@ std::optional<std::uint64_t> PosixFiles::FreeBytes(const char* path) {
   }
   struct statvfs vfs {};
   if (statvfs(folder.c_str(), &vfs) != 0) return std::nullopt;
-  const std::uint64_t blocks = vfs.f_bfree;
+  // The blocks this user may write: f_bfree also counts those kept for root.
+  const std::uint64_t blocks = vfs.f_bavail;
   const std::uint64_t blockSize = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
   if (blockSize != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / blockSize) {
     return std::numeric_limits<std::uint64_t>::max();

@@ -247,9 +247,11 @@ std::optional<std::uint64_t> Win32Files::FreeBytes(const char* path) {
     folder.resize(cut == 2 ? 3 : cut);  // "D:\a" goes up to "D:\"
   }
   if (folder.back() != '\\') folder.push_back('\\');
+  // What this user may write: the volume's free bytes also count those a
+  // quota or the blocks kept for the system keep from the user.
   ULARGE_INTEGER available{}, total{}, free{};
   if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free)) return std::nullopt;
-  return free.QuadPart;
+  return available.QuadPart;
 }
 
 Text Win32Files::TempFolder() {

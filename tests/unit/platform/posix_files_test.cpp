@@ -365,13 +365,14 @@ TEST_F(PosixFilesTest, DriveTypesFreeSpaceAndFolders) {
     EXPECT_EQ(files.DriveTypeOf(c.root), c.type);
   }
 
-  // A folder that does not exist yet is measured at its deepest existing parent.
+  // A folder that does not exist yet is measured at its deepest existing
+  // parent, by the space this user may write (not the blocks kept for root).
   const auto free = files.FreeBytes("C:\\Program Files\\Game\\Sub");
   ASSERT_TRUE(free);
   const auto space = fs::space(Host("c"));
   EXPECT_GT(*free, 0u);
-  const std::uint64_t slack = 512u << 20;  // other programs write meanwhile
-  EXPECT_LT(*free > space.free ? *free - space.free : space.free - *free, slack);
+  const std::uint64_t slack = 256u << 20;  // other programs write meanwhile
+  EXPECT_LT(*free > space.available ? *free - space.available : space.available - *free, slack);
   EXPECT_FALSE(files.FreeBytes("R:\\x"));  // even the root is missing
   EXPECT_FALSE(files.FreeBytes("Q:\\"));
 
