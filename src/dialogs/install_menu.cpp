@@ -172,7 +172,12 @@ void InstallMenuDialog::Install(DialogView& view) {
   const FolderProblem problem =
       CompleteFolder(typed.view(), app_.InstallSubfolder.view(), services_.files, completed);
   if (app_.SourceFolder.empty() || problem != FolderProblem::None) {
-    ShowWarning(services_.ui, Msg("もう一度、入力を確認して下さい。").c_str());
+    // A drive that is not there is said at once: measuring its room would
+    // only lead to a summary and a message that there is no space.
+    const bool noDrive = !app_.SourceFolder.empty() && problem == FolderProblem::UnknownDrive;
+    ShowWarning(services_.ui, Msg(noDrive ? "インストール先のドライブが認識出来ませんでした。"
+                                          : "もう一度、入力を確認して下さい。")
+                                  .c_str());
     app_.InstallFolder = typed;
     if (ResetsToDefault(problem)) {
       app_.InstallFolder = DefaultFolder();

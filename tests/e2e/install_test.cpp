@@ -4,6 +4,9 @@
 // uninstalls, starting a title, the DirectX offer, the document and the way
 // out of the disc check.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <regex>
 
 #include "product_run.h"
 
@@ -126,6 +129,48 @@ TEST_F(InstallRun, BelowTheRequiredDirectXLevelTheSetupIsOfferedAndStarted) {
   ASSERT_TRUE(WaitForLines(cd1_ / "directx/started.txt", "started", 1, std::chrono::seconds(30)));
   // The install itself is complete.
   EXPECT_EQ(Registry(), FirstTitleKeys(0));
+}
+
+// The bytes this user may still write on the hard disk, in units (as many
+// as 32 bits hold).
+std::uint64_t WritableUnits(const fs::path& folder) {
+  struct statvfs vfs {};
+  if (statvfs(folder.c_str(), &vfs) != 0) return 0;
+  return std::min<std::uint64_t>(static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize / 1000, 0xFFFFFFFFu);
+}
+
+TEST_F(InstallRun, TheSummaryShowsTheSpaceTheUserMayWrite) {
+  const std::uint64_t before = WritableUnits(root_ / "c");
+  const std::string text =
+      Run(kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 2\ndialog INSTMENU\nclick 2\n" + kLeave);
+  const std::uint64_t after = WritableUnits(root_ / "c");
+  std::smatch shown;
+  ASSERT_TRUE(std::regex_search(
+      text, shown, std::regex(R"re(dialog F_MSG item 1002 " *(\d+)(?:\.(\d\d))? (ＧＢ|ＭＢ)")re")))
+      << text;
+  // The summary shows GB to the hundredth or whole MB: the units it stands for.
+  const std::uint64_t step = shown[3] == "ＧＢ" ? 10'000 : 1'000;
+  const std::uint64_t units = shown[3] == "ＧＢ"
+                                  ? std::stoull(shown[1]) * 1'000'000 + std::stoull(shown[2]) * 10'000
+                                  : std::stoull(shown[1]) * 1'000;
+  const std::uint64_t slack = 256'000;  // other programs write meanwhile
+  EXPECT_LE(units, std::max(before, after) + slack) << shown[0];
+  EXPECT_GE(units + step, std::min(before, after) - std::min(std::min(before, after), slack)) << shown[0];
+}
+
+TEST_F(InstallRun, ADriveThatIsNotThereIsSaidAtOnceAndTheTypedFolderKept) {
+  const std::string text =
+      Run(kReady + ClickInstall() + "dialog INSTMENU\nset 1001 \"Q:\\Games\"\nclick 1\n" +
+          "box \"インストール先のドライブが認識出来ませんでした。\" ok\nclick 2\n" + kLeave);
+  EXPECT_EQ(
+      CountLines(text, "box Ostrel_Install warning ok \"インストール先のドライブが認識出来ませんでした。\""),
+      1)
+      << text;
+  EXPECT_EQ(CountLines(text, "もう一度"), 0) << text;
+  EXPECT_EQ(CountLines(text, "_MSG open"), 0) << text;
+  // The program set the folder once, when the menu opened: the typed one stayed.
+  EXPECT_EQ(CountLines(text, "dialog INSTMENU item 1001 "), 1) << text;
+  EXPECT_EQ(Registry(), Keys());
 }
 
 TEST_F(InstallRun, TheDocumentOpensFromTheDisc) {

@@ -185,18 +185,21 @@ TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
 }
 
 TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
+  const std::string recheck = "もう一度、入力を確認して下さい。";
   struct Case {
     std::string typed;
     std::string shownAfter;
+    std::string message;
   };
   const Case cases[] = {
-      {"", "C:\\Program Files"},
-      {"\\\\server\\share", "C:\\Program Files"},
-      {"C:games", "C:\\Program Files"},
-      {"C:\\a|b", "C:\\Program Files"},
-      {"C:\\a\\..\\b", "C:\\Program Files"},
-      {"Q:\\Games", "Q:\\Games"},  // well formed: the user corrects it
-      {"C:\\" + std::string(250, 'x'), "C:\\" + std::string(250, 'x')},
+      {"", "C:\\Program Files", recheck},
+      {"\\\\server\\share", "C:\\Program Files", recheck},
+      {"C:games", "C:\\Program Files", recheck},
+      {"C:\\a|b", "C:\\Program Files", recheck},
+      {"C:\\a\\..\\b", "C:\\Program Files", recheck},
+      // Well formed: the user corrects it.
+      {"Q:\\Games", "Q:\\Games", "インストール先のドライブが認識出来ませんでした。"},
+      {"C:\\" + std::string(250, 'x'), "C:\\" + std::string(250, 'x'), recheck},
   };
   for (const Case& c : cases) {
     world.ui.ClearBoxes();
@@ -206,7 +209,7 @@ TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
       EXPECT_FALSE(view.result.has_value()) << c.typed;
       view.Click(menu, kDialogCancel);
     });
-    EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"もう一度、入力を確認して下さい。"}) << c.typed;
+    EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{c.message}) << c.typed;
     EXPECT_EQ(world.ui.Boxes()[0].caption, "Ostrel_Install");
     EXPECT_EQ(world.ui.Boxes()[0].icon, platform::BoxIcon::Warning);
     EXPECT_EQ(v.Item(kInstMenuFolder), c.shownAfter) << c.typed;
@@ -214,12 +217,16 @@ TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
   }
   // Without a source folder even a good folder is refused, and stays typed.
   app().SourceFolder.Clear();
-  TestDialog& v = Run([&](InstallMenuDialog& menu, TestDialog& view) {
-    view.Type(kInstMenuFolder, "C:\\Games");
-    view.Click(menu, kDialogOk);
-  });
-  EXPECT_EQ(v.Item(kInstMenuFolder), "C:\\Games");
-  EXPECT_EQ(world.ui.Opened().back(), "INSTMENU");
+  for (const std::string typed : {"C:\\Games", "Q:\\Games"}) {
+    world.ui.ClearBoxes();
+    TestDialog& v = Run([&](InstallMenuDialog& menu, TestDialog& view) {
+      view.Type(kInstMenuFolder, typed);
+      view.Click(menu, kDialogOk);
+    });
+    EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{recheck}) << typed;
+    EXPECT_EQ(v.Item(kInstMenuFolder), typed);
+    EXPECT_EQ(world.ui.Opened().back(), "INSTMENU");
+  }
 }
 
 TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
