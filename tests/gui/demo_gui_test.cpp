@@ -247,6 +247,36 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
   EXPECT_EQ(ReadFile(keys).find("StudioOstrel"), std::string::npos) << ReadFile(keys);
 }
 
+// `./run demo` with a display keeps its run from one start to the next, and
+// `./run demo reset` clears it. The run is played from a demo folder of its
+// own whose discs are the build's.
+TEST_P(DemoGuiTest, RunDemoKeepsItsRunUntilReset) {
+  const fs::path demo = root_ / "demo";
+  fs::create_directories(demo);
+  fs::create_directory_symlink(OSTREL_DEMO_DISC1, demo / "disc1");
+  fs::create_directory_symlink(OSTREL_DEMO_DISC2, demo / "disc2");
+  std::vector<std::string> env = DisplayEnvironment();
+  env.push_back("DEMO_DIR=" + demo.string());
+  const std::string run = OSTREL_DEMO_SOURCE "/../run";
+  const fs::path kept = demo / "run" / "c" / "kept.txt";
+  const auto playAndLeave = [&](bool expectKept) {
+    Process demoRun({run, "demo"}, env, root_ / "program.log");
+    const Rect w = WaitForMenu();
+    EXPECT_EQ(fs::exists(kept), expectKept);
+    if (!expectKept) std::ofstream(kept) << "left by the first run";
+    ASSERT_TRUE(Hover(w, "exit_click")) << ReadFile(root_ / "program.log");
+    Press(w, "exit_click");
+    EXPECT_EQ(demoRun.Wait(std::chrono::seconds(60)), 0) << ReadFile(root_ / "program.log");
+  };
+  playAndLeave(false);
+  playAndLeave(true);
+
+  Process reset({run, "demo", "reset"}, env, root_ / "program.log");
+  EXPECT_EQ(reset.Wait(std::chrono::seconds(60)), 0) << ReadFile(root_ / "program.log");
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(demo / "run"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Display, DemoGuiTest, ::testing::Bool(), WindowManagerName);
 
 }  // namespace
