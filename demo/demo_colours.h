@@ -57,6 +57,12 @@ constexpr Bgr PlateAt(int x, int y, int width, int height, bool lit) {
 }
 constexpr Bgr ButtonAt(int x, int y, bool lit) { return PlateAt(x, y, kButtonWidth, kButtonHeight, lit); }
 constexpr Bgr CardAt(int x, int y, bool lit) { return PlateAt(x, y, kCardWidth, kCardHeight, lit); }
+// The card of a title that is not installed: the same plate in greys.
+constexpr Bgr DimCardAt(int x, int y) {
+  const Bgr face = Blend(Bgr{120, 112, 108}, Bgr{72, 66, 62}, y, kCardHeight - 1);
+  const bool frame = x == 0 || y == 0 || x == kCardWidth - 1 || y == kCardHeight - 1;
+  return frame ? Lighter(face, 40) : face;
+}
 
 // The product information panel (320 x 244): pale, darker to the bottom.
 inline constexpr int kPanelWidth = 320, kPanelHeight = 244;

@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
       {"button_mask.bmp", kButtonWidth, kButtonHeight, RoundedMask(kButtonWidth, kButtonHeight, 10)},
       {"card.bmp", kCardWidth, kCardHeight, [](int x, int y) { return CardAt(x, y, false); }},
       {"card_lit.bmp", kCardWidth, kCardHeight, [](int x, int y) { return CardAt(x, y, true); }},
+      {"card_dim.bmp", kCardWidth, kCardHeight, DimCardAt},
       {"card_mask.bmp", kCardWidth, kCardHeight, RoundedMask(kCardWidth, kCardHeight, 14)},
       {"panel.bmp", kPanelWidth, kPanelHeight, PanelAt},
       {"panel_mask.bmp", kPanelWidth, kPanelHeight, RoundedMask(kPanelWidth, kPanelHeight, 16)},

@@ -3,7 +3,9 @@
 ; The title screen shows the product's name, five buttons on the left
 ; (install, uninstall, readme, product information, exit) and a card for
 ; each of the three titles on the right; a press on a card starts that
-; title. Every button and card lights up while the pointer is on it.
+; title. Every button and card lights up while the pointer is on it. The
+; card of a title that is not installed is grey, says so under the title's
+; name, does not light, and a press on it says so on the status line.
 ;
 ; An install or an uninstall wipes the progress screen in over the title
 ; screen and fades it out again at the end. While an install copies, a
@@ -19,6 +21,8 @@
 ;   25-27    title cards                112-113  the bar's trough and the bar
 ;   28-30    their lit copies           120-123  per cent and title number
 ;   31-33    card labels                130      the spinning disc
+;   34-36    cards of titles not installed
+;   37-39    their labels
 ;   40-42    name, subtitle, status     140-142  stop button, lit, label
 ;   50-51    information panel
 
@@ -32,6 +36,11 @@
 .var title      ; the title a card starts: 0 Harbor Lights, 1 Starfall, 2 Pocket Puzzle
 .var answer     ; what the stop question answered
 .var note       ; what the status line says next: 0 the installed state, 1 a stop, 2 an uninstall
+.var inst0      ; 1 while the title of card 0, 1, 2 is installed
+.var inst1
+.var inst2
+.var dim        ; 1 when the card being shown is that of a title not installed
+.var playable   ; whether the title of the card pressed is installed
 
 main:
   FillVars $state, $note, 0
@@ -123,19 +132,25 @@ exit_click:
 ; and goes away instead.
 card0_click:
   SetVar $title, 0
+  SetVar $playable, $inst0
   Jump play
 card1_click:
   SetVar $title, 1
+  SetVar $playable, $inst1
   Jump play
 card2_click:
   SetVar $title, 2
+  SetVar $playable, $inst2
 play:
   JumpIfEq $panel, 1, panel_off
-  GetInstalledState $state
-  JumpIfEq $state, 0, idle
+  JumpIfEq $playable, 0, not_playable
   AskGameDisc                    ; a normal install plays with the game disc in the drive
   StartTitle $title              ; the menu closes while the title starts
-  Jump idle                      ; the title is not installed: the menu stays
+  Jump idle                      ; it could not start: the menu stays
+not_playable:
+  ShowText 42, 2, 560, 20, 0, 255, 225, 190, "このタイトルはインストールされていません。「インストール」から追加できます。"
+  Commit
+  Jump idle
 
 ; The lit copies follow the pointer.
 install_enter:
@@ -179,6 +194,7 @@ exit_leave:
   Commit
   StopThread
 card0_enter:
+  JumpIfEq $inst0, 0, card_unlit
   SetVisible 28, 1
   Commit
   StopThread
@@ -187,6 +203,7 @@ card0_leave:
   Commit
   StopThread
 card1_enter:
+  JumpIfEq $inst1, 0, card_unlit
   SetVisible 29, 1
   Commit
   StopThread
@@ -195,12 +212,15 @@ card1_leave:
   Commit
   StopThread
 card2_enter:
+  JumpIfEq $inst2, 0, card_unlit
   SetVisible 30, 1
   Commit
   StopThread
 card2_leave:
   SetVisible 30, 0
   Commit
+  StopThread
+card_unlit:                      ; a title not installed is no start button
   StopThread
 stop_enter:
   SetVisible 141, 1
@@ -351,6 +371,18 @@ load_title_screen:
   SetPosition 32, 312, 259
   ShowText 33, 1, 280, 48, 0, 255, 255, 255, "Pocket Puzzle\nポケットパズル ― 小さなパズル"
   SetPosition 33, 312, 345
+  LoadPicture 34, "card_dim.bmp", "card_mask.bmp"
+  SetPosition 34, 280, 160
+  LoadPicture 35, "card_dim.bmp", "card_mask.bmp"
+  SetPosition 35, 280, 246
+  LoadPicture 36, "card_dim.bmp", "card_mask.bmp"
+  SetPosition 36, 280, 332
+  ShowText 37, 1, 280, 48, 0, 200, 200, 205, "Harbor Lights\nまだインストールされていません"
+  SetPosition 37, 312, 173
+  ShowText 38, 1, 280, 48, 0, 200, 200, 205, "Starfall\nまだインストールされていません"
+  SetPosition 38, 312, 259
+  ShowText 39, 1, 280, 48, 0, 200, 200, 205, "Pocket Puzzle\nまだインストールされていません"
+  SetPosition 39, 312, 345
   LoadPicture 50, "panel.bmp", "panel_mask.bmp"
   SetPosition 50, 280, 160
   ShowText 51, 2, 296, 220, 0, 40, 40, 70, "製品情報\n\nOstrel Demo Collection は、インストーラの動きを見るためのデモ製品です。\n\n・ディスク 2 枚に 3 タイトル\n・Starfall は音声とＢＧＭ付き\n・Harbor Lights は必ずインストールされます\n\nこのパネルを押すと閉じます。"
@@ -397,14 +429,30 @@ show_title_screen:
   SetVisible 22, 1
   SetVisible 23, 1
   SetVisible 24, 1
-  SetVisible 25, 1
-  SetVisible 26, 1
-  SetVisible 27, 1
-  SetVisible 31, 1
-  SetVisible 32, 1
-  SetVisible 33, 1
   SetVisible 40, 1
   SetVisible 41, 1
+  ; Each card as its title is: installed, or grey with its note.
+  GetTitleInstalled $inst0, 0
+  GetTitleInstalled $inst1, 1
+  GetTitleInstalled $inst2, 2
+  SetVisible 25, $inst0
+  SetVisible 31, $inst0
+  SetVar $dim, 1
+  SubVar $dim, $inst0
+  SetVisible 34, $dim
+  SetVisible 37, $dim
+  SetVisible 26, $inst1
+  SetVisible 32, $inst1
+  SetVar $dim, 1
+  SubVar $dim, $inst1
+  SetVisible 35, $dim
+  SetVisible 38, $dim
+  SetVisible 27, $inst2
+  SetVisible 33, $inst2
+  SetVar $dim, 1
+  SubVar $dim, $inst2
+  SetVisible 36, $dim
+  SetVisible 39, $dim
   Return
 
 ; Leaves the title screen: the pointer rests (the lit button goes out), and
@@ -442,6 +490,12 @@ leave_title_screen:
   SetVisible 31, 0
   SetVisible 32, 0
   SetVisible 33, 0
+  SetVisible 34, 0
+  SetVisible 35, 0
+  SetVisible 36, 0
+  SetVisible 37, 0
+  SetVisible 38, 0
+  SetVisible 39, 0
   SetVisible 40, 0
   SetVisible 41, 0
   SetVisible 42, 0

@@ -285,6 +285,11 @@ inline constexpr OpcodeDoc GetUninstallScaled{
 inline constexpr OpcodeDoc GetTitleIndex{"d: the variable that receives the result",
                                          "Reads which title the install copies.",
                                          "its index, 0 .. InstNo_COUNT - 1", ""};
+inline constexpr OpcodeDoc GetTitleInstalled{
+    "d: the variable that receives the result | title: the title's index, 0 .. InstNo_COUNT - 1",
+    "Reads whether the title's game is installed, from its mark in the registry (read only when something is "
+    "installed at all). A menu shows by it which titles can be played.",
+    "1 installed, 0 not (0 too for an index past the titles)", ""};
 inline constexpr OpcodeDoc ShowTimeLeft{
     "layer: the layer, 0..254 (255: the instruction does nothing) | font: the font slot, 0..254 (255: "
     "nothing) | w: the picture's width in pixels | h: its height (a negative size: nothing) | soften: 0 "

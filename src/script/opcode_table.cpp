@@ -107,6 +107,8 @@ constexpr OpcodeInfo kOpcodes[] = {
 
     // Time left, numbers, overlay pictures, fonts, text.
     {613, "ShowTimeLeft", "bbssbbbbb", &OpShowTimeLeft, Flow::Next, opdoc::ShowTimeLeft},
+    // A query, numbered after the time left.
+    {614, "GetTitleInstalled", "vb", &OpGetTitleInstalled, Flow::Next, opdoc::GetTitleInstalled},
     {700, "ShowNumber", "bbssssbl", &OpShowNumber, Flow::Next, opdoc::ShowNumber},
     {702, "LoadOverlay", "btt", &OpLoadOverlay, Flow::Next, opdoc::LoadOverlay},
     {703, "FreeOverlay", "b", &OpFreeOverlay, Flow::Next, opdoc::FreeOverlay},

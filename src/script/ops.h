@@ -102,5 +102,6 @@ int OpGetTitleScaled(Step& step, const Operands& ops);
 int OpGetFileScaled(Step& step, const Operands& ops);
 int OpGetUninstallScaled(Step& step, const Operands& ops);
 int OpGetTitleIndex(Step& step, const Operands& ops);
+int OpGetTitleInstalled(Step& step, const Operands& ops);
 
 }  // namespace ostrel::script

@@ -1,5 +1,5 @@
-// Install, uninstall, discs, document and starting a title (200..208), and
-// the disc prompt of the game disc (600).
+// Install, uninstall, discs, document and starting a title (200..208), the
+// disc prompt of the game disc (600), and whether a title is installed (614).
 //
 // The operations run on the script thread that executes them and block it,
 // dialogs and boxes included, while the other threads go on; each has a
@@ -194,6 +194,31 @@ int OpAskGameDisc(Step& step, const Operands&) {
   const Text name = profile.Get(ini::GameDiscName, engine.app.IniPath.c_str());
   if (engine.app.InstalledState.load() == 0 || name.empty()) return 1;
   installer::PromptForDisc(engine.app, engine.services, mark.c_str(), name.view());
+  return 1;
+}
+
+// Whether title n has its game installed (its mark is set, as the
+// installed-state scan counts it): 1 or 0, and 0 for a title the product
+// does not have. A menu shows by it which titles can be played. With
+// nothing installed the registry is not read at all: reading a mark makes
+// the keys on its way, and the scan has removed them.
+int OpGetTitleInstalled(Step& step, const Operands& ops) {
+  ScriptEngine& engine = step.engine;
+  settings::Profile profile(engine.services.files);
+  const char* iniPath = engine.app.IniPath.c_str();
+  const std::int32_t n = ops.value[1];
+  if (engine.app.InstalledState.load() == 0 || n >= profile.Get(ini::InstNo_COUNT, iniPath)) {
+    Store(step, ops, 0);
+    return 1;
+  }
+  const Text section = profile.Get(ini::InstNo.Named(settings::InstNoKeyName(n).c_str()), iniPath);
+  const std::int32_t gameNo = profile.Get(ini::GAME_NO, section.c_str(), iniPath);
+  settings::RegKey reg(engine.services.keys);
+  reg.Open(platform::KeyStore::kCurrentUser, settings::CompanyName(profile, iniPath).c_str());
+  const std::uint32_t mark = reg.GetDword(settings::MenuKey(profile, iniPath).c_str(),
+                                          settings::GameMarkValueName(gameNo).c_str(), 0);
+  reg.Close();
+  Store(step, ops, mark != 0 ? 1 : 0);
   return 1;
 }
 

@@ -92,6 +92,12 @@ class DemoInstall : public ScratchMachine {
   }
 };
 
+// A spot of card n clear of its label, on the window.
+Bgr CardSpot(const Shot& s, int n) {
+  const MenuRegion card = Region(("card" + std::to_string(n) + "_click").c_str());
+  return s.At(card.x + 310, card.y + 63);
+}
+
 TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPlays) {
   const std::string script = ReadFile(OSTREL_DEMO_SOURCE "/automation.txt");
   ASSERT_FALSE(script.empty());
@@ -167,6 +173,33 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   EXPECT_GT(lit, 40) << "no digits drawn";
   const MenuRegion stop = Region("stop_click");
   EXPECT_EQ(progress.At(stop.x + 10, stop.y + 20), ButtonAt(10, 20, false));
+
+  // Before the install every card was grey; after Pocket Puzzle's uninstall
+  // only its card is.
+  const Shot title(root_ / "shots" / "01-title.bmp");
+  const Shot uninstalled(root_ / "shots" / "06-uninstalled.bmp");
+  ASSERT_TRUE(title.valid() && uninstalled.valid());
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(CardSpot(title, n), DimCardAt(310, 63)) << "card " << n;
+    EXPECT_EQ(CardSpot(uninstalled, n), n == 2 ? DimCardAt(310, 63) : CardAt(310, 63, false)) << "card " << n;
+  }
+}
+
+TEST_F(DemoInstall, TheCardOfATitleNotInstalledIsGreyUnlitAndSaysSo) {
+  // Nothing installed: every card grey; the pointer on one does not light
+  // it, and a press tells the user instead of starting anything.
+  Play("timeout 120\nexpect \"text 42 \\\"まだインストールされていません\"\nmove " +
+           Centre(Region("card2_click")) +
+           "\npress\nexpect \"text 42 \\\"このタイトルはインストールされていません。\"\n"
+           "shot \"@SHOTS@/pressed.bmp\"\nmove " +
+           Centre(Region("exit_click")) + "\npress\nend\n",
+       Transcript());
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "process \"\"C:"), 0) << text;
+  EXPECT_EQ(CountLines(text, "を起動できませんでした"), 0) << text;
+  const Shot pressed(root_ / "shots" / "pressed.bmp");
+  ASSERT_TRUE(pressed.valid());
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(CardSpot(pressed, n), DimCardAt(310, 63)) << "card " << n;
 }
 
 TEST_F(DemoInstall, AStopDuringTheCopyRollsBackEverythingItCopied) {

@@ -124,7 +124,7 @@ TEST_F(HeadlessRun, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   EXPECT_NE(TitleBackgroundAt(600, 60), TitleBackgroundAt(600, 140)) << "the band is lighter";
   EXPECT_EQ(button(a, info), ButtonAt(10, 20, false));
   EXPECT_EQ(button(a, exit), ButtonAt(10, 20, false));
-  EXPECT_EQ(underPanel(a), CardAt(310, 63, false));
+  EXPECT_EQ(underPanel(a), DimCardAt(310, 63));  // grey: its title is not installed
 
   const Shot b(hover);
   ASSERT_TRUE(b.valid());

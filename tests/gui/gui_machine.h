@@ -413,7 +413,8 @@ inline ostrel::test::MenuRegion Region(const char* click) {
 
 // Spots of the title screen clear of every label: the background below and
 // in the band behind the name, a point of a button, and one of the last
-// title card that the information panel covers when it is up.
+// title card that the information panel covers when it is up (grey while
+// its title is not installed).
 constexpr int kBackgroundX = 460, kBackgroundY = 140;
 constexpr int kBandX = 600, kBandY = 60;
 inline Bgr ButtonSpot(const Screen& s, const Rect& w, const char* click) {
@@ -427,7 +428,7 @@ struct PanelSpot {
 inline PanelSpot UnderPanel() {
   const auto card = Region("card2_click");
   const int x = card.x + 310, y = card.y + 63;
-  return {x, y, ostrel::demo::CardAt(310, 63, false), ostrel::demo::PanelAt(x - 280, y - 160)};
+  return {x, y, ostrel::demo::DimCardAt(310, 63), ostrel::demo::PanelAt(x - 280, y - 160)};
 }
 
 // The first picture the demo shows, as the screen shows it.

@@ -95,7 +95,7 @@ TEST_F(Win32Run, TheMenuRunsFromTheTemporaryCopyAndTheCleanerTidiesUp) {
   EXPECT_EQ(a.At(460, 140), TitleBackgroundAt(460, 140));
   EXPECT_EQ(a.At(600, 60), TitleBackgroundAt(600, 60));
   EXPECT_EQ(a.At(info.x + 10, info.y + 20), ButtonAt(10, 20, false));
-  EXPECT_EQ(a.At(underX, underY), CardAt(310, 63, false));
+  EXPECT_EQ(a.At(underX, underY), DimCardAt(310, 63));  // grey: its title is not installed
   const Shot c(panel);
   ASSERT_TRUE(c.valid());
   EXPECT_EQ(c.At(underX, underY), PanelAt(underX - 280, underY - 160));

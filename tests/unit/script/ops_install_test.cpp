@@ -152,6 +152,28 @@ TEST_F(InstallOpsTest, StartTitleBeyondTheTitlesChecksTheDiscAndThenNothingMore)
   EXPECT_EQ(window.sentCloses.load(), 0);
 }
 
+TEST_F(InstallOpsTest, TitleInstalledReadsEachTitlesMarkAndNothingWhenNothingIsInstalled) {
+  Write("c/ini/install.ini",
+        "[M_install]\nREGPATH_PRODUCT=Product\nInstNo_COUNT=2\nInstNo_0=T1\nInstNo_1=T2\n[T1]\nGAME_NO=1\n"
+        "[T2]\nGAME_NO=2\n");
+  // Nothing installed: 0 for every title, and no key made by looking.
+  Run("SetVar $a, 7\nGetTitleInstalled $a, 1");
+  EXPECT_EQ(A(), 0);
+  EXPECT_FALSE(KeyExists("Software\\StudioOstrel"));
+
+  settings::RegKey reg(*store);
+  reg.Open(platform::KeyStore::kCurrentUser, "StudioOstrel");
+  reg.SetDword("Product", "Install GAME2", 1);
+  reg.Close();
+  app.InstalledState.store(2);
+  Run("SetVar $b, 1\nGetTitleInstalled $a, 0\nGetTitleInstalled $b, $b");
+  EXPECT_EQ(A(), 0);
+  EXPECT_EQ(B(), 1);
+  // The first number past the last title.
+  Run("SetVar $a, 7\nGetTitleInstalled $a, 2");
+  EXPECT_EQ(A(), 0);
+}
+
 TEST_F(InstallOpsTest, TheGameDiscIsAskedForOnlyWhenSomethingIsInstalled) {
   std::filesystem::remove(Host("d/disc.mrk"));
   ui.Respond([](const test::FakeUi::Box&) { return platform::BoxAnswer::No; });
