@@ -49,7 +49,11 @@ class WineInstall : public WinePrefixRun {
 
   // One start of the menu from the disc, playing automation; waits until
   // the disc instance, the menu and its cleaner have ended.
-  std::string Run(const std::string& automation) {
+  std::string Run(const std::string& automation) { return Finish(Start(automation)); }
+
+  // The start of a run: the disc instance has ended, the menu plays on.
+  // Returns the run's transcript.
+  fs::path Start(const std::string& automation) {
     const fs::path transcript = scratch_ / ("transcript" + std::to_string(++runs_) + ".txt");
     const fs::path script = scratch_ / ("automation" + std::to_string(runs_) + ".txt");
     std::ofstream(script) << automation;
@@ -65,6 +69,9 @@ class WineInstall : public WinePrefixRun {
     // the same server.
     if (const char* tmp = std::getenv("TMPDIR")) env.push_back(std::string("TMPDIR=") + tmp);
     EXPECT_EQ(WaitExit(SpawnProgram((kWineDisc / "install").string(), env)), 0);
+    return transcript;
+  }
+  std::string Finish(const fs::path& transcript) {
     EXPECT_TRUE(WaitForLines(transcript, " exit ", 3, std::chrono::seconds(180))) << ReadFile(transcript);
     const std::string text = ReadFile(transcript);
     EXPECT_EQ(CountLines(text, "automation "), 0) << text;
@@ -108,6 +115,63 @@ TEST_F(WineInstall, TheProductGoesIntoThePrefixItsTitleReadsItsKeyAndTheUninstal
   Run(kReady + ClickUninstall() + "dialog U_INS\nclick 1\n" + kUninstalled + kLeave);
   EXPECT_FALSE(fs::exists(installed_));
   EXPECT_EQ(Query("HKCU\\Software\\StudioOstrel"), "");
+}
+
+// The disc of drive D: changed the way a user of the prefix changes it:
+// its dosdevices link pointed at another folder while the menu asks.
+class WineDiscChange : public WineInstall {
+ protected:
+  void TearDown() override {
+    if (!IsSkipped()) PutIn(kWineDisc);  // the prefix is shared: disc 1 goes back
+    WineInstall::TearDown();
+  }
+  // At once, as a disc goes in: a file is opened on one disc or the other.
+  static void PutIn(const fs::path& disc) {
+    const fs::path link = kWinePrefix / "dosdevices/d:";
+    const fs::path next = kWinePrefix / "dosdevices/d.next";
+    std::error_code error;
+    fs::remove(next, error);
+    fs::create_directory_symlink(disc, next, error);
+    if (!error) fs::rename(next, link, error);
+    EXPECT_FALSE(error) << error.message();
+  }
+  // Waits for the menu's question for a disc, puts that disc in and tells
+  // the automation so with a line of the transcript, which it waits for.
+  static void WhenAskedPutIn(const fs::path& transcript, const std::string& name, const fs::path& disc) {
+    ASSERT_TRUE(WaitForLines(transcript, "ask Ostrel_Install information yesno \"『" + name + "』", 1,
+                             std::chrono::seconds(180)))
+        << ReadFile(transcript);
+    PutIn(disc);
+    std::ofstream(transcript, std::ios::app) << "0 test: " << name << " is in\n";
+  }
+  static std::string Answer(const std::string& name) {
+    return "expect \"ask Ostrel_Install information yesno \\\"『" + name + "』\"\nexpect \"test: " + name +
+           " is in\"\nbox \"『" + name + "』\" yes\n";
+  }
+};
+
+TEST_F(WineDiscChange, TheSecondDiscIsSeenOnceTheDriveLinkPointsAtIt) {
+  // The second title alone: its data starts on disc 1 and ends on disc 2.
+  const fs::path disc2 = kWineRoot / "disc2";
+  fs::remove_all(disc2);
+  ProductFiles::Put(disc2 / "disc.mrk", "DISC2");
+  for (const TitleFile& f : ProductFiles::TitleFiles()) {
+    if (std::string(f.path).starts_with("T2/")) {
+      ProductFiles::Put((std::string(f.disc) == "cd1" ? kWineDisc : disc2) / f.path,
+                        std::string(f.size, 'x'));
+    }
+  }
+  ProductFiles::Put(kWineDisc / "T2/game.exe", "the second title");
+  const fs::path transcript = Start(kReady + InstallMenu(kCustom) + "dialog C_MSG\nrow 0\nrow 6\nclick 1\n" +
+                                    Answer("DISC2") + Answer("DISC1") + kInstalled + kLeave);
+  WhenAskedPutIn(transcript, "DISC2", disc2);
+  WhenAskedPutIn(transcript, "DISC1", kWineDisc);  // the game disc, asked for at the end
+  const std::string text = Finish(transcript);
+  // Each disc was asked for once: the new link was seen at the first answer.
+  EXPECT_EQ(CountLines(text, "ask Ostrel_Install information yesno \"『DISC2』"), 1) << text;
+  EXPECT_EQ(CountLines(text, "box Ostrel_Install information ok \"Install complete.\" -> ok"), 1) << text;
+  EXPECT_EQ(fs::file_size(installed_ / "T2/data/a.bin"), 2000u);
+  EXPECT_EQ(fs::file_size(installed_ / "T2/data/b.bin"), 70000u);
 }
 
 }  // namespace

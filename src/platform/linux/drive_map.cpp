@@ -40,6 +40,16 @@ std::vector<std::string_view> Split(std::string_view s, char separator) {
   return parts;
 }
 
+// The entry as it stands now: the root of a linked drive read afresh. A
+// link that is gone leaves a drive without its medium, whose root (the
+// link's own path) holds nothing.
+DriveEntry Current(DriveEntry entry) {
+  if (entry.link.empty()) return entry;
+  auto folder = LinkedFolder(entry.link);
+  entry.root = folder ? std::move(*folder) : entry.link;
+  return entry;
+}
+
 bool IsDriveLetter(char c) {
   const char u = AsciiUpper(c);
   return u >= 'A' && u <= 'Z';
@@ -204,6 +214,16 @@ std::vector<std::string> ParseOpticalMounts(std::string_view mountInfo) {
   return mounts;
 }
 
+std::optional<std::string> LinkedFolder(const std::string& link) {
+  std::string target(4096, '\0');
+  const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(n));
+  if (target.front() == '/') return NormalizeHostPath(target);
+  const std::size_t slash = link.rfind('/');
+  return NormalizeHostPath((slash == std::string::npos ? std::string() : link.substr(0, slash + 1)) + target);
+}
+
 DriveMap::DriveMap(std::vector<DriveEntry> entries, MountInfoReader opticalMedia)
     : entries_(std::move(entries)), opticalMedia_(std::move(opticalMedia)) {
   SortByLetter(entries_);
@@ -236,13 +256,14 @@ std::optional<DriveEntry> DriveMap::Find(char letter) const {
   {
     std::shared_lock lock(mutex_);
     for (const DriveEntry& e : entries_) {
-      if (e.letter == letter) return e;
+      if (e.letter == letter) return Current(e);
     }
     // Optical media only take letters no entry holds; reading mountinfo
     // needs a copy of the entries, not the lock.
     if (!opticalMedia_ || letter < 'D') return std::nullopt;
     entries = entries_;
   }
+  for (DriveEntry& e : entries) e = Current(std::move(e));
   for (DriveEntry& e : OpticalDrives(entries)) {
     if (e.letter == letter) return std::move(e);
   }
@@ -255,6 +276,7 @@ std::vector<DriveEntry> DriveMap::Drives() const {
     std::shared_lock lock(mutex_);
     drives = entries_;
   }
+  for (DriveEntry& e : drives) e = Current(std::move(e));
   std::vector<DriveEntry> optical = OpticalDrives(drives);
   drives.insert(drives.end(), std::make_move_iterator(optical.begin()),
                 std::make_move_iterator(optical.end()));
@@ -277,6 +299,7 @@ bool DriveMap::Remap(char letter, std::string_view hostRoot, std::string& error)
   for (DriveEntry& e : entries_) {
     if (e.letter == letter) {
       e.root = *root;
+      e.link.clear();
       return true;
     }
   }

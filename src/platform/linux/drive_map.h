@@ -30,7 +30,17 @@ struct DriveEntry {
   char letter = 'C';  // 'A'..'Z'
   std::string root;   // absolute host folder (UTF-8), normalised, no trailing '/' but for "/"
   DriveType type = DriveType::Fixed;
+  // When not empty, a symbolic link whose target is the drive's folder,
+  // read again at every look-up: a drive of a Wine prefix, whose disc is
+  // changed by pointing its dosdevices link elsewhere. root is then the
+  // folder it pointed at when it was made; a link that is gone leaves the
+  // drive empty.
+  std::string link = {};
 };
+
+// The folder a symbolic link points at, normalised (a relative target taken
+// from the link's own folder); none when it is no link or cannot be read.
+std::optional<std::string> LinkedFolder(const std::string& link);
 
 // Parses an OSTREL_DRIVES value into entries in the order written. Each entry
 // is "X:=HOSTPATH:TYPE" with TYPE one of fixed cdrom removable remote ramdisk;
@@ -69,16 +79,17 @@ class DriveMap {
   DriveMap(const DriveMap&) = delete;
   DriveMap& operator=(const DriveMap&) = delete;
 
-  // The drive a letter (either case) stands for now, or none.
+  // The drive a letter (either case) stands for now, or none. A drive with
+  // a link has its root read from the link now.
   std::optional<DriveEntry> Find(char letter) const;
 
   // Every drive mapped now, by letter.
   std::vector<DriveEntry> Drives() const;
 
   // Points drive letter at another host folder, as a medium put into the
-  // drive: an existing entry keeps its type, a new one (or a letter that was
-  // an optical medium) is a CD-ROM drive. Refused with a message for a letter
-  // outside A..Z or a relative host path.
+  // drive: an existing entry keeps its type (and follows its link no more),
+  // a new one (or a letter that was an optical medium) is a CD-ROM drive.
+  // Refused with a message for a letter outside A..Z or a relative host path.
   bool Remap(char letter, std::string_view hostRoot, std::string& error);
 
  private:

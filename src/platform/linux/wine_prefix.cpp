@@ -58,14 +58,6 @@ bool IsOpticalMount(const std::string& root, const std::vector<std::string>& mou
                      [&](const std::string& m) { return m == root || m == real; });
 }
 
-std::optional<std::string> LinkTarget(const std::string& link) {
-  std::string target(4096, '\0');
-  const ssize_t n = readlink(link.c_str(), target.data(), target.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
-  target.resize(static_cast<std::size_t>(n));
-  return target;
-}
-
 const DriveEntry* FindDrive(const std::vector<DriveEntry>& drives, char letter) {
   for (const DriveEntry& d : drives) {
     if (d.letter == letter) return &d;
@@ -123,12 +115,13 @@ std::vector<DriveEntry> PrefixDrives(const std::string& folder, std::string_view
   const auto types = RegisteredTypes(systemReg);
   const std::vector<std::string> mounts = ParseOpticalMounts(mountInfo);
   std::vector<DriveEntry> drives;
-  auto add = [&](char letter, const std::string& root) {
+  auto add = [&](char letter, const std::string& root, std::string link) {
     const auto registered = types[letter - 'A'];
     drives.push_back({letter, root,
                       registered                     ? *registered
                       : IsOpticalMount(root, mounts) ? DriveType::CdRom
-                                                     : DriveType::Fixed});
+                                                     : DriveType::Fixed,
+                      std::move(link)});
   };
 
   const std::string links = folder + "/dosdevices";
@@ -139,14 +132,14 @@ std::vector<DriveEntry> PrefixDrives(const std::string& folder, std::string_view
       if (name.size() != 2 || name[1] != ':') continue;
       const char letter = AsciiUpper(name[0]);
       if (letter < 'A' || letter > 'Z') continue;
-      const auto target = LinkTarget(links + "/" + std::string(name));
-      if (!target) continue;
-      const auto root = NormalizeHostPath(target->starts_with("/") ? *target : links + "/" + *target);
-      if (root) add(letter, *root);
+      // The link is read again at each look-up: pointing it at another
+      // folder is changing the disc.
+      const std::string link = links + "/" + std::string(name);
+      if (const auto root = LinkedFolder(link)) add(letter, *root, link);
     }
     closedir(dir);
   }
-  if (!FindDrive(drives, 'C')) add('C', folder + "/drive_c");
+  if (!FindDrive(drives, 'C')) add('C', folder + "/drive_c", {});
   std::sort(drives.begin(), drives.end(),
             [](const DriveEntry& a, const DriveEntry& b) { return a.letter < b.letter; });
   return drives;

@@ -37,7 +37,8 @@ std::optional<WinePrefix> FindWinePrefix(std::string_view folder, std::string_vi
 std::optional<DriveType> WineDriveType(std::string_view name);
 
 // The drives of the prefix: each "x:" link of dosdevices (a relative target
-// taken from that folder), and C: as drive_c when there is no link for it.
+// taken from that folder), followed again at every look-up of the map, and
+// C: as drive_c when there is no link for it.
 // A drive's type is the one system.reg gives its letter, else CD-ROM when
 // its folder is the mount point of an optical medium in mountInfo (the text
 // of /proc/self/mountinfo), else fixed. By letter.

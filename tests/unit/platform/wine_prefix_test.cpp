@@ -84,6 +84,30 @@ TEST_F(WinePrefixTest, DrivesFollowTheLinksWithTheTypesWineGivesThem) {
   }
 }
 
+TEST_F(WinePrefixTest, ALinkPointedElsewhereIsAnotherDiscInTheDrive) {
+  fs::create_directories(disc_ / "two");
+  Link("d:", disc_.path());
+  DriveMap map(PrefixDrives(prefix_.path(), kSystemReg, ""));
+  ASSERT_EQ(map.Find('D')->root, disc_.path());
+
+  // Pointed at disc 2, relative to dosdevices as Wine allows.
+  const fs::path link = prefix_ / "dosdevices/d:";
+  fs::remove(link);
+  fs::create_directory_symlink(fs::relative(disc_ / "two", prefix_ / "dosdevices"), link);
+  EXPECT_EQ(map.Find('D')->root, disc_.path() + "/two");
+  EXPECT_EQ(map.Drives()[1].root, disc_.path() + "/two");
+  EXPECT_EQ(map.Find('D')->type, DriveType::CdRom);
+  // Without its link the drive is there, and empty.
+  fs::remove(link);
+  EXPECT_EQ(map.Find('D')->root, link.string());
+  EXPECT_EQ(map.Find('D')->type, DriveType::CdRom);
+  // A drive remapped by hand follows the link no more.
+  std::string error;
+  ASSERT_TRUE(map.Remap('D', "/srv/disc", error)) << error;
+  fs::create_directory_symlink(disc_.path(), link);
+  EXPECT_EQ(map.Find('D')->root, "/srv/disc");
+}
+
 TEST_F(WinePrefixTest, DriveCIsDriveCWithoutALink) {
   const auto drives = PrefixDrives(prefix_.path(), "", "");
   ASSERT_EQ(drives.size(), 1u);
