@@ -22,6 +22,14 @@ Text SelectionFromEntry(std::string_view entry) {
   return Text::Cut(entry);
 }
 
+bool AnyCdRomDrive(platform::Files& files) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char root[] = {letter, ':', '\\', '\0'};
+    if (files.DriveTypeOf(root) == platform::DriveType::CdRom) return true;
+  }
+  return false;
+}
+
 void DriveDialog::FillList(platform::DialogView& view) {
   view.ComboClear(resources::kCdMenuDriveList);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

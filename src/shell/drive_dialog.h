@@ -23,6 +23,9 @@ std::string DriveEntryText(char letter);
 // a file entry gives its name.
 Text SelectionFromEntry(std::string_view entry);
 
+// Whether any drive of the file service is a CD-ROM drive.
+bool AnyCdRomDrive(platform::Files& files);
+
 class DriveDialog final : public platform::DialogHandler {
  public:
   DriveDialog(AppState& app, platform::Files& files) : app_(app), files_(files) {}

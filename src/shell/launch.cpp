@@ -93,7 +93,16 @@ bool Launcher::NormalStart(const LaunchInput& input, int& exitCode) {
   if (profile.Get(settings::ini::DiskStart, app_.DebugIniPath.c_str()) == 0) {
     DriveDialog dialog(app_, services_.files);
     services_.ui.RunDialog(resources::CdMenuTemplate(), dialog);
-    if (app_.SelectedDrive.empty()) return false;
+    if (app_.SelectedDrive.empty()) {
+      // Closing without a choice ends the program; with no CD-ROM drive to
+      // choose the user is told why.
+      if (!AnyCdRomDrive(services_.files)) {
+        ShowWarning(services_.ui, Msg("ＣＤ／ＤＶＤ ドライブが見つかりませんでした。ディスクをＣＤ／ＤＶＤ "
+                                      "ドライブにセットしてから、もう一度起動して下さい。")
+                                      .c_str());
+      }
+      return false;
+    }
     app_.ProgramFolder = app_.SelectedDrive;
     app_.ScriptFolder = app_.SelectedDrive;
     // Without a usable install.ini beside the executable the settings come

@@ -252,6 +252,15 @@ TEST_F(HardDiskStartTest, NoDriveChosenEndsWithoutAMessage) {
   EXPECT_TRUE(ui.Texts().empty());
 }
 
+TEST_F(HardDiskStartTest, WithoutACdRomDriveTheEndIsExplained) {
+  files.drives = {{'C', DriveType::Fixed}, {'Z', DriveType::Fixed}};
+  PickDrive("");
+  EXPECT_EQ(Run("", "C:\\Game\\install"), 0);
+  EXPECT_FALSE(window.created.has_value());
+  ASSERT_EQ(ui.Texts().size(), 1u);
+  EXPECT_NE(ui.Texts()[0].find("ＣＤ／ＤＶＤ ドライブが見つかりませんでした。"), std::string::npos);
+}
+
 TEST_F(HardDiskStartTest, DiskStartSkipsTheDialog) {
   files.Put("C:\\Game\\InstallDebug.ini", "[Debug]\nDiskStart=1\n");
   Run("", "C:\\Game\\install");
