@@ -84,14 +84,6 @@ class DemoGuiTest : public GuiTest {
     });
     return block;
   }
-  // Pixels of a rectangle that differ between two screens.
-  static int Differences(const Screen& a, const Screen& b, const Rect& r) {
-    int n = 0;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-      for (int x = r.x; x < r.x + r.w; ++x) n += a.At(x, y) != b.At(x, y) ? 1 : 0;
-    }
-    return n;
-  }
   void ClickControl(const Block& dialog, const std::string& name) {
     const auto it = dialog.places.find(name);
     ASSERT_NE(it, dialog.places.end()) << name << "\n" << ReadFile(Controls());

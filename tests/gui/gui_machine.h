@@ -159,6 +159,29 @@ struct Rect {
   int cy() const { return y + h / 2; }
 };
 
+// Pixels of a rectangle that differ between two screens.
+inline int Differences(const Screen& a, const Screen& b, const Rect& r) {
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    for (int x = r.x; x < r.x + r.w; ++x) n += a.At(x, y) != b.At(x, y) ? 1 : 0;
+  }
+  return n;
+}
+
+// Pixels of a row far from its background (taken at its right end): the
+// glyphs of its text, dark on a plain row and light on a selected one.
+inline int Glyphs(const Screen& s, const Rect& r) {
+  const Bgr back = s.At(r.x + r.w - 2, r.y + r.h / 2);
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const Bgr c = s.At(x, y);
+      n += std::abs(c.r - back.r) + std::abs(c.g - back.g) + std::abs(c.b - back.b) > 150 ? 1 : 0;
+    }
+  }
+  return n;
+}
+
 // The demo's colours as the screen shows them.
 constexpr Bgr kDesktop{255, 255, 255};  // Xvfb -wr
 

@@ -10,6 +10,11 @@
 // gui_probe OUTPUT document PATH: the thread shows the document PATH (drive
 // form) instead, writes "document shown" (or "document refused") and the
 // program goes on counting until it is ended.
+//
+// gui_probe OUTPUT boxes: the thread shows an OK box with the warning icon
+// (captioned "Warning") and then one with the information icon
+// ("Information"), writes "answered CAPTION" after each and the program
+// ends.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -43,8 +48,9 @@ class Output {
 
 int main(int argc, char** argv) {
   const bool document = argc == 4 && std::string(argv[2]) == "document";
-  if (argc != 2 && !document) {
-    std::fputs("usage: gui_probe OUTPUT [document PATH]\n", stderr);
+  const bool boxes = argc == 3 && std::string(argv[2]) == "boxes";
+  if (argc != 2 && !document && !boxes) {
+    std::fputs("usage: gui_probe OUTPUT [document PATH | boxes]\n", stderr);
     return 2;
   }
   std::string error;
@@ -77,6 +83,17 @@ int main(int argc, char** argv) {
   std::thread asker([&] {
     if (document) {
       out.Line(services.ui.ShowDocument(argv[3]) ? "document shown" : "document refused");
+      return;
+    }
+    if (boxes) {
+      const ostrel::Text text = ostrel::Msg("インストールが完了しました。");
+      for (const auto& [caption, icon] :
+           {std::pair{"Warning", BoxIcon::Warning}, std::pair{"Information", BoxIcon::Information}}) {
+        services.ui.ShowMessageBox({text.c_str(), caption, icon, BoxButtons::Ok, false});
+        out.Line(std::string("answered ") + caption);
+      }
+      running.store(0);
+      services.window.WakeLoop();
       return;
     }
     const ostrel::Text text = ostrel::Msg("インストールを中止しますか？");

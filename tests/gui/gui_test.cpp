@@ -107,9 +107,10 @@ TEST_P(GuiTest, TheDocumentShowsInAWindowOfItsOwnWhileTheProgramGoesOn) {
   EXPECT_NE(ReadFile(out).find("document shown"), std::string::npos);
   const std::optional<std::string> viewer = VisibleWindow("readme.txt");
   ASSERT_TRUE(viewer.has_value());
-  // Its text is drawn: dark glyphs on the light view, near the top left.
+  // Its text is drawn: dark glyphs on the light view, near the top left
+  // below the title bar.
   const Rect place = Geometry(*viewer);
-  EXPECT_TRUE(WaitFor([&] { return Shot().DarkPixels(place.x, place.y, 200, 40) > 20; }));
+  EXPECT_TRUE(WaitFor([&] { return Shot().DarkPixels(place.x, place.y + 40, 200, 40) > 20; }));
 
   const auto ticks = [&] {
     std::istringstream lines(ReadFile(out));
@@ -243,7 +244,7 @@ TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutT
       EXPECT_GT(row0.y, list.y);
       EXPECT_EQ(row1.y, row0.y + row0.h);
       // Painted a moment after the dialog reports its controls.
-      EXPECT_TRUE(WaitFor([&] { return Dark(row0) > 0; })) << name;
+      EXPECT_TRUE(WaitFor([&] { return Glyphs(Shot(), row0) > 0; })) << name;
     }
     if (name == "INSTMENU") {
       // Japanese text, drawn: the label of a radio button has dark pixels.

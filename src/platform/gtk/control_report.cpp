@@ -23,6 +23,18 @@ GdkRectangle ControlReport::ScreenRect(GtkWidget* widget) {
   return {x + a.x, y + a.y, a.width, a.height};
 }
 
+std::string ControlReport::RowGeometry(GtkTreeView* view, int row, GtkTreeViewColumn* column) {
+  const GdkRectangle origin = ScreenRect(GTK_WIDGET(view));
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle cell;
+  gtk_tree_view_get_background_area(view, path, column, &cell);
+  gtk_tree_path_free(path);
+  int x = 0, y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x, cell.y, &x, &y);
+  return std::to_string(origin.x + x) + " " + std::to_string(origin.y + y) + " " +
+         std::to_string(cell.width) + " " + std::to_string(cell.height);
+}
+
 std::string ControlReport::Geometry(GtkWidget* widget) {
   const GdkRectangle r = ScreenRect(widget);
   return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +

@@ -14,6 +14,7 @@
 //                                row ID N X Y W H       (row N of list view ID, its first column)
 //                                missing glyphs N       (characters its fonts lack)
 //   box "CAPTION" closed         dialog NAME closed
+// and the folder browser's lines (folder_browser.h).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -31,6 +32,9 @@ class ControlReport {
   // "X Y W H" of a mapped widget in screen coordinates (main thread).
   static std::string Geometry(GtkWidget* widget);
   static GdkRectangle ScreenRect(GtkWidget* widget);
+  // "X Y W H" of the top-level row `row` of a tree view, in its column
+  // `column`, in screen coordinates (main thread).
+  static std::string RowGeometry(GtkTreeView* view, int row, GtkTreeViewColumn* column);
 
  private:
   const std::string path_;

@@ -95,11 +95,26 @@ gboolean GtkDialogHost::OnListPress(GtkWidget* view, GdkEventButton* event, gpoi
                                     static_cast<gint>(event->y), &path, nullptr, nullptr, nullptr) &&
       path != nullptr) {
     row = gtk_tree_path_get_indices(path)[0];
+    // The keyboard goes on from the row clicked.
+    gtk_widget_grab_focus(view);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE);
     gtk_tree_path_free(path);
   }
   c->host->Emit({Event::Kind::ListClick, c->tmpl->id, row});
-  // A click is reported, never kept as a selection (the handler would clear
-  // it at once), so the next click on the same row is a click again.
+  // A click is reported and does nothing else here, so the next click on
+  // the same row is a click again.
+  return TRUE;
+}
+
+gboolean GtkDialogHost::OnListKey(GtkWidget* view, GdkEventKey* event, gpointer data) {
+  if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) return FALSE;
+  auto* c = static_cast<Control*>(data);
+  GtkTreePath* path = nullptr;
+  gtk_tree_view_get_cursor(GTK_TREE_VIEW(view), &path, nullptr);
+  if (path == nullptr) return TRUE;
+  const int row = gtk_tree_path_get_indices(path)[0];
+  gtk_tree_path_free(path);
+  c->host->Emit({Event::Kind::ListClick, c->tmpl->id, row});
   return TRUE;
 }
 

@@ -15,6 +15,8 @@
 // client-side title bar carries the caption and the close box, so the
 // dialog looks and closes the same with or without a window manager.
 // Return presses the default button, Escape is the cancel command (id 2).
+// In a list view the arrow keys move the focused row, shown selected, and
+// Space clicks it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -112,6 +114,7 @@ class GtkDialogHost final : public DialogView {
   static void OnClicked(GtkButton* button, gpointer control);
   static void OnChanged(GtkComboBox*, gpointer control);
   static gboolean OnListPress(GtkWidget* view, GdkEventButton* event, gpointer control);
+  static gboolean OnListKey(GtkWidget* view, GdkEventKey* event, gpointer control);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer host);
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer host);
   static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer host);

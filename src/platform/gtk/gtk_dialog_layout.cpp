@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/window_frame.h"
 #include "platform/pango/font_faces.h"
 
 namespace ostrel::platform::gtk {
@@ -103,12 +104,7 @@ void GtkDialogHost::Build() {
   gtk_css_provider_load_from_data(font_, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(font_), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-  GtkWidget* bar = gtk_header_bar_new();
-  gtk_header_bar_set_title(GTK_HEADER_BAR(bar), caption.c_str());
-  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), dialog_.closeBox ? TRUE : FALSE);
-  gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), ":close");
-  gtk_window_set_titlebar(win, bar);
-  gtk_widget_show(bar);
+  SetTitleBar(win, caption, dialog_.closeBox);
 
   int baseX = 0, baseY = 0;
   BaseUnits(w, FontFamilyList(dialog_.fontFace), pixels, baseX, baseY);
@@ -224,9 +220,10 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
       // Headers show once the handler names the columns (ListSetColumn).
       gtk_tree_view_set_headers_visible(view, FALSE);
       gtk_tree_view_set_headers_clickable(view, FALSE);
-      // A click is a command to the handler, which on Windows clears the
-      // selection it makes at once: no row ever shows as selected.
-      gtk_tree_selection_set_mode(gtk_tree_view_get_selection(view), GTK_SELECTION_NONE);
+      // The row under the keyboard's focus shows as selected; a click or
+      // Space is a command to the handler and changes nothing by itself.
+      gtk_tree_selection_set_mode(gtk_tree_view_get_selection(view), GTK_SELECTION_SINGLE);
+      gtk_tree_view_set_enable_search(view, FALSE);
       for (int column = 0; column < 2; ++column) {
         GtkCellRenderer* cell = gtk_cell_renderer_text_new();
         GtkTreeViewColumn* col = gtk_tree_view_column_new_with_attributes("", cell, "text", column, nullptr);
@@ -235,6 +232,7 @@ void GtkDialogHost::Place(Control& c, int baseX, int baseY, GtkWidget* fixed, Gt
         c.columns[static_cast<std::size_t>(column)] = col;
       }
       g_signal_connect(c.inner, "button-press-event", G_CALLBACK(&GtkDialogHost::OnListPress), &c);
+      g_signal_connect(c.inner, "key-press-event", G_CALLBACK(&GtkDialogHost::OnListKey), &c);
       c.outer = gtk_scrolled_window_new(nullptr, nullptr);
       gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.outer), GTK_SHADOW_IN);
       gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.outer), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);

@@ -25,19 +25,10 @@ void GtkDialogHost::Report(const char* what) {
 }
 
 void GtkDialogHost::ReportRows(const Control& c) {
-  GtkTreeView* view = GTK_TREE_VIEW(c.inner);
-  const GdkRectangle origin = ControlReport::ScreenRect(c.inner);
   const int rows = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(c.rows), nullptr);
   for (int row = 0; row < rows; ++row) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    GdkRectangle cell;
-    gtk_tree_view_get_background_area(view, path, c.columns[0], &cell);
-    gtk_tree_path_free(path);
-    int x = 0, y = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(view, cell.x, cell.y, &x, &y);
     report_.Line("row " + std::to_string(c.tmpl->id) + " " + std::to_string(row) + " " +
-                 std::to_string(origin.x + x) + " " + std::to_string(origin.y + y) + " " +
-                 std::to_string(cell.width) + " " + std::to_string(cell.height));
+                 ControlReport::RowGeometry(GTK_TREE_VIEW(c.inner), row, c.columns[0]));
   }
 }
 

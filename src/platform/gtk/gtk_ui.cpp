@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "core/cp932.h"
+#include "platform/gtk/folder_browser.h"
 #include "platform/gtk/gtk_dialog.h"
+#include "platform/gtk/window_frame.h"
 
 namespace ostrel::platform::gtk {
 
 using resources::DialogTemplate;
 namespace {
-
-// The shared look: the controls of a template dialog keep to the sizes
-// their template gives (the theme's paddings would outgrow them), and a
-// message box uses the Japanese dialog face.
-constexpr const char* kStyle =
-    ".ostrel-dialog button, .ostrel-dialog combobox button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
-    ".ostrel-dialog entry { min-height: 0; padding: 0 3px; }\n"
-    ".ostrel-dialog checkbutton, .ostrel-dialog radiobutton { min-height: 0; padding: 0; }\n"
-    ".ostrel-dialog headerbar { min-height: 0; padding: 0 4px; }\n"
-    ".ostrel-dialog headerbar button.titlebutton { min-height: 0; min-width: 0; padding: 2px; }\n"
-    ".ostrel-box { font-family: \"IPAPGothic\"; font-size: 12px; }\n"
-    ".ostrel-document textview { font-family: \"IPAGothic\", monospace; font-size: 13px; }\n";
 
 std::string Utf8(const char* cp932) { return Cp932ToUtf8Lossy(cp932 != nullptr ? cp932 : ""); }
 
@@ -82,21 +72,30 @@ gboolean OnBoxMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-// 640 x 480, or less on a small screen (never below 320 x 240).
-void FitDefaultSize(GtkWindow* window) {
-  int width = 640, height = 480;
+// The document window: 600 x 440, or less on a small screen (never below
+// 320 x 240), set off down and to the right of the menu when it is shown, so
+// that it does not lie exactly over a menu of the common 640 x 480.
+void PlaceDocument(GtkWindow* window, GtkMainWindow& menu) {
+  int width = 600, height = 440;
+  GdkRectangle area{0, 0, 1024, 768};
   if (GdkDisplay* display = gdk_display_get_default()) {
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
     if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
       monitor = gdk_display_get_monitor(display, 0);
-    if (monitor != nullptr) {
-      GdkRectangle area;
-      gdk_monitor_get_geometry(monitor, &area);
-      width = std::min(width, area.width - 40);
-      height = std::min(height, area.height - 60);
-    }
+    if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &area);
   }
-  gtk_window_set_default_size(window, std::max(width, 320), std::max(height, 240));
+  width = std::max(std::min(width, area.width - 40), 320);
+  height = std::max(std::min(height, area.height - 60), 240);
+  gtk_window_set_default_size(window, width, height);
+  if (!menu.OwnerShown()) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    return;
+  }
+  int x = 0, y = 0;
+  gtk_window_get_position(menu.Owner(), &x, &y);
+  x = std::clamp(x + 64, area.x, std::max(area.x, area.x + area.width - width));
+  y = std::clamp(y + 48, area.y, std::max(area.y, area.y + area.height - height - 30));
+  gtk_window_move(window, x, y);
 }
 
 void Place(GtkWindow* dialog, GtkMainWindow& owner) {
@@ -159,24 +158,38 @@ BoxAnswer GtkUi::ShowMessageBox(const BoxRequest& request) {
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", text.c_str());
     GtkWindow* win = GTK_WINDOW(dialog);
     gtk_window_set_title(win, box->caption.c_str());
+    // An OK box closes by its close box (answered OK); a Yes/No box has none.
+    SetTitleBar(win, box->caption, box->buttons == BoxButtons::Ok);
+    gtk_window_set_resizable(win, FALSE);
     Place(win, window_);
     gtk_style_context_add_class(gtk_widget_get_style_context(dialog), "ostrel-box");
     if (iconName != nullptr) {
-      // A message dialog shows an icon only when given an image.
+      // A message dialog shows an icon only when given an image, and the
+      // image only once it is shown itself.
+      GtkWidget* image = gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG);
       G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog),
-                                   gtk_image_new_from_icon_name(iconName, GTK_ICON_SIZE_DIALOG));
+      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
       G_GNUC_END_IGNORE_DEPRECATIONS
+      gtk_widget_show(image);
     }
     gint preferred = GTK_RESPONSE_OK;
+    const auto add = [&](const char* label, gint response) {
+      GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), label, response);
+      gtk_widget_set_size_request(button, kBoxButtonWidth, kBoxButtonHeight);
+    };
     if (box->buttons == BoxButtons::Ok) {
-      gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+      add("OK", GTK_RESPONSE_OK);
     } else {
-      gtk_dialog_add_button(GTK_DIALOG(dialog), "はい(_Y)", GTK_RESPONSE_YES);
-      gtk_dialog_add_button(GTK_DIALOG(dialog), "いいえ(_N)", GTK_RESPONSE_NO);
+      add("はい(_Y)", GTK_RESPONSE_YES);
+      add("いいえ(_N)", GTK_RESPONSE_NO);
       gtk_window_set_deletable(win, FALSE);
       preferred = defaultNo ? GTK_RESPONSE_NO : GTK_RESPONSE_YES;
     }
+    // The buttons keep their size, side by side in the middle, as a box's do.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(dialog));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (GTK_IS_BUTTON_BOX(area)) gtk_button_box_set_layout(GTK_BUTTON_BOX(area), GTK_BUTTONBOX_CENTER);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), preferred);
     if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), preferred)) {
       gtk_widget_grab_focus(button);
@@ -201,66 +214,18 @@ int GtkUi::RunDialog(const DialogTemplate& dialog, DialogHandler& handler) {
   return result;
 }
 
-namespace {
-
-struct ChooserState {
-  std::shared_ptr<Mailbox<std::optional<Text>>> chosen;
-  Files* files = nullptr;
-};
-
-void ForgetChooser(gpointer data, GClosure*) { delete static_cast<std::shared_ptr<ChooserState>*>(data); }
-
-void OnChooserResponse(GtkDialog* dialog, gint response, gpointer data) {
-  const std::shared_ptr<ChooserState>& state = *static_cast<std::shared_ptr<ChooserState>*>(data);
-  std::optional<Text> chosen;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    const std::string host = file != nullptr ? file : "";
-    g_free(file);
-    chosen = host.empty() ? std::nullopt : state->files->DrivePath(host);
-    if (!chosen) {
-      GtkWidget* error = gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                                                GTK_BUTTONS_OK, "%s", "このフォルダは選択できません。");
-      gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(error), "%s", host.c_str());
-      g_signal_connect(error, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-      gtk_widget_show(error);
-      return;
-    }
-  }
-  state->chosen->Push(chosen);
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-}
-
-}  // namespace
-
 bool GtkUi::BrowseFolder(const char* title, Text& path) {
-  auto state = std::make_shared<ChooserState>();
-  state->chosen = std::make_shared<Mailbox<std::optional<Text>>>();
-  state->files = &files_;
-  const std::string caption = Utf8(title);
-  const std::optional<std::string> start = path.empty() ? std::nullopt : files_.HostPath(path.c_str());
-
-  main_.Post([this, state, caption, start] {
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(caption.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                    "キャンセル", GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT, nullptr);
-    GtkWindow* win = GTK_WINDOW(dialog);
-    gtk_window_set_modal(win, TRUE);
-    Place(win, window_);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_local_only(chooser, TRUE);
-    gtk_file_chooser_set_create_folders(chooser, TRUE);
-    if (start && g_file_test(start->c_str(), G_FILE_TEST_IS_DIR))
-      gtk_file_chooser_set_current_folder(chooser, start->c_str());
-    // Left alone the chooser opens larger than a small screen.
-    FitDefaultSize(win);
-    g_signal_connect_data(dialog, "response", G_CALLBACK(&OnChooserResponse),
-                          new std::shared_ptr<ChooserState>(state), &ForgetChooser, GConnectFlags{});
-    gtk_widget_show(dialog);
+  auto chosen = std::make_shared<Mailbox<std::optional<Text>>>();
+  const std::string text = Utf8(title);
+  const std::optional<Text> start = NearestFolder(files_, path.view());
+  main_.Post([this, chosen, text, start] {
+    GtkWindow* owner = window_.OwnerShown() ? window_.Owner() : nullptr;
+    ShowFolderBrowser(files_, report_, owner, text, start,
+                      [chosen](std::optional<Text> folder) { chosen->Push(std::move(folder)); });
   });
-  const std::optional<std::optional<Text>> chosen = state->chosen->Take(main_);
-  if (!chosen || !*chosen) return false;
-  path = **chosen;
+  const std::optional<std::optional<Text>> answer = chosen->Take(main_);
+  if (!answer || !*answer) return false;
+  path = **answer;
   return true;
 }
 
@@ -321,15 +286,15 @@ bool GtkUi::ShowDocument(const char* path) {
   state->title = Utf8(std::string(NameOf(path)).c_str());
   std::string text = DocumentText(bytes);
 
-  main_.Post([state, text = std::move(text)] {
+  main_.Post([this, state, text = std::move(text)] {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(window);
     gtk_window_set_title(win, state->title.c_str());
+    SetTitleBar(win, state->title, true);
     gtk_style_context_add_class(gtk_widget_get_style_context(window), "ostrel-document");
-    FitDefaultSize(win);
     // A window of its own, as Notepad's would be: not modal and not kept
     // above the menu, which goes on while the document is read.
-    gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    PlaceDocument(win, window_);
 
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
@@ -338,7 +303,9 @@ bool GtkUi::ShowDocument(const char* path) {
     gtk_text_view_set_editable(textView, FALSE);
     gtk_text_view_set_cursor_visible(textView, FALSE);
     gtk_text_view_set_monospace(textView, TRUE);
-    gtk_text_view_set_left_margin(textView, 4);
+    gtk_text_view_set_left_margin(textView, 8);
+    gtk_text_view_set_right_margin(textView, 8);
+    gtk_text_view_set_top_margin(textView, 4);
     gtk_text_buffer_set_text(gtk_text_view_get_buffer(textView), text.c_str(),
                              static_cast<gint>(text.size()));
     gtk_container_add(GTK_CONTAINER(scroller), view);

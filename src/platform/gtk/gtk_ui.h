@@ -28,9 +28,8 @@ class GtkUi final : public Ui {
   // asked. The close box of an OK box answers OK; a Yes/No box has none.
   BoxAnswer ShowMessageBox(const BoxRequest& request) override;
   int RunDialog(const resources::DialogTemplate& dialog, DialogHandler& handler) override;
-  // A folder chooser starting at path (when it names a folder); the chosen
-  // folder comes back in drive form. A folder that lies on no drive cannot
-  // be chosen: the chooser says so and stays open.
+  // The folder browser (folder_browser.h), opened at the nearest folder
+  // that exists of path; the chosen folder comes back in drive form.
   bool BrowseFolder(const char* title, Text& path) override;
   // A window of its own with the document (CP932 text, shown converted) in
   // a read-only, scrollable monospace view; the menu goes on meanwhile and
