@@ -27,6 +27,10 @@ constexpr std::uint32_t kFolderPauseMs = 100;
 constexpr std::size_t kEndingLength = 3;
 
 bool AnySelected(const GameEntry& t) { return t.gameStatus != 0 || t.voiceStatus != 0 || t.bgmStatus != 0; }
+// A part of the title goes: its log's entries are all gone through.
+bool SomePartRemoved(const GameEntry& t) {
+  return Selected(t.gameStatus) || Selected(t.voiceStatus) || Selected(t.bgmStatus);
+}
 
 // The last three characters lowercased; empty for a name of three or fewer.
 std::string Ending(std::string_view name) {
@@ -372,8 +376,10 @@ void RunUninstall(AppState& app, platform::Services& services, InstallJob& job, 
     AskUser(app, services, Msg("インストール情報が見つかりません、アンインストールに失敗しました").c_str(),
             platform::BoxIcon::None, platform::BoxButtons::Ok, false, Msg("アンインストール").c_str());
   };
+  // The entries the removal goes through, so that the count reaches its
+  // total: a title that is kept (or not installed) is not gone through.
   for (const GameEntry& title : titles) {
-    if (!AnySelected(title)) continue;
+    if (!SomePartRemoved(title)) continue;
     const Path log = remover.LogOf(title);
     if (!log.empty()) job.uninstallTotal.fetch_add(ReadLogCount(services.files, log.c_str()).value_or(0));
   }

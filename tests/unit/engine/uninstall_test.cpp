@@ -66,6 +66,18 @@ TEST_F(UninstallTest, RemovingEverythingKeepsSavesWithTheEndingAndRemovesTheKeys
   EXPECT_FALSE(KeyExists("Software\\StudioOstrel"));
 }
 
+TEST_F(UninstallTest, TheCountReachesItsTotalWhenATitleIsKept) {
+  Install({{1, 1, 0}, {1, 0, 1}, {0, 0, 0}});
+  Choose(0, 0, 2, 2);  // kept, with nothing else to remove
+  Choose(1, 0, 0, 1);  // only its music goes
+  Choose(2, 2, 2, 2);
+  Uninstall();
+  EXPECT_TRUE(InstalledExists("T1/t1.exe"));
+  EXPECT_FALSE(InstalledExists("T2/bgm"));
+  EXPECT_EQ(job.uninstallTotal.load(), 3u);
+  EXPECT_EQ(job.uninstallDone.load(), job.uninstallTotal.load());
+}
+
 // An install.ini changed since the install to name folders outside the
 // install folder: the uninstall deletes nothing at all, inside or outside,
 // and says why; the start-up removal of interrupted parts likewise.
