@@ -70,20 +70,21 @@ constexpr ControlTemplate kSelectionControls[] = {
     {-1, K::Static, 7, 209, 72, 8, "空きディスク領域", kAlignLeft},
     {kSelectionFree, K::Static, 31, 220, 75, 9, "", kAlignLeft},
     {kDialogOk, K::DefaultPushButton, 134, 213, 50, 15, "OK"},
-    {kDialogCancel, K::PushButton, 190, 213, 50, 15, "ｷｬﾝｾﾙ"},
+    {kDialogCancel, K::PushButton, 190, 213, 50, 15, "キャンセル"},
 };
 
 constexpr ControlTemplate kUninstallControls[] = {
     {-1, K::Static, 7, 7, 217, 8, "アンインストールしたくない項目はチェックを外して下さい", kAlignLeft},
     {kUninstallList, K::ListView, 7, 16, 233, 146, "", kBorder | kSunken},
-    {kUninstallKeepSaves, K::CheckBox, 7, 161, 233, 10, "セーブファイルはアンインストールしない",
+    // Below the list's frame (16 + 146), not on it.
+    {kUninstallKeepSaves, K::CheckBox, 7, 164, 233, 10, "セーブファイルはアンインストールしない",
      kStaticEdge},
     {-1, K::Static, 7, 175, 137, 8, "アンインストールデータサイズの合計", kAlignLeft},
     {kUninstallTotal, K::Static, 24, 183, 95, 9, "", kAlignLeft},
     {-1, K::Static, 7, 197, 145, 8, "アンインストール後の空きディスク領域", kAlignLeft},
     {kUninstallFreeAfter, K::Static, 24, 205, 96, 9, "", kAlignLeft},
     {kDialogOk, K::DefaultPushButton, 134, 207, 50, 15, "OK"},
-    {kDialogCancel, K::PushButton, 190, 207, 50, 15, "ｷｬﾝｾﾙ"},
+    {kDialogCancel, K::PushButton, 190, 207, 50, 15, "キャンセル"},
 };
 
 constexpr const char* kGothic = "ＭＳ ゴシック";

@@ -246,6 +246,11 @@ TEST_P(DialogProbeTest, EveryTemplateOpensWithItsControlsWhereTheDialogUnitsPutT
       // Painted a moment after the dialog reports its controls.
       EXPECT_TRUE(WaitFor([&] { return Glyphs(Shot(), row0) > 0; })) << name;
     }
+    if (name == "U_INS") {
+      // The box that keeps the saves lies below the list's frame.
+      const Rect list = block->places.at("control 1000");
+      EXPECT_GE(block->places.at("control 2000").y, list.y + list.h);
+    }
     if (name == "INSTMENU") {
       // Japanese text, drawn: the label of a radio button has dark pixels.
       const Rect label = block->places.at("control 1011");
