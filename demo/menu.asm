@@ -48,9 +48,15 @@ main:
   Call load_progress_screen
   Call show_title_screen
 
-; The title screen waits for the user here. The status line is drawn last,
-; once the buttons and cards answer the pointer.
+; The title screen waits for the user here.
 title_regions:
+  Call answer_pointer
+idle:
+  Halt
+
+; The buttons and cards answer the pointer; the status line is drawn last,
+; once they do. The caller commits.
+answer_pointer:
   ResumePointer
   ClearRegions
   AddRegion 40, 160, 200, 40, install_enter, install_leave, install_click
@@ -63,8 +69,7 @@ title_regions:
   AddRegion 280, 332, 320, 72, card2_enter, card2_leave, card2_click
   Call show_status
   Commit
-idle:
-  Halt
+  Return
 
 ; ---------------------------------------------------------------- buttons
 
@@ -615,7 +620,8 @@ show_uninstall_progress:
   Return
 
 ; Back to the title screen: it is set up under the progress screen, whose
-; readings fade out before its background wipes away.
+; readings fade out before its background wipes away. The title screen
+; answers the pointer, with its status line, before the wipe shows it.
 leave_progress:
   SetFrameMode 130, 0
   Call show_title_screen
@@ -641,8 +647,9 @@ leave_progress:
   FadeAll 300, 0
   Commit
   Wait 400
+  Call answer_pointer
   SetVisible 100, 0
   InvertedMaskWipe 100, "wipe.bmp", 700, 0
   Commit
   Wait 800
-  Jump title_regions
+  Jump idle

@@ -174,15 +174,10 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   const MenuRegion stop = Region("stop_click");
   EXPECT_EQ(progress.At(stop.x + 10, stop.y + 20), ButtonAt(10, 20, false));
 
-  // Before the install every card was grey; after Pocket Puzzle's uninstall
-  // only its card is.
+  // Before the install every card was grey.
   const Shot title(root_ / "shots" / "01-title.bmp");
-  const Shot uninstalled(root_ / "shots" / "06-uninstalled.bmp");
-  ASSERT_TRUE(title.valid() && uninstalled.valid());
-  for (int n = 0; n < 3; ++n) {
-    EXPECT_EQ(CardSpot(title, n), DimCardAt(310, 63)) << "card " << n;
-    EXPECT_EQ(CardSpot(uninstalled, n), n == 2 ? DimCardAt(310, 63) : CardAt(310, 63, false)) << "card " << n;
-  }
+  ASSERT_TRUE(title.valid());
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(CardSpot(title, n), DimCardAt(310, 63)) << "card " << n;
 }
 
 TEST_F(DemoInstall, TheCardOfATitleNotInstalledIsGreyUnlitAndSaysSo) {

@@ -179,6 +179,15 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
   PutDisc(1);
   Answer("『OSTREL DEMO DISC 1』", "yes");
   Answer("インストールが完了しました", "ok");
+  // Every title is installed: no card is grey (the one under the pointer
+  // is lit).
+  for (const char* card : {"card0_click", "card1_click", "card2_click"}) {
+    const auto r = Region(card);
+    EXPECT_TRUE(WaitFor([&] {
+      const Bgr spot = Shot().At(w.x + r.x + 310, w.y + r.y + 63);
+      return spot == CardAt(310, 63, false) || spot == CardAt(310, 63, true);
+    })) << card;
+  }
   EXPECT_TRUE(fs::exists(InstallFolder() / "pocket.dat"));
   EXPECT_FALSE(fs::exists(InstallFolder() / "Starfall" / "voice")) << "a normal install copied the voice";
 
@@ -223,6 +232,11 @@ TEST_P(DemoGuiTest, ANormalInstallFromTwoDiscsThenPlayThenUninstallByRealClicks)
       << "the box did not take the click";
   ClickControl(*list, "control 1");
   Answer("アンインストールが完了しました", "ok");
+  // Nothing is installed now: every card is grey.
+  for (const char* card : {"card0_click", "card1_click", "card2_click"}) {
+    const auto r = Region(card);
+    EXPECT_TRUE(WaitForPixel(w.x + r.x + 310, w.y + r.y + 63, DimCardAt(310, 63))) << card;
+  }
   ASSERT_TRUE(Hover(w, "exit_click"));
   Press(w, "exit_click");
   ASSERT_TRUE(MenuGone());
