@@ -253,7 +253,7 @@ TEST_F(HardDiskStartTest, NoDriveChosenEndsWithoutAMessage) {
 }
 
 TEST_F(HardDiskStartTest, WithoutACdRomDriveTheEndIsExplained) {
-  files.drives = {{'C', DriveType::Fixed}, {'Z', DriveType::Fixed}};
+  files.SetDrives({{'C', DriveType::Fixed}, {'Z', DriveType::Fixed}});
   PickDrive("");
   EXPECT_EQ(Run("", "C:\\Game\\install"), 0);
   EXPECT_FALSE(window.created.has_value());
