@@ -45,16 +45,16 @@ constexpr DialogNote kDialogNotes[] = {
      "titles. `row N` toggles row N; required titles (●) and what cannot be chosen do not change, and a "
      "voice "
      "or music part takes its game along.",
-     "as ｷｬﾝｾﾙ"},
+     "as キャンセル"},
     {"P_MSG",
      "`InstallMenu` when something is installed already (there is no install menu then): C_MSG's list for an "
      "additional install into the folder of the first one; installed parts are shown with ◇.",
-     "as ｷｬﾝｾﾙ"},
+     "as キャンセル"},
     {"U_INS",
      "`UninstallMenu` (after `UnInstallMsg_1`) when there is a choice: a required title, or several titles. "
      "Everything installed starts chosen for removal; `row N` toggles row N. With a single title there is no "
      "list, only the question \"セーブファイルも削除しますか？\" when `SaveFile` is set.",
-     "as ｷｬﾝｾﾙ"},
+     "as キャンセル"},
 };
 
 constexpr ControlNote kControlNotes[] = {
