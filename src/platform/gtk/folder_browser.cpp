@@ -107,8 +107,10 @@ void Answer(Browser& b, bool accept) {
   }
   b.answered = true;
   if (b.report->Enabled()) b.report->Line("browser \"" + b.caption + "\" closed");
+  // Destroying the window lets go of the handlers' hold on the browser.
+  const auto done = std::move(b.done);
   gtk_widget_destroy(b.window);
-  b.done(chosen);
+  done(chosen);
 }
 
 void OnOk(GtkButton*, gpointer data) { Answer(Of(data), true); }
