@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/cp932.h"
+#include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/dialog_bytes.h"
 #include "resources/dialog_template.h"
 
@@ -66,23 +67,21 @@ TEST_P(EveryTemplate, TheSystemBuildsTheDialogWithEveryControl) {
   InitCommonControlsEx(&controls);
   const DialogTemplate& dialog = *GetParam();
   const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog);
-  const HWND hwnd = CreateDialogIndirectParamA(
-      GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), nullptr, &NoProcedure, 0);
+  const HWND hwnd = CreateDialogIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, &NoProcedure, 0);
   ASSERT_NE(hwnd, nullptr) << GetLastError();
-  char text[512] = {};
-  GetWindowTextA(hwnd, text, sizeof text);
-  std::string caption;
-  ASSERT_TRUE(Utf8ToCp932(dialog.caption, caption));
-  EXPECT_EQ(std::string(text), caption);
+  wchar_t text[512] = {};
+  GetWindowTextW(hwnd, text, 512);
+  EXPECT_EQ(wide::Utf8ToWide(dialog.caption), std::wstring(text));
   HWND child = nullptr;
   for (const ControlTemplate& control : dialog.controls) {
     SCOPED_TRACE(std::string(control.text));
     // Statics nobody addresses share an id: take the controls in order.
-    child = FindWindowExA(hwnd, child, nullptr, nullptr);
+    child = FindWindowExW(hwnd, child, nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(static_cast<int>(static_cast<std::int16_t>(GetDlgCtrlID(child))), control.id);
     char className[64] = {};
-    GetClassNameA(child, className, sizeof className);
+    GetClassNameA(child, className, sizeof className);  // ASCII names
     const char* expected = "Static";
     switch (control.kind) {
       case ControlKind::PushButton:
@@ -106,10 +105,8 @@ TEST_P(EveryTemplate, TheSystemBuildsTheDialogWithEveryControl) {
     }
     EXPECT_STRCASEEQ(className, expected);
     if (control.kind != ControlKind::DropDownList && control.kind != ControlKind::ListView) {
-      std::string cp932;
-      ASSERT_TRUE(Utf8ToCp932(control.text, cp932));
-      GetWindowTextA(child, text, sizeof text);
-      EXPECT_EQ(std::string(text), cp932);
+      GetWindowTextW(child, text, 512);
+      EXPECT_EQ(wide::Utf8ToWide(control.text), std::wstring(text));
     }
   }
   DestroyWindow(hwnd);
@@ -147,22 +144,21 @@ TEST(JapaneseFaces, HaveTheirGlyphs) {
   ASSERT_NE(dc, nullptr);
   for (const char* face : {"ＭＳ Ｐゴシック", "ＭＳ ゴシック", "MS UI Gothic", "MS PGothic", "MS Gothic"}) {
     SCOPED_TRACE(face);
-    std::string cp932;
-    ASSERT_TRUE(Utf8ToCp932(face, cp932));
-    LOGFONTA font{};
+    const std::wstring name = wide::Utf8ToWide(face).value_or(L"");
+    LOGFONTW font{};
     font.lfHeight = -12;
     font.lfCharSet = SHIFTJIS_CHARSET;
-    ASSERT_LT(cp932.size(), sizeof font.lfFaceName);
-    std::memcpy(font.lfFaceName, cp932.c_str(), cp932.size() + 1);
-    const HFONT handle = CreateFontIndirectA(&font);
+    ASSERT_LT(name.size(), static_cast<std::size_t>(LF_FACESIZE));
+    std::memcpy(font.lfFaceName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    const HFONT handle = CreateFontIndirectW(&font);
     ASSERT_NE(handle, nullptr);
     const HGDIOBJ old = SelectObject(dc, handle);
     const wchar_t text[] = L"ドライブ選択";
     WORD glyphs[6] = {};
     ASSERT_EQ(GetGlyphIndicesW(dc, text, 6, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 6u);
     for (const WORD g : glyphs) EXPECT_NE(g, 0xFFFF);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
     EXPECT_EQ(metrics.tmCharSet, SHIFTJIS_CHARSET);
     SelectObject(dc, old);
     DeleteObject(handle);

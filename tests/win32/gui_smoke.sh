@@ -55,7 +55,8 @@ else
   wait_for "the display" test -s "$work/display"
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
 fi
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  LC_ALL="${OSTREL_WINE_LOCALE:-ja_JP.UTF-8}"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 mkdir -p "$work/tmp" "$work/fixed"
 export TMP="$(winpath "$work/tmp")" TEMP="$(winpath "$work/tmp")"
