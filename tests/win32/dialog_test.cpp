@@ -5,12 +5,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/cp932.h"
 #include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/dialog_bytes.h"
+#include "platform/win32/dialog_face.h"
+#include "platform/win32/win32_ui.h"
 #include "resources/dialog_template.h"
 
 namespace ostrel::platform::win32 {
@@ -110,6 +113,99 @@ TEST_P(EveryTemplate, TheSystemBuildsTheDialogWithEveryControl) {
     }
   }
   DestroyWindow(hwnd);
+}
+
+void ExpectEveryLabelToFit(const DialogTemplate& dialog, const std::u16string& face);
+
+// Every label fits its control once the system has laid the dialog out in
+// the face the program takes on this system, measured with the dialog's
+// own font: a push button's text within its edges, a radio button's or
+// check box's beside its mark, a group box's caption on its frame, a
+// static's text in its rectangle as the static wraps it.
+TEST_P(EveryTemplate, EveryLabelFitsItsControlInTheDialogsOwnFont) {
+  if (GetEnvironmentVariableA("DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "no display";
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  const DialogTemplate& dialog = *GetParam();
+  // The face the program takes here, and the first of the faces it takes
+  // where the template's is missing.
+  for (const std::u16string& face : {LayoutFace(dialog), std::u16string(u"MS UI Gothic")}) {
+    SCOPED_TRACE(wide::WideToUtf8(std::wstring(face.begin(), face.end())).value_or("?"));
+    ExpectEveryLabelToFit(dialog, face);
+  }
+}
+
+void ExpectEveryLabelToFit(const DialogTemplate& dialog, const std::u16string& face) {
+  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog, face);
+  const HWND hwnd = CreateDialogIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, &NoProcedure, 0);
+  ASSERT_NE(hwnd, nullptr) << GetLastError();
+  const HDC dc = GetDC(hwnd);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+  const int mark = GetSystemMetrics(SM_CXMENUCHECK) + 4;
+  HWND child = nullptr;
+  for (const ControlTemplate& control : dialog.controls) {
+    child = FindWindowExW(hwnd, child, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    std::wstring text = wide::Utf8ToWide(control.text).value_or(L"");
+    if (text.empty()) continue;
+    RECT client{};
+    GetClientRect(child, &client);
+    int room = client.right;
+    UINT format = DT_CALCRECT | DT_SINGLELINE;
+    switch (control.kind) {
+      case ControlKind::PushButton:
+      case ControlKind::DefaultPushButton:
+        room -= 6;  // the raised edges
+        break;
+      case ControlKind::RadioButton:
+      case ControlKind::CheckBox:
+        room -= mark;
+        break;
+      case ControlKind::GroupBox:
+        room -= 12;  // the frame's corners on either side of the caption
+        break;
+      case ControlKind::Static:
+        format = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS;
+        break;
+      default:
+        continue;
+    }
+    RECT need{0, 0, client.right, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format);
+    SCOPED_TRACE(std::string(control.text));
+    EXPECT_LE(need.right, room) << "the label is wider than its control (id " << control.id << ")";
+    if (control.kind == ControlKind::Static && (control.style & kPathEllipsis) == 0) {
+      EXPECT_LE(need.bottom, client.bottom) << "the text does not fit its static (id " << control.id << ")";
+    }
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  DestroyWindow(hwnd);
+}
+
+// Where a template's face is missing, the first Japanese UI face there is.
+TEST(DialogFace, AMissingFaceGivesWayToAJapaneseUiFace) {
+  const std::wstring pgothic = L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF";  // ＭＳ Ｐゴシック
+  const struct {
+    std::vector<std::wstring> installed;
+    std::wstring chosen;
+  } rows[] = {
+      {{pgothic, L"MS UI Gothic"}, pgothic},
+      {{L"MS UI Gothic", L"Meiryo UI", L"Yu Gothic UI"}, L"MS UI Gothic"},
+      {{L"Meiryo UI", L"Yu Gothic UI"}, L"Meiryo UI"},
+      {{L"Yu Gothic UI"}, L"Yu Gothic UI"},
+      {{}, pgothic},  // nothing better: the system substitutes
+  };
+  for (const auto& row : rows) {
+    const auto installed = [&](const std::wstring& face) {
+      return std::find(row.installed.begin(), row.installed.end(), face) != row.installed.end();
+    };
+    EXPECT_EQ(ChooseDialogFace(pgothic, installed), row.chosen);
+  }
+  // This system's: the prefix names the template faces, and has no Meiryo.
+  EXPECT_TRUE(FaceInstalled(pgothic));
+  EXPECT_FALSE(FaceInstalled(L"Meiryo UI"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, EveryTemplate,

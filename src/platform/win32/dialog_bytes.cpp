@@ -189,6 +189,10 @@ std::uint32_t ControlExtendedStyle(const ControlTemplate& control) {
 }
 
 std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog) {
+  return BuildDialogBytes(dialog, Utf8ToUtf16(dialog.fontFace));
+}
+
+std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog, const std::u16string& face) {
   Writer w;
   w.Dword(DialogStyle(dialog));
   w.Dword(0);  // extended style
@@ -201,7 +205,7 @@ std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog) {
   w.Word(0);  // the dialog class
   w.String(Utf8ToUtf16(dialog.caption));
   w.Word(static_cast<std::uint16_t>(dialog.fontPoints));
-  w.String(Utf8ToUtf16(dialog.fontFace));
+  w.String(face);
   for (const ControlTemplate& control : dialog.controls) {
     w.AlignDword();
     w.Dword(ControlStyle(control));

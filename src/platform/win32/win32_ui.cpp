@@ -12,6 +12,7 @@
 
 #include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/dialog_bytes.h"
+#include "platform/win32/dialog_face.h"
 #include "resources/dialog_template.h"
 
 namespace ostrel::platform::win32 {
@@ -296,6 +297,11 @@ int CALLBACK BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
 
 }  // namespace
 
+std::u16string LayoutFace(const DialogTemplate& dialog) {
+  const std::wstring face = DialogFace(wide::Utf8ToWide(dialog.fontFace).value_or(std::wstring()));
+  return std::u16string(face.begin(), face.end());
+}
+
 UINT MessageBoxFlags(const BoxRequest& request) {
   UINT flags = MB_SETFOREGROUND;
   switch (request.buttons) {
@@ -350,7 +356,7 @@ BoxAnswer Win32Ui::ShowMessageBox(const BoxRequest& request) {
 
 int Win32Ui::RunDialog(const DialogTemplate& dialog, DialogHandler& handler) {
   if (ending_.load()) return 0;
-  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog);
+  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog, LayoutFace(dialog));
   DialogRun run{dialog, handler, nullptr};
   const INT_PTR result =
       DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), window_.Handle(),

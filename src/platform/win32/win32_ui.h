@@ -14,8 +14,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/platform.h"
+#include "resources/dialog_template.h"
 #include "platform/win32/win32_window.h"
 
 namespace ostrel::platform::win32 {
@@ -40,6 +42,9 @@ class Win32Ui final : public Ui {
   Win32Window& window_;
   std::atomic<bool> ending_{false};
 };
+
+// The face a dialog is laid out in on this system (dialog_face.h).
+std::u16string LayoutFace(const resources::DialogTemplate& dialog);
 
 // The flags of MessageBoxW for a request.
 UINT MessageBoxFlags(const BoxRequest& request);
