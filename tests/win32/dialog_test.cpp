@@ -127,9 +127,14 @@ TEST_P(EveryTemplate, EveryLabelFitsItsControlInTheDialogsOwnFont) {
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   const DialogTemplate& dialog = *GetParam();
-  // The face the program takes here, and the first of the faces it takes
-  // where the template's is missing.
-  for (const std::u16string& face : {LayoutFace(dialog), std::u16string(u"MS UI Gothic")}) {
+  // The face the program takes here, and each face it may take where the
+  // template's is missing that this system has.
+  std::vector<std::u16string> faces{LayoutFace(dialog)};
+  for (const wchar_t* face : kJapaneseUiFaces) {
+    if (FaceInstalled(face)) faces.emplace_back(face, face + std::wcslen(face));
+  }
+  EXPECT_GE(faces.size(), 2u) << "no face to fall back to";
+  for (const std::u16string& face : faces) {
     SCOPED_TRACE(wide::WideToUtf8(std::wstring(face.begin(), face.end())).value_or("?"));
     ExpectEveryLabelToFit(dialog, face);
   }
