@@ -23,6 +23,7 @@ using resources::ControlKind;
 using resources::ControlTemplate;
 using resources::DialogTemplate;
 using resources::kHidden;
+using resources::kPathEllipsis;
 using resources::kStyleNone;
 namespace {
 

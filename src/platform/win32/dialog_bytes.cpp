@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/win32/codepage/wide_text.h"
+
 namespace ostrel::platform::win32 {
 
 using resources::ControlKind;
@@ -123,11 +125,7 @@ std::uint16_t ClassAtom(ControlKind kind) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  if (utf8.empty()) return std::u16string();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  const std::wstring wide = wide::Utf8ToWide(utf8).value_or(std::wstring());
   return std::u16string(wide.begin(), wide.end());
 }
 
