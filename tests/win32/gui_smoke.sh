@@ -7,8 +7,9 @@
 #    removes the temporary copy.
 # 2. From a hard disk, the drive dialog (Japanese text in the template's
 #    face) shows text and is answered with Return.
-# 3. A disc without its script: the warning box (Japanese text) shows and is
-#    answered with Return.
+# 3. A disc without its script: the warning box (Japanese text) shows, with
+#    the same pixels under code page 932 and 1252, and is answered with
+#    Return.
 # Every wait is for a state the run can see (a window, a pixel, a file),
 # with a generous limit.
 set -euo pipefail
@@ -55,7 +56,8 @@ else
   wait_for "the display" test -s "$work/display"
   export DISPLAY=":$(tr -d '\n' <"$work/display")"
 fi
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  LC_ALL="${OSTREL_WINE_LOCALE:-ja_JP.UTF-8}"
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 mkdir -p "$work/tmp" "$work/fixed"
 export TMP="$(winpath "$work/tmp")" TEMP="$(winpath "$work/tmp")"
@@ -138,15 +140,38 @@ wait_for "the dialog to be answered" answer_with_return "$wid" '^StudioOstrel_In
 wait "$program" || fail "the program answered by the dialog ended with $?"
 
 # ------------------------------------------------------------- 3. the box ---
+# The same box on a Japanese Windows and on one set to English: its text
+# reaches the system as UTF-16 whatever the code page, so the two show the
+# same pixels (with the ANSI functions, code page 1252 shows other glyphs).
 lay_out "$build/cdrom"
 rm "$build/cdrom/install.dat"
-wine 'D:\install.exe' &
-wait_for "the warning box" has_window '^Ostrel_Install$'
-wid="$(window_of '^Ostrel_Install$')"
-geometry "$wid"
-shoot
-dark="$(ink "$WIDTH" "$HEIGHT" "$X" "$Y")"
-awk "BEGIN { exit !($dark > 0.005) }" || fail "the warning box shows no text (dark share $dark)"
-wait_for "the box to be answered" answer_with_return "$wid" '^Ostrel_Install$'
-echo "gui_smoke: the warning box was answered with Return"
+# Whether the window's pixels have text and no longer change.
+settled() {
+  import -window root "$work/before.png"
+  sleep 0.2
+  shoot
+  [ "$(compare -metric AE "$work/before.png" "$work/screen.png" null: 2>&1)" = 0 ] || return 1
+  dark="$(ink "$WIDTH" "$HEIGHT" "$X" "$Y")"
+  awk "BEGIN { exit !($dark > 0.005) }"
+}
+# Shows the box under locale $1, keeps its pixels in $2 and answers it.
+box_in() {
+  LC_ALL="$1" wine 'D:\install.exe' &
+  wait_for "the warning box ($1)" has_window '^Ostrel_Install$'
+  wid="$(window_of '^Ostrel_Install$')"
+  geometry "$wid"
+  wait_for "the warning box's text ($1)" settled
+  convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$2"
+  echo "gui_smoke: the warning box in $1 shows its text (dark share $dark)"
+  wait_for "the box to be answered ($1)" answer_with_return "$wid" '^Ostrel_Install$'
+}
+box_in ja_JP.UTF-8 "$work/box-ja.png"
+box_in en_US.UTF-8 "$work/box-en.png"
+differ="$(compare -metric AE "$work/box-ja.png" "$work/box-en.png" null: 2>&1 || true)"
+if [ "$differ" != 0 ]; then
+  cp "$work/box-ja.png" "$build/gui_smoke_box_ja.png"
+  cp "$work/box-en.png" "$build/gui_smoke_box_en.png"
+  fail "the box differs between code page 932 and 1252 in $differ pixels (see $build/gui_smoke_box_*.png)"
+fi
+echo "gui_smoke: the warning box shows the same pixels on code pages 932 and 1252"
 echo "gui_smoke: passed"

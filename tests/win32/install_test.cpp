@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/cp932.h"
 #include "platform/shared/host_io.h"
 #include "support/test_helpers.h"
 #include "win32/e2e_run.h"
@@ -145,6 +146,16 @@ class Win32Install : public Win32Machine {
 // The user's press on a button of the menu.
 std::string Press(const char* click) { return "move " + Centre(Region(click)) + "\npress\n"; }
 
+// The script of an uninstall of everything, with disc 1 in the drive.
+std::string UninstallEverything() {
+  return "timeout 300\nexpect \"frame 1\"\n" + Press("uninstall_click") +
+         "box \"アンインストールを始めますか？\" yes\n"
+         "dialog U_INS\nclick 2000\nclick 1\n"
+         "box \"アンインストールが完了しました。\" ok\n"
+         "expect \"text 42 \\\"すべてアンインストールしました\"\n" +
+         Press("exit_click") + "end\n";
+}
+
 TEST_F(Win32Install, AFullInstallFromBothDiscsAndAFullUninstallLeaveNothingBehind) {
   const std::string install = "timeout 300\nexpect \"frame 1\"\n" + Press("install_click") +
                               "dialog INSTMENU\nclick 1012\nclick 1\ndialog F_MSG\nclick 1\n" +
@@ -195,19 +206,95 @@ TEST_F(Win32Install, AFullInstallFromBothDiscsAndAFullUninstallLeaveNothingBehin
 
   // The menu again, with disc 1 in the drive: everything goes.
   fs::remove(Transcript());
-  const std::string uninstall = "timeout 300\nexpect \"frame 1\"\n" + Press("uninstall_click") +
-                                "box \"アンインストールを始めますか？\" yes\n"
-                                "dialog U_INS\nclick 2000\nclick 1\n"
-                                "box \"アンインストールが完了しました。\" ok\n"
-                                "expect \"text 42 \\\"すべてアンインストールしました\"\n" +
-                                Press("exit_click") + "end\n";
-  ASSERT_EQ(Start(kDriveD / "install.exe", uninstall), 0);
+  ASSERT_EQ(Start(kDriveD / "install.exe", UninstallEverything()), 0);
   ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
   const std::string uninstalling = TranscriptText();
   EXPECT_EQ(CountLines(uninstalling, "dialog U_INS row 0 \"● Harbor Lights ハーバーライツ\""), 1)
       << uninstalling;
   EXPECT_FALSE(fs::exists(kInstalled)) << "left: " << testing::PrintToString(FilesBelow(kInstalled));
   EXPECT_TRUE(fs::is_directory("C:\\Program Files"));
+  EXPECT_EQ(Query(kCompanyKey, root_), "");
+}
+
+// A title whose folder, sub-folder and file have Japanese names (every one
+// with a 0x5C trail byte: ソ, 表), installed into a Japanese install folder
+// and uninstalled again, on any code page: the names reach the system as
+// their characters and come back the same.
+TEST_F(Win32Install, ATitleWithJapaneseNamesInstallsIntoAJapaneseFolderAndGoesAgain) {
+  // Disc 1 with its first title alone, its names Japanese.
+  std::string ini;
+  ASSERT_TRUE(Cp932ToUtf8(ReadFile(kDriveD / "install.ini"), ini));
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"InstNo_COUNT=3", "InstNo_COUNT=1"},
+           {"INSTALL_PATH=\\Ostrel Demo", "INSTALL_PATH=\\ソフト表示"},
+           {"GAME_FOLDER=Harbor", "GAME_FOLDER=ソフト表"},
+           {"FILE_NAME01=harbor.cfg", "FILE_NAME01=表示.cfg"},
+           {"FOLDER_NAME00=data", "FOLDER_NAME00=データ表"}}) {  // the first title's
+    const std::size_t at = ini.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ini.replace(at, from.size(), to);
+  }
+  std::string cp932;
+  ASSERT_TRUE(Utf8ToCp932(ini, cp932));
+  std::ofstream(kDriveD / "install.ini", std::ios::binary) << cp932;
+  const fs::path title = kDriveD / fs::path(u8"ソフト表");
+  fs::rename(kDriveD / "Harbor", title);
+  fs::rename(title / "harbor.cfg", title / fs::path(u8"表示.cfg"));
+  fs::rename(title / "data", title / fs::path(u8"データ表"));
+  fs::rename(title / fs::path(u8"データ表") / "harbor0001.dat",
+             title / fs::path(u8"データ表") / fs::path(u8"ソ表0001.dat"));
+  // One title: the menu asks with INSTMENU1, where the test gives a
+  // Japanese base folder too.
+  const fs::path installed = fs::path(u8"C:\\ゲーム") / fs::path(u8"ソフト表示");
+  struct Tidy {
+    fs::path folder;
+    ~Tidy() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } tidy{installed.parent_path()};
+
+  const std::string install =
+      "timeout 300\nexpect \"frame 1\"\n" + Press("install_click") +
+      "dialog INSTMENU1\nset 1001 \"C:\\\\ゲーム\"\nclick 1012\nclick 1\ndialog F_MSG\nclick 1\n"
+      "box \"インストールが完了しました\" ok\n"
+      "expect \"text 42 \\\"すべてインストールされています\"\n" +
+      Press("exit_click") + "end\n";
+  ASSERT_EQ(Start(kDriveD / "install.exe", install), 0);
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
+  const std::string installing = TranscriptText();
+  EXPECT_EQ(CountLines(installing, "dialog F_MSG item 1000 \"C:\\ゲーム\\ソフト表示\""), 1) << installing;
+  // Wide paths throughout: the test runs on code page 1252 as well.
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(title); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), title));
+  }
+  ASSERT_GT(files.size(), 2u);  // game.exe, 表示.cfg and the files of データ表
+  for (const fs::path& file : files) {
+    EXPECT_EQ(ReadFile(installed / fs::path(u8"ソフト表") / file), ReadFile(title / file))
+        << file.u8string().size();
+  }
+  EXPECT_TRUE(fs::exists(installed / fs::path(u8"ソフト表") / fs::path(u8"表示.cfg")));
+  EXPECT_TRUE(
+      fs::exists(installed / fs::path(u8"ソフト表") / fs::path(u8"データ表") / fs::path(u8"ソ表0001.dat")));
+
+  // The install folder in the registry as a Japanese Windows holds it.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\StudioOstrel\\OstrelDemo", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = sizeof path;
+  DWORD type = 0;
+  EXPECT_EQ(RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::wstring(path), installed.wstring());
+
+  fs::remove(Transcript());
+  ASSERT_EQ(Start(kDriveD / "install.exe", UninstallEverything()), 0);
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
+  EXPECT_FALSE(fs::exists(installed));
   EXPECT_EQ(Query(kCompanyKey, root_), "");
 }
 

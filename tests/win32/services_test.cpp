@@ -78,11 +78,6 @@ std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-TEST(Win32Environment, TheAnsiCodePageIs932) {
-  // Everything below passes CP932 bytes to the ANSI functions.
-  EXPECT_EQ(GetACP(), 932u);
-}
-
 // ---------------------------------------------------------------- files ---
 
 class Win32FilesTest : public ::testing::Test {

@@ -1,17 +1,13 @@
 #include "platform/headless/headless_backend.h"
 
 #include <charconv>
-#include <cstdlib>
 
 #include "platform/shared/host_io.h"
 
 namespace ostrel::platform::headless {
 namespace {
 
-std::string Getenv(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
+std::string Getenv(const char* name) { return EnvironmentValue(name).value_or(""); }
 
 bool Whole(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);

@@ -1,16 +1,15 @@
 #include "platform/shared/diagnostics.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 #include "core/ascii.h"
+#include "platform/shared/host_io.h"
 
 namespace ostrel::platform {
 
 FileLog::FileLog(const std::string& path, bool tracing) : tracing_(tracing) {
   if (path.empty()) return;
-  file_ = std::fopen(path.c_str(), "a");
+  file_ = OpenHostFileToAppend(path);
 }
 
 FileLog::~FileLog() {
@@ -29,12 +28,12 @@ void FileLog::Write(const char* line) {
 }
 
 std::unique_ptr<FileLog> LogFromEnvironment() {
-  const char* path = std::getenv("OSTREL_LOG");
-  const char* trace = std::getenv("OSTREL_TRACE");
-  const bool tracing = trace != nullptr && std::strcmp(trace, "1") == 0;
-  auto log = std::make_unique<FileLog>(path != nullptr ? std::string(path) : std::string(), tracing);
-  if (path != nullptr && *path != '\0' && !log->Enabled()) {
-    std::fprintf(stderr, "install: OSTREL_LOG=%s cannot be opened for appending; no log is written\n", path);
+  const std::string path = EnvironmentValue("OSTREL_LOG").value_or("");
+  const bool tracing = EnvironmentValue("OSTREL_TRACE") == "1";
+  auto log = std::make_unique<FileLog>(path, tracing);
+  if (!path.empty() && !log->Enabled()) {
+    std::fprintf(stderr, "install: OSTREL_LOG=%s cannot be opened for appending; no log is written\n",
+                 path.c_str());
   }
   return log;
 }
@@ -53,8 +52,8 @@ bool ParseDirectXLevel(const std::string& text, std::uint32_t& level) {
 
 bool DirectXLevelFromEnvironment(std::uint32_t& level, std::string& error) {
   level = kDefaultDirectXLevel;
-  const char* value = std::getenv("OSTREL_DIRECTX");
-  if (value == nullptr || *value == '\0') return true;
+  const std::string value = EnvironmentValue("OSTREL_DIRECTX").value_or("");
+  if (value.empty()) return true;
   if (ParseDirectXLevel(value, level)) return true;
   error = std::string("OSTREL_DIRECTX must be one of 0x500, 0x300, 0x200, 0x100 or 0, not \"") + value + "\"";
   return false;

@@ -1,15 +1,26 @@
 // Files on host paths for a backend's own files (the automation script, the
 // transcript, `shot` pictures), which live outside the drive-form paths the
-// core uses, and the end of the process. Each system defines these in its
-// backend folder: a host path is UTF-8 on Linux and ANSI on Windows, as the
-// environment hands it over.
+// core uses, the environment, and the end of the process. Each system
+// defines these in its backend folder. A host path is UTF-8 on every system
+// (Windows gets it as UTF-16), as the environment hands it over.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ostrel::platform {
+
+// These two are defined with the system's code-page library, which every
+// program links last (shared code below the backends reads the environment).
+// The value of an environment variable as UTF-8 (Windows reads it as
+// UTF-16); none when it is unset or not well-formed.
+std::optional<std::string> EnvironmentValue(const char* name);
+// A host file opened for appending with the C library ("a"); null when it
+// cannot be.
+std::FILE* OpenHostFileToAppend(const std::string& path);
 
 // The whole file; false when it cannot be opened or read.
 bool ReadHostFile(const std::string& path, std::string& out);

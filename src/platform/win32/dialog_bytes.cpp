@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/win32/codepage/wide_text.h"
+
 namespace ostrel::platform::win32 {
 
 using resources::ControlKind;
@@ -123,11 +125,7 @@ std::uint16_t ClassAtom(ControlKind kind) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  if (utf8.empty()) return std::u16string();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  const std::wstring wide = wide::Utf8ToWide(utf8).value_or(std::wstring());
   return std::u16string(wide.begin(), wide.end());
 }
 
@@ -189,6 +187,10 @@ std::uint32_t ControlExtendedStyle(const ControlTemplate& control) {
 }
 
 std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog) {
+  return BuildDialogBytes(dialog, Utf8ToUtf16(dialog.fontFace));
+}
+
+std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog, const std::u16string& face) {
   Writer w;
   w.Dword(DialogStyle(dialog));
   w.Dword(0);  // extended style
@@ -201,7 +203,7 @@ std::vector<std::uint32_t> BuildDialogBytes(const DialogTemplate& dialog) {
   w.Word(0);  // the dialog class
   w.String(Utf8ToUtf16(dialog.caption));
   w.Word(static_cast<std::uint16_t>(dialog.fontPoints));
-  w.String(Utf8ToUtf16(dialog.fontFace));
+  w.String(face);
   for (const ControlTemplate& control : dialog.controls) {
     w.AlignDword();
     w.Dword(ControlStyle(control));

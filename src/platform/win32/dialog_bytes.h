@@ -25,8 +25,10 @@ std::uint32_t ControlStyle(const resources::ControlTemplate& control);
 std::uint32_t ControlExtendedStyle(const resources::ControlTemplate& control);
 
 // The bytes of the template, DWORD-aligned at their start (kept in a vector
-// of DWORDs for that).
+// of DWORDs for that), in the template's face or in face.
 std::vector<std::uint32_t> BuildDialogBytes(const resources::DialogTemplate& dialog);
+std::vector<std::uint32_t> BuildDialogBytes(const resources::DialogTemplate& dialog,
+                                            const std::u16string& face);
 
 // The template read back from the bytes, for tests: what the system will
 // find in them.

@@ -15,16 +15,16 @@ constexpr GUID kIidDirectDrawSurface3 = {
 
 using DirectDrawCreateFn = HRESULT(WINAPI*)(GUID*, IDirectDraw**, IUnknown*);
 
-std::uint32_t Fail(const char* line, std::uint32_t level) {
-  OutputDebugStringA(line);
+std::uint32_t Fail(const wchar_t* line, std::uint32_t level) {
+  OutputDebugStringW(line);
   return level;
 }
 
 }  // namespace
 
 std::uint32_t ProbeDirectXVersion() {
-  const HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
-  if (ddraw == nullptr) return Fail("Couldn't LoadLibrary DDraw\r\n", 0);
+  const HMODULE ddraw = LoadLibraryW(L"DDRAW.DLL");
+  if (ddraw == nullptr) return Fail(L"Couldn't LoadLibrary DDraw\r\n", 0);
   // The probe frees what it loaded on every way out.
   struct Library {
     HMODULE module;
@@ -33,10 +33,11 @@ std::uint32_t ProbeDirectXVersion() {
 
   const auto create = reinterpret_cast<DirectDrawCreateFn>(
       reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
-  if (create == nullptr) return Fail("Couldn't GetProcAddress DirectDrawCreate\r\n", 0);
+  if (create == nullptr) return Fail(L"Couldn't GetProcAddress DirectDrawCreate\r\n", 0);
 
   IDirectDraw* draw = nullptr;
-  if (FAILED(create(nullptr, &draw, nullptr)) || draw == nullptr) return Fail("Couldn't create DDraw\r\n", 0);
+  if (FAILED(create(nullptr, &draw, nullptr)) || draw == nullptr)
+    return Fail(L"Couldn't create DDraw\r\n", 0);
   struct Release {
     IUnknown* object;
     ~Release() {
@@ -46,17 +47,18 @@ std::uint32_t ProbeDirectXVersion() {
 
   IUnknown* draw2 = nullptr;
   if (FAILED(draw->QueryInterface(kIidDirectDraw2, reinterpret_cast<void**>(&draw2))) || draw2 == nullptr) {
-    return Fail("Couldn't QI DDraw2\r\n", 0x100);
+    return Fail(L"Couldn't QI DDraw2\r\n", 0x100);
   }
   draw2->Release();
 
-  const HMODULE dinput = LoadLibraryA("DINPUT.DLL");
-  if (dinput == nullptr) return Fail("Couldn't LoadLibrary DInput\r\n", 0x200);
+  const HMODULE dinput = LoadLibraryW(L"DINPUT.DLL");
+  if (dinput == nullptr) return Fail(L"Couldn't LoadLibrary DInput\r\n", 0x200);
   const bool found = GetProcAddress(dinput, "DirectInputCreateA") != nullptr;
   FreeLibrary(dinput);
-  if (!found) return Fail("Couldn't GetProcAddress DInputCreate\r\n", 0x200);
+  if (!found) return Fail(L"Couldn't GetProcAddress DInputCreate\r\n", 0x200);
 
-  if (FAILED(draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL))) return Fail("Couldn't Set coop level\r\n", 0);
+  if (FAILED(draw->SetCooperativeLevel(nullptr, DDSCL_NORMAL)))
+    return Fail(L"Couldn't Set coop level\r\n", 0);
 
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;  // 108 bytes
@@ -64,14 +66,14 @@ std::uint32_t ProbeDirectXVersion() {
   desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   IDirectDrawSurface* surface = nullptr;
   if (FAILED(draw->CreateSurface(&desc, &surface, nullptr)) || surface == nullptr) {
-    return Fail("Couldn't CreateSurface\r\n", 0);
+    return Fail(L"Couldn't CreateSurface\r\n", 0);
   }
   Release surfaceRelease{surface};
 
   IUnknown* surface3 = nullptr;
   if (FAILED(surface->QueryInterface(kIidDirectDrawSurface3, reinterpret_cast<void**>(&surface3))) ||
       surface3 == nullptr) {
-    return Fail("Couldn't QI DDS3\r\n", 0x300);
+    return Fail(L"Couldn't QI DDS3\r\n", 0x300);
   }
   surface3->Release();
   return 0x500;

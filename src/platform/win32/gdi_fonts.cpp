@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/shared/system_services.h"
+#include "platform/win32/codepage/wide_text.h"
 
 namespace ostrel::platform {
 namespace {
@@ -21,7 +22,7 @@ class GdiFont final : public Font {
 }  // namespace
 
 std::unique_ptr<Font> GdiFonts::MakeFont(std::int32_t height, std::int32_t weight, const char* face) {
-  LOGFONTA logical{};
+  LOGFONTW logical{};
   logical.lfHeight = height;
   logical.lfWeight = weight;
   logical.lfCharSet = DEFAULT_CHARSET;
@@ -29,10 +30,11 @@ std::unique_ptr<Font> GdiFonts::MakeFont(std::int32_t height, std::int32_t weigh
   logical.lfClipPrecision = CLIP_DEFAULT_PRECIS;
   logical.lfQuality = DEFAULT_QUALITY;
   logical.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  const std::size_t length = face != nullptr ? std::strlen(face) : 0;
-  if (length >= sizeof logical.lfFaceName) return nullptr;  // the field holds 31 bytes and its end
-  if (length > 0) std::memcpy(logical.lfFaceName, face, length + 1);
-  const HFONT handle = CreateFontIndirectA(&logical);
+  // The face by its UTF-16 name; the field holds 31 characters and its end.
+  const std::optional<std::wstring> wideFace = wide::Cp932ToWide(face != nullptr ? face : "");
+  if (!wideFace || wideFace->size() >= LF_FACESIZE) return nullptr;
+  std::memcpy(logical.lfFaceName, wideFace->c_str(), (wideFace->size() + 1) * sizeof(wchar_t));
+  const HFONT handle = CreateFontIndirectW(&logical);
   if (handle == nullptr) return nullptr;
   return std::make_unique<GdiFont>(handle);
 }
@@ -69,7 +71,8 @@ void GdiFonts::DrawWrapped(const PixelTarget& target, const Font* font, const Re
   const auto* gdiFont = dynamic_cast<const GdiFont*>(font);
   const HGDIOBJ oldFont = gdiFont != nullptr ? SelectObject(dc, gdiFont->handle) : nullptr;
   RECT rect{box.left, box.top, box.right, box.bottom};
-  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rect, DT_WORDBREAK | DT_NOCLIP);
+  const std::wstring wide = wide::Cp932ToWideForDisplay(text);
+  DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &rect, DT_WORDBREAK | DT_NOCLIP);
   GdiFlush();
   // The section's rows are padded to DWORDs; the target's have its stride.
   const std::size_t row = static_cast<std::size_t>(target.width) * 3;

@@ -1,9 +1,10 @@
 // The text service of the Windows build: the system's own fonts and
-// DrawTextA, white on black into a DIB section the size of the target, as
-// the menu's text has always been drawn.
+// DrawTextW (the CP932 text converted with code page 932), white on black into a DIB section the size of the
+// target, as the menu's text has always been drawn.
 //
-// A font is a logical font made with CreateFontIndirectA (default character
-// set, precision and quality, the given height, weight and face). Each draw
+// A font is a logical font made with CreateFontIndirectW (default character
+// set, precision and quality, the given height, weight and the face by its
+// UTF-16 name). Each draw
 // makes its memory context and section and lets them go again; draws come
 // one at a time (the core holds LayerLock), and a lock of the service's own
 // keeps it so for any caller.

@@ -1,4 +1,4 @@
-// Host files of the Windows build: ANSI paths, and appends that land whole
+// Host files of the Windows build: UTF-8 paths opened as UTF-16, and appends that land whole
 // at the end of the file even while other processes append too: each goes
 // to the end under an exclusive lock of a byte far beyond any content, which
 // every appender takes (an append-only handle alone is not enough: Wine
@@ -8,10 +8,14 @@
 
 #include <windows.h>
 
+#include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace ostrel::platform {
 namespace {
+
+// A host path for CreateFileW; empty (no such file) when it is not UTF-8.
+std::wstring Wide(const std::string& path) { return wide::Utf8ToWide(path).value_or(std::wstring()); }
 
 bool WriteAll(HANDLE file, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
@@ -60,8 +64,8 @@ class Win32AppendFile final : public AppendFile {
 }  // namespace
 
 bool ReadHostFile(const std::string& path, std::string& out) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   out.clear();
   char chunk[8192];
@@ -77,16 +81,16 @@ bool ReadHostFile(const std::string& path, std::string& out) {
 }
 
 bool WriteHostFile(const std::string& path, const void* data, std::size_t size) {
-  const HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool written = WriteAll(file, data, size);
   return CloseHandle(file) && written;
 }
 
 std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path, std::string& error) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = LastErrorText();
     return nullptr;

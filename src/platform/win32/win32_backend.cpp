@@ -13,7 +13,7 @@ Win32Backend::Win32Backend(HINSTANCE instance, std::unique_ptr<SystemServices> b
 std::unique_ptr<Win32Backend> Win32Backend::FromEnvironment(std::string& error) {
   std::unique_ptr<SystemServices> base = SystemServicesFromEnvironment(error);
   if (!base) return nullptr;
-  return std::make_unique<Win32Backend>(GetModuleHandleA(nullptr), std::move(base));
+  return std::make_unique<Win32Backend>(GetModuleHandleW(nullptr), std::move(base));
 }
 
 }  // namespace ostrel::platform::win32

@@ -1,5 +1,6 @@
 // The Win32 backend (the default of the Windows build): the program on the
-// real Windows API, the ANSI functions throughout.
+// real Windows API, the W functions throughout (texts converted with code
+// page 932, never the system's ANSI code page).
 //
 // What WinMain does with it, on the main thread (as with the headless
 // backend):

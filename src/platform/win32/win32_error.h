@@ -5,7 +5,7 @@
 
 namespace ostrel::platform {
 
-// "error N: TEXT" for GetLastError(), the text as the system words it.
+// "error N: TEXT" for GetLastError(), the text as the system words it (CP932).
 std::string LastErrorText();
 
 }  // namespace ostrel::platform

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/cp932.h"
+#include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace ostrel::platform {
@@ -62,28 +64,55 @@ bool LessIgnoringAsciiCase(const FolderEntry& a, const FolderEntry& b) {
                                       [](char p, char q) { return AsciiUpper(p) < AsciiUpper(q); });
 }
 
-// "X:" or "X:\" as "X:\", the form GetDriveTypeA takes; empty otherwise.
-std::string RootOf(const char* root) {
+// "X:" or "X:\" as "X:\", the form GetDriveTypeW takes; empty otherwise.
+std::wstring RootOf(const char* root) {
   const std::string_view r = root != nullptr ? root : "";
   const bool letter =
       r.size() >= 2 && ((r[0] >= 'A' && r[0] <= 'Z') || (r[0] >= 'a' && r[0] <= 'z')) && r[1] == ':';
-  if (!letter || r.size() > 3 || (r.size() == 3 && r[2] != '\\')) return std::string();
-  return std::string(r.substr(0, 2)) + "\\";
+  if (!letter || r.size() > 3 || (r.size() == 3 && r[2] != '\\')) return std::wstring();
+  return std::wstring{static_cast<wchar_t>(r[0]), L':', L'\\'};
 }
 
-Text WithoutTrailingSeparator(const char* path, DWORD length) {
-  std::string_view view(path, length);
+// A drive-form CP932 path as the system takes it; empty (no file of that
+// name) when the bytes have no characters.
+std::wstring Wide(const char* path) {
+  return path != nullptr ? wide::Cp932ToWide(path).value_or(std::wstring()) : std::wstring();
+}
+
+// A folder the system names, as a path buffer without its trailing
+// backslash; none when it has no CP932 form or does not fit.
+std::optional<Text> FolderOfSystem(const wchar_t* path, DWORD length) {
+  std::wstring_view view(path, length);
   // "C:\" keeps its backslash: without it, it would name the current folder
   // of the drive.
-  if (view.size() > 3 && view.back() == '\\') view.remove_suffix(1);
-  return Text::Cut(view);
+  if (view.size() > 3 && view.back() == L'\\') view.remove_suffix(1);
+  const std::optional<std::string> cp932 = wide::SystemPathToCp932(std::wstring(view));
+  Text out;
+  if (!cp932 || !out.Assign(*cp932)) return std::nullopt;
+  return out;
 }
 
-std::optional<std::string> FullPath(const char* path) {
-  char full[MAX_PATH];
-  const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
-  if (n == 0 || n >= sizeof full) return std::nullopt;
-  return std::string(full, n);
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH];
+  const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) return std::nullopt;
+  return std::wstring(full, n);
+}
+
+// A name for the log: what has a CP932 form as it is, every other
+// character as U+XXXX.
+std::string NameForLog(std::wstring_view name) {
+  std::string out;
+  for (const wchar_t c : name) {
+    if (const std::optional<std::string> cp932 = wide::WideToCp932(std::wstring_view(&c, 1))) {
+      out += *cp932;
+    } else {
+      char code[12];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      out += code;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -118,7 +147,7 @@ std::unique_ptr<File> Win32Files::Open(const char* path, OpenMode mode) {
       break;
   }
   const HANDLE handle =
-      CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32File>(handle);
 }
@@ -140,7 +169,8 @@ bool Win32Files::ReadAll(const char* path, std::vector<std::uint8_t>& out) {
 
 std::optional<FileAttributes> Win32Files::Attributes(const char* path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return std::nullopt;
+  const std::wstring wide = Wide(path);
+  if (wide.empty() || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   FileAttributes attributes;
   attributes.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   attributes.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -152,49 +182,63 @@ bool Win32Files::List(const char* folder, std::vector<FolderEntry>& out) {
   out.clear();
   Text pattern;
   if (!pattern.Join(folder, "*")) return false;
-  WIN32_FIND_DATAA found{};
-  const HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  const std::wstring widePattern = Wide(pattern.c_str());
+  const HANDLE find =
+      widePattern.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW(widePattern.c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     // An empty folder lists nothing; a missing one is a failure.
     const std::optional<FileAttributes> attributes = Attributes(folder);
     return attributes && attributes->folder;
   }
   do {
-    const std::string_view name = found.cFileName;
-    if (name == "." || name == "..") continue;
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A name without a CP932 form (made on a system of another script)
+    // cannot be named by the core: it is left out, as a file that is not
+    // there, and the log says so.
+    const std::optional<std::string> cp932 = wide::WideToCp932(name);
+    if (!cp932) {
+      if (log_ != nullptr && log_->Enabled()) {
+        log_->Write(("skipped \"" + NameForLog(name) + "\" in \"" + std::string(folder) +
+                     "\": the name has no CP932 form")
+                        .c_str());
+      }
+      continue;
+    }
     FolderEntry entry;
-    entry.name = Text::Cut(name);
+    entry.name = Text::Cut(*cp932);
     entry.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.size = entry.folder ? 0 : (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
     out.push_back(entry);
-  } while (FindNextFileA(find, &found));
+  } while (FindNextFileW(find, &found));
   FindClose(find);
   std::sort(out.begin(), out.end(), LessIgnoringAsciiCase);
   return true;
 }
 
-bool Win32Files::CreateFolder(const char* path) { return CreateDirectoryA(path, nullptr) != 0; }
+bool Win32Files::CreateFolder(const char* path) { return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0; }
 
-bool Win32Files::RemoveFile(const char* path) { return DeleteFileA(path) != 0; }
+bool Win32Files::RemoveFile(const char* path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
-bool Win32Files::RemoveFolder(const char* path) { return RemoveDirectoryA(path) != 0; }
+bool Win32Files::RemoveFolder(const char* path) { return RemoveDirectoryW(Wide(path).c_str()) != 0; }
 
 bool Win32Files::Copy(const char* from, const char* to, bool failIfExists) {
-  return CopyFileA(from, to, failIfExists ? TRUE : FALSE) != 0;
+  return CopyFileW(Wide(from).c_str(), Wide(to).c_str(), failIfExists ? TRUE : FALSE) != 0;
 }
 
 bool Win32Files::ClearReadOnly(const char* path) {
-  return SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL) != 0;
+  return SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 bool Win32Files::Rename(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 DriveType Win32Files::DriveTypeOf(const char* root) {
-  const std::string r = RootOf(root);
+  const std::wstring r = RootOf(root);
   if (r.empty()) return DriveType::NoRootDir;
-  switch (GetDriveTypeA(r.c_str())) {
+  switch (GetDriveTypeW(r.c_str())) {
     case DRIVE_NO_ROOT_DIR:
       return DriveType::NoRootDir;
     case DRIVE_REMOVABLE:
@@ -250,38 +294,37 @@ std::optional<std::uint64_t> Win32Files::FreeBytes(const char* path) {
   // What this user may write: the volume's free bytes also count those a
   // quota or the blocks kept for the system keep from the user.
   ULARGE_INTEGER available{}, total{}, free{};
-  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, &total, &free)) return std::nullopt;
+  if (!GetDiskFreeSpaceExW(Wide(folder.c_str()).c_str(), &available, &total, &free)) return std::nullopt;
   return available.QuadPart;
 }
 
 Text Win32Files::TempFolder() {
-  char path[MAX_PATH + 1];
-  const DWORD n = GetTempPathA(sizeof path, path);
-  if (n == 0 || n >= sizeof path) return WindowsFolder();
-  return WithoutTrailingSeparator(path, n);
+  wchar_t path[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, path);
+  if (n == 0 || n > MAX_PATH) return WindowsFolder();
+  return FolderOfSystem(path, n).value_or(WindowsFolder());
 }
 
 Text Win32Files::WindowsFolder() {
-  char path[MAX_PATH];
-  const UINT n = GetWindowsDirectoryA(path, sizeof path);
-  if (n == 0 || n >= sizeof path) return Text::Cut("C:\\WINDOWS");
-  return WithoutTrailingSeparator(path, n);
+  wchar_t path[MAX_PATH];
+  const UINT n = GetWindowsDirectoryW(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return Text::Cut("C:\\WINDOWS");
+  return FolderOfSystem(path, n).value_or(Text::Cut("C:\\WINDOWS"));
 }
 
 std::optional<std::string> Win32Files::HostPath(const char* path) {
-  const std::optional<std::string> full = FullPath(path);
+  const std::wstring wide = Wide(path);
+  const std::optional<std::wstring> full = wide.empty() ? std::nullopt : FullPath(wide);
   if (!full) return std::nullopt;
-  std::string utf8;
-  if (!Cp932ToUtf8(*full, utf8)) return std::nullopt;
-  return utf8;
+  return wide::WideToUtf8(*full);
 }
 
 std::optional<Text> Win32Files::DrivePath(const std::string& hostPath) {
-  std::string cp932;
-  if (!Utf8ToCp932(hostPath, cp932)) return std::nullopt;
-  const std::optional<std::string> full = FullPath(cp932.c_str());
+  const std::optional<std::wstring> wide = wide::Utf8ToWide(hostPath);
+  const std::optional<std::wstring> full = wide && !wide->empty() ? FullPath(*wide) : std::nullopt;
+  const std::optional<std::string> cp932 = full ? wide::WideToCp932(*full) : std::nullopt;
   Text out;
-  if (!full || !out.Assign(*full)) return std::nullopt;
+  if (!cp932 || !out.Assign(*cp932)) return std::nullopt;
   return out;
 }
 

@@ -1,6 +1,9 @@
 // The Files service of the Windows build: the drive-form CP932 paths of the
-// core are Windows paths already, and go to the ANSI functions as they are
-// (the ANSI code page is 932 on the systems the program is for).
+// core are Windows paths already; they go to the W functions converted with
+// code page 932, whatever the system's ANSI code page, and the names the
+// system gives back come back the same way. A name in a folder that has no
+// CP932 form is left out of its listing (and the log says so): the core
+// cannot name it, so it is a file that is not there.
 //
 // It behaves as its Linux twin where the core relies on it: listings are
 // sorted by name (ASCII letters without regard to case) so that every run
@@ -14,6 +17,9 @@ namespace ostrel::platform {
 
 class Win32Files final : public Files {
  public:
+  // log (may be null) hears of the names a listing leaves out.
+  explicit Win32Files(Log* log = nullptr) : log_(log) {}
+
   std::unique_ptr<File> Open(const char* path, OpenMode mode) override;
   bool ReadAll(const char* path, std::vector<std::uint8_t>& out) override;
   std::optional<FileAttributes> Attributes(const char* path) override;
@@ -34,6 +40,9 @@ class Win32Files final : public Files {
   // in CP932 or does not fit a path buffer.
   std::optional<Text> DrivePath(const std::string& hostPath) override;
   std::string LastFailure() override;
+
+ private:
+  Log* const log_;
 };
 
 }  // namespace ostrel::platform

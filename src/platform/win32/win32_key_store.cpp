@@ -2,17 +2,27 @@
 
 #include <windows.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "core/cp932.h"
 #include "core/text.h"
-
+#include "platform/shared/host_io.h"
+#include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace ostrel::platform {
 namespace {
 
 HKEY AsHkey(void* key) { return static_cast<HKEY>(key); }
+
+// A CP932 name as the registry takes it; none when the bytes have no
+// characters.
+std::optional<std::wstring> Wide(const char* name) { return wide::Cp932ToWide(name != nullptr ? name : ""); }
+
+// The longest key name the registry allows, with its terminator.
+constexpr DWORD kMaxKeyName = 256;
 
 // The sub-path without empty names: "\X\\Y\" is "X\Y", as the other
 // builds' store takes it (the registry itself refuses a leading backslash).
@@ -46,8 +56,10 @@ std::string WithoutEmptyNames(const char* subPath) {
 std::unique_ptr<Win32KeyStore> Win32KeyStore::Open(const std::string& rootPath, std::string& error) {
   if (rootPath.empty()) return std::unique_ptr<Win32KeyStore>(new Win32KeyStore(HKEY_CURRENT_USER, false));
   HKEY root = nullptr;
-  const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, rootPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &root, nullptr);
+  const std::optional<std::wstring> path = Wide(rootPath.c_str());
+  const LONG rc = path ? RegCreateKeyExW(HKEY_CURRENT_USER, path->c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                         nullptr, &root, nullptr)
+                       : ERROR_INVALID_NAME;
   if (rc != ERROR_SUCCESS) {
     SetLastError(static_cast<DWORD>(rc));
     error = "cannot open HKEY_CURRENT_USER\\" + rootPath + ": " + LastErrorText();
@@ -72,9 +84,9 @@ KeyStore::Handle Win32KeyStore::CreateKey(Handle parent, const char* subPath) {
   const Key from = Find(parent);
   if (from == nullptr || subPath == nullptr) return kNone;
   HKEY key = nullptr;
-  const std::string path = WithoutEmptyNames(subPath);
-  if (RegCreateKeyExA(AsHkey(from), path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
+  const std::optional<std::wstring> path = Wide(WithoutEmptyNames(subPath).c_str());
+  if (!path || RegCreateKeyExW(AsHkey(from), path->c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                               nullptr) != ERROR_SUCCESS) {
     return kNone;
   }
   Handle handle = next_++;
@@ -96,8 +108,19 @@ bool Win32KeyStore::SetValue(Handle key, const char* name, ValueType type, const
   std::lock_guard<std::mutex> lock(mutex_);
   const Key k = Find(key);
   if (k == nullptr || size > 0x7FFFFFFF || (data == nullptr && size > 0)) return false;
-  return RegSetValueExA(AsHkey(k), name, 0, static_cast<DWORD>(type), static_cast<const BYTE*>(data),
-                        static_cast<DWORD>(size)) == ERROR_SUCCESS;
+  const std::optional<std::wstring> wideName = Wide(name);
+  if (!wideName) return false;
+  if (type != ValueType::String) {
+    return RegSetValueExW(AsHkey(k), wideName->c_str(), 0, static_cast<DWORD>(type),
+                          static_cast<const BYTE*>(data), static_cast<DWORD>(size)) == ERROR_SUCCESS;
+  }
+  // The bytes as they are, with their terminator when they have one, as
+  // UTF-16 characters.
+  const std::optional<std::wstring> text =
+      wide::Cp932ToWide(std::string_view(static_cast<const char*>(data), size));
+  if (!text) return false;
+  return RegSetValueExW(AsHkey(k), wideName->c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text->data()),
+                        static_cast<DWORD>(text->size() * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 bool Win32KeyStore::QueryValue(Handle key, const char* name, ValueType& type, void* data,
@@ -105,18 +128,37 @@ bool Win32KeyStore::QueryValue(Handle key, const char* name, ValueType& type, vo
   std::lock_guard<std::mutex> lock(mutex_);
   const Key k = Find(key);
   if (k == nullptr) return false;
-  DWORD stored = 0;
+  const std::optional<std::wstring> wideName = Wide(name);
+  if (!wideName) return false;
+  // The value whole, then its bytes as the core sees them: a value larger
+  // than the buffer reports its size and leaves the buffer alone.
+  std::vector<BYTE> stored;
   DWORD kind = 0;
-  // The size first, so that a value larger than the buffer reports its size
-  // and leaves the buffer alone.
-  if (RegQueryValueExA(AsHkey(k), name, nullptr, &kind, nullptr, &stored) != ERROR_SUCCESS) return false;
-  size = stored;
-  if (stored > capacity) return false;
-  DWORD got = static_cast<DWORD>(capacity > 0x7FFFFFFF ? 0x7FFFFFFF : capacity);
-  if (RegQueryValueExA(AsHkey(k), name, nullptr, &kind, static_cast<BYTE*>(data), &got) != ERROR_SUCCESS) {
-    return false;
+  for (;;) {
+    DWORD got = static_cast<DWORD>(stored.size());
+    const LONG rc = RegQueryValueExW(AsHkey(k), wideName->c_str(), nullptr, &kind,
+                                     stored.empty() ? nullptr : stored.data(), &got);
+    if (rc == ERROR_SUCCESS && (got <= stored.size() || got == 0)) {
+      stored.resize(got);
+      break;
+    }
+    if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) return false;
+    stored.resize(got);
   }
-  size = got;
+  std::string text;
+  const char* bytes = reinterpret_cast<const char*>(stored.data());
+  std::size_t length = stored.size();
+  if (kind == REG_SZ) {
+    const std::optional<std::string> cp932 = wide::WideToCp932(
+        std::wstring_view(reinterpret_cast<const wchar_t*>(stored.data()), stored.size() / sizeof(wchar_t)));
+    if (!cp932) return false;  // text the core cannot hold: as missing
+    text = *cp932;
+    bytes = text.data();
+    length = text.size();
+  }
+  size = length;
+  if (length > capacity) return false;
+  if (length > 0) std::memcpy(data, bytes, length);
   type = static_cast<ValueType>(kind);
   return true;
 }
@@ -125,28 +167,48 @@ bool Win32KeyStore::DeleteKey(Handle parent, const char* subPath) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Key from = Find(parent);
   if (from == nullptr || subPath == nullptr) return false;
-  const std::string path = WithoutEmptyNames(subPath);
+  const std::optional<std::wstring> path = Wide(WithoutEmptyNames(subPath).c_str());
   // The root itself is never deleted.
-  if (path.empty() && parent == kCurrentUser) return false;
-  return RegDeleteKeyA(AsHkey(from), path.c_str()) == ERROR_SUCCESS;
+  if (!path || (path->empty() && parent == kCurrentUser)) return false;
+  return RegDeleteKeyW(AsHkey(from), path->c_str()) == ERROR_SUCCESS;
 }
 
 bool Win32KeyStore::EnumSubKey(Handle key, std::uint32_t index, char* name, std::size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Key k = Find(key);
   if (k == nullptr || name == nullptr || size == 0) return false;
-  DWORD length = static_cast<DWORD>(size > 0x7FFF ? 0x7FFF : size);
-  return RegEnumKeyExA(AsHkey(k), index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  // The index counts the names the core can hold: one without a CP932 form
+  // is passed over.
+  std::uint32_t seen = 0;
+  for (DWORD at = 0;; ++at) {
+    wchar_t wide[kMaxKeyName];
+    DWORD length = kMaxKeyName;
+    if (RegEnumKeyExW(AsHkey(k), at, wide, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      return false;
+    }
+    const std::optional<std::string> cp932 = wide::WideToCp932(std::wstring_view(wide, length));
+    if (!cp932 || seen++ != index) continue;
+    if (cp932->size() >= size) return false;
+    std::memcpy(name, cp932->c_str(), cp932->size() + 1);
+    return true;
+  }
 }
 
 std::unique_ptr<KeyStore> OpenWin32KeyStoreFromEnvironment(std::string& error) {
-  const char* root = std::getenv("OSTREL_REGISTRY_ROOT");
-  return Win32KeyStore::Open(root != nullptr ? root : "", error);
+  const std::string root = EnvironmentValue("OSTREL_REGISTRY_ROOT").value_or("");
+  std::string cp932;
+  if (!Utf8ToCp932(root, cp932)) {
+    error = "OSTREL_REGISTRY_ROOT=" + root + " has a character without a CP932 form";
+    return nullptr;
+  }
+  return Win32KeyStore::Open(cp932, error);
 }
 
 bool DeleteKeyTree(const std::string& pathBelowCurrentUser) {
   if (pathBelowCurrentUser.empty()) return false;
-  const LONG rc = RegDeleteTreeA(HKEY_CURRENT_USER, pathBelowCurrentUser.c_str());
+  const std::optional<std::wstring> path = Wide(pathBelowCurrentUser.c_str());
+  if (!path) return false;
+  const LONG rc = RegDeleteTreeW(HKEY_CURRENT_USER, path->c_str());
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 

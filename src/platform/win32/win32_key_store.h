@@ -1,5 +1,13 @@
 // The registry of the Windows build: the KeyStore on the real registry with
-// the ANSI functions, below HKEY_CURRENT_USER.
+// the W functions, below HKEY_CURRENT_USER.
+//
+// Key and value names and REG_SZ values are CP932 in the core and UTF-16 in
+// the registry, converted with code page 932: the registry holds exactly the
+// text a Japanese Windows stores for the same bytes through the ANSI
+// functions, so titles and earlier installs read their keys on any Windows.
+// A REG_SZ value reads back as its CP932 bytes, its size theirs; a value or
+// sub-key name without a CP932 form (written by another program) is one the
+// core cannot name: it reads as missing and is not listed.
 //
 // Handles are small numbers private to this instance, each standing for an
 // open HKEY; kCurrentUser is the root. The root can be a key below
@@ -21,7 +29,7 @@ namespace ostrel::platform {
 
 class Win32KeyStore final : public KeyStore {
  public:
-  // The store rooted at HKEY_CURRENT_USER\rootPath (created when missing),
+  // The store rooted at HKEY_CURRENT_USER\rootPath (CP932; created when missing),
   // or at HKEY_CURRENT_USER itself for an empty rootPath. None with the
   // system's reason when the root cannot be opened.
   static std::unique_ptr<Win32KeyStore> Open(const std::string& rootPath, std::string& error);
@@ -51,10 +59,12 @@ class Win32KeyStore final : public KeyStore {
   Handle next_ = kCurrentUser + 1;
 };
 
-// The key store OSTREL_REGISTRY_ROOT names (HKEY_CURRENT_USER when unset).
+// The key store OSTREL_REGISTRY_ROOT names (HKEY_CURRENT_USER when unset;
+// the variable's text converted to CP932).
 std::unique_ptr<KeyStore> OpenWin32KeyStoreFromEnvironment(std::string& error);
 
-// Deletes a key with everything below it (for tests and clean-ups).
+// Deletes a key with everything below it (for tests and clean-ups); the path
+// is CP932.
 bool DeleteKeyTree(const std::string& pathBelowCurrentUser);
 
 }  // namespace ostrel::platform

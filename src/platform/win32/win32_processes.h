@@ -1,5 +1,6 @@
-// The Processes service of the Windows build: CreateProcessA with the
-// command line as the core built it, and named mutexes with CreateMutexA.
+// The Processes service of the Windows build: CreateProcessW with the
+// command line as the core built it, and named mutexes with CreateMutexW
+// (the CP932 texts converted with code page 932).
 //
 // A start may hand a held mutex over to the new process: an inheritable
 // duplicate of the handle is the one handle the child inherits, and its
@@ -36,5 +37,14 @@ class Win32Processes final : public Processes {
   void* inherited_ = nullptr;  // a HANDLE, until AcquireMutex adopts it (guarded by mutex_)
   std::string inheritedName_;
 };
+
+// The text after the program name of a command line, as WinMain's command
+// line has it: the name ends at its closing quote when it starts with one,
+// else at the first blank or tab, and the blanks and tabs after it go too.
+std::wstring_view AfterProgramName(std::wstring_view line);
+
+// The program's own command line (GetCommandLineW) after the program name,
+// in CP932; none when it has a character without a CP932 form.
+std::optional<std::string> OwnCommandLine();
 
 }  // namespace ostrel::platform

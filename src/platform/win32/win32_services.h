@@ -35,12 +35,12 @@ class Win32Services final : public SystemServices {
   DirectX& directx() override { return *directx_; }
 
  private:
+  std::unique_ptr<Log> log_;  // first: the files report to it
   Win32Files files_;
   std::unique_ptr<KeyStore> keys_;
   Win32Clock clock_;
   Win32Processes processes_;
   std::unique_ptr<DirectX> directx_;
-  std::unique_ptr<Log> log_;
 };
 
 }  // namespace ostrel::platform

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/codepage/wide_text.h"
 #include "platform/win32/dialog_bytes.h"
+#include "platform/win32/dialog_face.h"
 #include "resources/dialog_template.h"
 
 namespace ostrel::platform::win32 {
@@ -22,6 +24,20 @@ namespace {
 
 // The list views' two columns: the name and, narrower, the size.
 constexpr int kSizeColumnWidth = 70;
+
+// A text for a control or box: CP932 as UTF-16 (shown, so never refused).
+std::wstring Shown(const char* text) { return wide::Cp932ToWideForDisplay(text != nullptr ? text : ""); }
+
+// What the user or the system put into a control, as CP932: a character
+// without a CP932 form becomes '?', which no Windows path holds, so a path
+// typed with one is refused as a path rather than taken for another.
+Text Taken(const wchar_t* text) {
+  std::string cp932;
+  for (const wchar_t* c = text; *c != L'\0'; ++c) {
+    cp932 += wide::WideToCp932(std::wstring_view(c, 1)).value_or("?");
+  }
+  return Text::Cut(cp932);
+}
 
 // Posted to a dialog of ours to end it when the program ends.
 constexpr UINT kEndDialogMessage = WM_APP + 20;
@@ -41,17 +57,17 @@ BoxAnswer DefaultAnswer(const BoxRequest& request) {
 BOOL CALLBACK EndModalWindow(HWND hwnd, LPARAM) {
   DWORD process = 0;
   GetWindowThreadProcessId(hwnd, &process);
-  char name[16] = {};
-  if (process != GetCurrentProcessId() || GetClassNameA(hwnd, name, sizeof name) == 0 ||
-      std::string_view(name) != "#32770") {
+  wchar_t name[16] = {};
+  if (process != GetCurrentProcessId() || GetClassNameW(hwnd, name, 16) == 0 ||
+      std::wstring_view(name) != L"#32770") {
     return TRUE;
   }
-  if (GetWindowLongPtrA(hwnd, DWLP_USER) != 0) {
-    PostMessageA(hwnd, kEndDialogMessage, 0, 0);
+  if (GetWindowLongPtrW(hwnd, DWLP_USER) != 0) {
+    PostMessageW(hwnd, kEndDialogMessage, 0, 0);
   } else {
-    const LRESULT id = SendMessageA(hwnd, DM_GETDEFID, 0, 0);
+    const LRESULT id = SendMessageW(hwnd, DM_GETDEFID, 0, 0);
     const WPARAM button = HIWORD(id) == DC_HASDEFID ? LOWORD(id) : IDOK;
-    PostMessageA(hwnd, WM_COMMAND, button, 0);
+    PostMessageW(hwnd, WM_COMMAND, button, 0);
   }
   return TRUE;
 }
@@ -63,13 +79,11 @@ class Win32DialogView final : public DialogView {
  public:
   explicit Win32DialogView(HWND dialog) : dialog_(dialog) {}
 
-  void SetItemText(int id, const char* text) override {
-    SetDlgItemTextA(dialog_, id, text != nullptr ? text : "");
-  }
+  void SetItemText(int id, const char* text) override { SetDlgItemTextW(dialog_, id, Shown(text).c_str()); }
   Text GetItemText(int id) override {
-    char text[Text::kSize] = {};
-    GetDlgItemTextA(dialog_, id, text, sizeof text);
-    return Text::Cut(text);
+    wchar_t text[Text::kSize] = {};
+    GetDlgItemTextW(dialog_, id, text, Text::kSize);
+    return Taken(text);
   }
   void SetCheck(int id, bool checked) override {
     CheckDlgButton(dialog_, id, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -81,16 +95,17 @@ class Win32DialogView final : public DialogView {
   void EnableItem(int id, bool enabled) override {
     EnableWindow(GetDlgItem(dialog_, id), enabled ? TRUE : FALSE);
   }
-  void ListClear(int id) override { SendDlgItemMessageA(dialog_, id, LVM_DELETEALLITEMS, 0, 0); }
+  void ListClear(int id) override { SendDlgItemMessageW(dialog_, id, LVM_DELETEALLITEMS, 0, 0); }
   void ListSetRow(int id, int row, const char* col0, const char* col1) override {
     // A row that exists is replaced; any other goes at the end.
     if (!HasRow(id, row)) {
-      LVITEMA item{};
+      LVITEMW item{};
+      wchar_t none[] = L"";
       item.mask = LVIF_TEXT;
       item.iItem = Rows(id);
-      item.pszText = const_cast<char*>("");
+      item.pszText = none;
       row = static_cast<int>(
-          SendDlgItemMessageA(dialog_, id, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+          SendDlgItemMessageW(dialog_, id, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
       if (row < 0) return;
     }
     ListSetCell(id, row, 0, col0);
@@ -98,50 +113,52 @@ class Win32DialogView final : public DialogView {
   }
   void ListSetCell(int id, int row, int column, const char* text) override {
     if (!HasRow(id, row)) return;
-    LVITEMA cell{};
+    std::wstring wide = Shown(text);
+    LVITEMW cell{};
     cell.iSubItem = column;
-    cell.pszText = const_cast<char*>(text != nullptr ? text : "");
-    SendDlgItemMessageA(dialog_, id, LVM_SETITEMTEXTA, static_cast<WPARAM>(row),
+    cell.pszText = wide.data();
+    SendDlgItemMessageW(dialog_, id, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
                         reinterpret_cast<LPARAM>(&cell));
   }
   Text ListCell(int id, int row, int column) override {
     if (!HasRow(id, row)) return Text();
-    char text[Text::kSize] = {};
-    LVITEMA cell{};
+    wchar_t text[Text::kSize] = {};
+    LVITEMW cell{};
     cell.iSubItem = column;
     cell.pszText = text;
-    cell.cchTextMax = sizeof text;
-    SendDlgItemMessageA(dialog_, id, LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+    cell.cchTextMax = Text::kSize;
+    SendDlgItemMessageW(dialog_, id, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                         reinterpret_cast<LPARAM>(&cell));
-    return Text::Cut(text);
+    return Taken(text);
   }
   void ListSetColumn(int id, int column, const char* title, int widthPixels) override {
-    LVCOLUMNA c{};
+    std::wstring wide = Shown(title);
+    LVCOLUMNW c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH;
-    c.pszText = const_cast<char*>(title != nullptr ? title : "");
+    c.pszText = wide.data();
     c.cx = widthPixels;
-    SendDlgItemMessageA(dialog_, id, LVM_SETCOLUMNA, static_cast<WPARAM>(column),
+    SendDlgItemMessageW(dialog_, id, LVM_SETCOLUMNW, static_cast<WPARAM>(column),
                         reinterpret_cast<LPARAM>(&c));
   }
   int ListRowsPerPage(int id) override {
-    return static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_GETCOUNTPERPAGE, 0, 0));
+    return static_cast<int>(SendDlgItemMessageW(dialog_, id, LVM_GETCOUNTPERPAGE, 0, 0));
   }
   void ListDeleteRow(int id, int row) override {
-    SendDlgItemMessageA(dialog_, id, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+    SendDlgItemMessageW(dialog_, id, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
   }
-  void ComboClear(int id) override { SendDlgItemMessageA(dialog_, id, CB_RESETCONTENT, 0, 0); }
+  void ComboClear(int id) override { SendDlgItemMessageW(dialog_, id, CB_RESETCONTENT, 0, 0); }
   void ComboAdd(int id, const char* entry) override {
-    SendDlgItemMessageA(dialog_, id, CB_ADDSTRING, 0,
-                        reinterpret_cast<LPARAM>(entry != nullptr ? entry : ""));
+    const std::wstring wide = Shown(entry);
+    SendDlgItemMessageW(dialog_, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   }
   Text ComboSelection(int id) override {
-    const LRESULT at = SendDlgItemMessageA(dialog_, id, CB_GETCURSEL, 0, 0);
+    const LRESULT at = SendDlgItemMessageW(dialog_, id, CB_GETCURSEL, 0, 0);
     if (at == CB_ERR) return Text();
-    const LRESULT length = SendDlgItemMessageA(dialog_, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);
+    const LRESULT length = SendDlgItemMessageW(dialog_, id, CB_GETLBTEXTLEN, static_cast<WPARAM>(at), 0);
     if (length == CB_ERR || length >= static_cast<LRESULT>(Text::kSize)) return Text();
-    char text[Text::kSize] = {};
-    SendDlgItemMessageA(dialog_, id, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
-    return Text::Cut(text);
+    wchar_t text[Text::kSize] = {};
+    SendDlgItemMessageW(dialog_, id, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    return Taken(text);
   }
   bool PointerOver(int id) override {
     const HWND control = GetDlgItem(dialog_, id);
@@ -166,7 +183,7 @@ class Win32DialogView final : public DialogView {
   void End(int result) override { EndDialog(dialog_, result); }
 
  private:
-  int Rows(int id) { return static_cast<int>(SendDlgItemMessageA(dialog_, id, LVM_GETITEMCOUNT, 0, 0)); }
+  int Rows(int id) { return static_cast<int>(SendDlgItemMessageW(dialog_, id, LVM_GETITEMCOUNT, 0, 0)); }
   bool HasRow(int id, int row) { return row >= 0 && row < Rows(id); }
 
   const HWND dialog_;
@@ -191,18 +208,18 @@ struct DialogRun {
 
 // The list's two columns, until the handler gives them titles and widths.
 void AddListColumns(HWND list) {
-  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   RECT client{};
   GetClientRect(list, &client);
   const int nameWidth = std::max(
       0, static_cast<int>(client.right - client.left) - kSizeColumnWidth - GetSystemMetrics(SM_CXVSCROLL));
   const int widths[] = {nameWidth, kSizeColumnWidth};
   for (int column = 0; column < 2; ++column) {
-    LVCOLUMNA c{};
+    LVCOLUMNW c{};
     c.mask = LVCF_WIDTH | LVCF_FMT;
     c.fmt = LVCFMT_LEFT;
     c.cx = widths[column];
-    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+    SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
   }
 }
 
@@ -216,7 +233,7 @@ bool IsListView(const DialogTemplate& dialog, int id) {
 INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* run = reinterpret_cast<DialogRun*>(lParam);
-    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     run->view = std::make_unique<Win32DialogView>(hwnd);
     for (const ControlTemplate& control : run->dialog.controls) {
       if (control.kind == ControlKind::ListView) AddListColumns(GetDlgItem(hwnd, control.id));
@@ -224,7 +241,7 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     run->Handle([](DialogHandler& h, DialogView& v) { h.OnInit(v); });
     return TRUE;
   }
-  auto* run = reinterpret_cast<DialogRun*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  auto* run = reinterpret_cast<DialogRun*>(GetWindowLongPtrW(hwnd, DWLP_USER));
   if (run == nullptr || !run->view) return FALSE;
   switch (message) {
     case WM_COMMAND: {
@@ -245,7 +262,7 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         LVHITTESTINFO hit{};
         hit.pt = click->ptAction;
         const auto row = static_cast<int>(
-            SendMessageA(header->hwndFrom, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+            SendMessageW(header->hwndFrom, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
         run->Handle([id, row](DialogHandler& h, DialogView& v) { h.OnListClick(v, id, row); });
       }
       return TRUE;
@@ -267,18 +284,23 @@ INT_PTR CALLBACK DialogProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 }
 
 struct BrowseStart {
-  const char* path;
+  std::wstring path;
 };
 
 int CALLBACK BrowseCallback(HWND hwnd, UINT message, LPARAM, LPARAM data) {
   const auto* start = reinterpret_cast<const BrowseStart*>(data);
-  if (message == BFFM_INITIALIZED && start->path != nullptr && *start->path != '\0') {
-    SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start->path));
+  if (message == BFFM_INITIALIZED && !start->path.empty()) {
+    SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start->path.c_str()));
   }
   return 0;
 }
 
 }  // namespace
+
+std::u16string LayoutFace(const DialogTemplate& dialog) {
+  const std::wstring face = DialogFace(wide::Utf8ToWide(dialog.fontFace).value_or(std::wstring()));
+  return std::u16string(face.begin(), face.end());
+}
 
 UINT MessageBoxFlags(const BoxRequest& request) {
   UINT flags = MB_SETFOREGROUND;
@@ -318,8 +340,8 @@ void Win32Ui::LoopEnded() {
 
 BoxAnswer Win32Ui::ShowMessageBox(const BoxRequest& request) {
   if (ending_.load()) return DefaultAnswer(request);
-  const int answer = MessageBoxA(window_.Handle(), request.text != nullptr ? request.text : "",
-                                 request.caption != nullptr ? request.caption : "", MessageBoxFlags(request));
+  const int answer = MessageBoxW(window_.Handle(), Shown(request.text).c_str(),
+                                 Shown(request.caption).c_str(), MessageBoxFlags(request));
   switch (answer) {
     case IDYES:
       return BoxAnswer::Yes;
@@ -334,10 +356,10 @@ BoxAnswer Win32Ui::ShowMessageBox(const BoxRequest& request) {
 
 int Win32Ui::RunDialog(const DialogTemplate& dialog, DialogHandler& handler) {
   if (ending_.load()) return 0;
-  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog);
+  const std::vector<std::uint32_t> bytes = BuildDialogBytes(dialog, LayoutFace(dialog));
   DialogRun run{dialog, handler, nullptr};
   const INT_PTR result =
-      DialogBoxIndirectParamA(instance_, reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data()), window_.Handle(),
+      DialogBoxIndirectParamW(instance_, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), window_.Handle(),
                               &DialogProcedure, reinterpret_cast<LPARAM>(&run));
   return static_cast<int>(result);
 }
@@ -345,19 +367,24 @@ int Win32Ui::RunDialog(const DialogTemplate& dialog, DialogHandler& handler) {
 bool Win32Ui::BrowseFolder(const char* title, Text& path) {
   // The browser is a shell object: COM on this thread for as long as it is up.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  char display[MAX_PATH] = {};
-  BrowseStart start{path.c_str()};
-  BROWSEINFOA info{};
+  wchar_t display[MAX_PATH] = {};
+  BrowseStart start{wide::Cp932ToWide(path.view()).value_or(std::wstring())};
+  const std::wstring wideTitle = Shown(title);
+  BROWSEINFOW info{};
   info.hwndOwner = window_.Handle();
   info.pszDisplayName = display;
-  info.lpszTitle = title;
+  info.lpszTitle = wideTitle.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   info.lpfn = &BrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(&start);
   bool chosen = false;
-  if (LPITEMIDLIST item = SHBrowseForFolderA(&info); item != nullptr) {
-    char folder[MAX_PATH] = {};
-    chosen = SHGetPathFromIDListA(item, folder) && path.Assign(folder);
+  if (LPITEMIDLIST item = SHBrowseForFolderW(&info); item != nullptr) {
+    // A folder without a CP932 form cannot be an install folder: as if no
+    // folder were chosen.
+    wchar_t folder[MAX_PATH] = {};
+    const std::optional<std::string> cp932 =
+        SHGetPathFromIDListW(item, folder) ? wide::WideToCp932(folder) : std::nullopt;
+    chosen = cp932 && path.Assign(*cp932);
     CoTaskMemFree(item);
   }
   if (SUCCEEDED(com)) CoUninitialize();
@@ -367,11 +394,13 @@ bool Win32Ui::BrowseFolder(const char* title, Text& path) {
 bool Win32Ui::ShowDocument(const char* path) {
   if (path == nullptr || *path == '\0') return false;
   // A Windows path holds no double quote, so quoting it is enough.
-  std::string line = std::string("notepad.exe \"") + path + "\"";
-  STARTUPINFOA startup{};
+  std::optional<std::wstring> wide = wide::Cp932ToWide(path);
+  if (!wide) return false;
+  std::wstring line = L"notepad.exe \"" + *wide + L"\"";
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     return false;
   }
   CloseHandle(info.hThread);

@@ -4,17 +4,20 @@
 // Each runs on the calling thread, as the system's own modal loops do, so a
 // box of a worker thread blocks that thread alone; the main window is the
 // owner once it exists. Dialogs are DLGTEMPLATEs built in memory from the
-// template data (dialog_bytes.h) and run with DialogBoxIndirectParamA; the
-// handler talks to a view over the dialog's controls with the ANSI messages,
-// so texts stay CP932 throughout. The document opens in Notepad with the
+// template data (dialog_bytes.h) and run with DialogBoxIndirectParamW; the
+// handler talks to a view over the dialog's controls, which takes and gives
+// CP932 and sends the W messages with the texts converted with code page
+// 932, as boxes, the folder browser and the viewer's start do. The document opens in Notepad with the
 // quoted path.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/platform.h"
+#include "resources/dialog_template.h"
 #include "platform/win32/win32_window.h"
 
 namespace ostrel::platform::win32 {
@@ -40,7 +43,10 @@ class Win32Ui final : public Ui {
   std::atomic<bool> ending_{false};
 };
 
-// The flags of MessageBoxA for a request.
+// The face a dialog is laid out in on this system (dialog_face.h).
+std::u16string LayoutFace(const resources::DialogTemplate& dialog);
+
+// The flags of MessageBoxW for a request.
 UINT MessageBoxFlags(const BoxRequest& request);
 
 }  // namespace ostrel::platform::win32

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/codepage/wide_text.h"
+
 namespace ostrel::platform::win32 {
 namespace {
 
-constexpr char kClassName[] = "OstrelInstallMainWindow";
+constexpr wchar_t kClassName[] = L"OstrelInstallMainWindow";
 // Messages of the main thread's own: show the window, restore it, and the
 // quit code (posted to the thread, so it arrives also after the window is
 // gone).
@@ -48,11 +50,11 @@ HRGN MakeRegion(const WindowRegion& region) {
 Win32Window::Win32Window(HINSTANCE instance)
     : instance_(instance),
       mainThread_(GetCurrentThreadId()),
-      wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+      wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   // The message queue of the main thread exists from here on, so messages
   // posted to it before the window is made are kept.
   MSG msg;
-  PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 }
 
 Win32Window::~Win32Window() {
@@ -66,19 +68,21 @@ Win32Window::~Win32Window() {
 bool Win32Window::Create(const WindowSpec& spec, WindowEvents& events) {
   events_ = &events;
   if (!spec.cursorFile.empty()) {
+    const std::wstring file = wide::Cp932ToWide(spec.cursorFile.view()).value_or(std::wstring());
     cursor_ = static_cast<HCURSOR>(
-        LoadImageA(nullptr, spec.cursorFile.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+        LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
     cursorOwned_ = cursor_ != nullptr;
   }
-  if (cursor_ == nullptr) cursor_ = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  if (cursor_ == nullptr) cursor_ = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   if (!spec.iconFile.empty()) {
+    const std::wstring file = wide::Cp932ToWide(spec.iconFile.view()).value_or(std::wstring());
     icon_ = static_cast<HICON>(
-        LoadImageA(nullptr, spec.iconFile.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+        LoadImageW(nullptr, file.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
     iconOwned_ = icon_ != nullptr;
   }
-  if (icon_ == nullptr) icon_ = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+  if (icon_ == nullptr) icon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 
-  WNDCLASSEXA wc{};
+  WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &Win32Window::Procedure;
   wc.hInstance = instance_;
@@ -86,17 +90,18 @@ bool Win32Window::Create(const WindowSpec& spec, WindowEvents& events) {
   wc.hIcon = icon_;
   wc.hIconSm = icon_;
   wc.lpszClassName = kClassName;
-  if (RegisterClassExA(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
 
+  const std::wstring title = wide::Cp932ToWideForDisplay(spec.title.view());
   const HWND hwnd =
-      CreateWindowExA(0, kClassName, spec.title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, spec.x,
-                      spec.y, spec.width, spec.height, nullptr, nullptr, instance_, this);
+      CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, spec.x, spec.y,
+                      spec.width, spec.height, nullptr, nullptr, instance_, this);
   if (hwnd == nullptr) return false;
   // The class is registered once a process: the cursor and the icon are
   // this window's own.
-  SetClassLongPtrA(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor_));
-  SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  SetClassLongPtrW(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor_));
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   if (spec.region) {
     // The window owns the region from here on.
     if (const HRGN region = MakeRegion(*spec.region); region != nullptr) SetWindowRgn(hwnd, region, FALSE);
@@ -115,11 +120,11 @@ int Win32Window::RunMessageLoop(const std::atomic<std::uint8_t>& appRunning) {
   while (appRunning.load() != 0) {
     // Asleep until a message or WakeLoop; messages already queued are taken
     // first, as the wait only sees those that come after the last look.
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
       if (msg.hwnd == nullptr && msg.message == kQuitMessage) return static_cast<int>(msg.wParam);
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      DispatchMessageW(&msg);
       if (appRunning.load() == 0) return 0;
     }
     if (appRunning.load() == 0) break;
@@ -133,23 +138,23 @@ void Win32Window::WakeLoop() {
 }
 
 void Win32Window::PostQuit(int exitCode) {
-  PostThreadMessageA(mainThread_, kQuitMessage, static_cast<WPARAM>(exitCode), 0);
+  PostThreadMessageW(mainThread_, kQuitMessage, static_cast<WPARAM>(exitCode), 0);
 }
 
 void Win32Window::SendClose() {
-  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) SendMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
 void Win32Window::PostClose() {
-  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
 void Win32Window::Restore() {
-  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) PostMessageA(hwnd, kRestoreMessage, 0, 0);
+  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) PostMessageW(hwnd, kRestoreMessage, 0, 0);
 }
 
 void Win32Window::Show() {
-  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) PostMessageA(hwnd, kShowMessage, 0, 0);
+  if (const HWND hwnd = hwnd_.load(); hwnd != nullptr) PostMessageW(hwnd, kShowMessage, 0, 0);
 }
 
 void Win32Window::Present(const FrameView& frame) {
@@ -187,7 +192,7 @@ void Win32Window::BeginDrag() {
   POINT p{};
   GetCursorPos(&p);
   ReleaseCapture();
-  SendMessageA(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
+  SendMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(p.x, p.y));
 }
 
 void Win32Window::Paint(HWND hwnd) {
@@ -212,11 +217,11 @@ void Win32Window::Paint(HWND hwnd) {
 
 LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   return self->Dispatch(hwnd, message, wParam, lParam);
 }
 
@@ -269,7 +274,7 @@ LRESULT Win32Window::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     default:
       break;
   }
-  return DefWindowProcA(hwnd, message, wParam, lParam);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace ostrel::platform::win32

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/codepage/wide_text.h"
+
 namespace ostrel {
 namespace {
 
@@ -34,45 +36,15 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t i) {
   return std::min(length, text.size() - i);
 }
 
-bool ToWide(UINT codePage, std::string_view in, std::wstring& out) {
-  out.clear();
-  if (in.empty()) return true;
-  const int size = static_cast<int>(in.size());
-  const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
-  if (n <= 0) return false;
-  out.resize(static_cast<std::size_t>(n));
-  return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), size, out.data(), n) == n;
-}
-
-bool FromWide(UINT codePage, const std::wstring& in, std::string& out) {
-  out.clear();
-  if (in.empty()) return true;
-  const int size = static_cast<int>(in.size());
-  // UTF-8 takes neither a default character nor the flag that reports it.
-  const bool strict = codePage != CP_UTF8;
-  BOOL usedDefault = FALSE;
-  const DWORD flags = strict ? WC_NO_BEST_FIT_CHARS : 0;
-  BOOL* used = strict ? &usedDefault : nullptr;
-  const int n = WideCharToMultiByte(codePage, flags, in.data(), size, nullptr, 0, nullptr, used);
-  if (n <= 0 || usedDefault) return false;
-  out.resize(static_cast<std::size_t>(n));
-  return WideCharToMultiByte(codePage, flags, in.data(), size, out.data(), n, nullptr, used) == n &&
-         !usedDefault;
-}
-
-// Whether a CP932 text holds one of the bytes without a character.
-bool HasUnmappedByte(std::string_view cp932) {
-  for (std::size_t i = 0; i < cp932.size(); i += Cp932CharLength(cp932, i)) {
-    const auto c = static_cast<unsigned char>(cp932[i]);
-    if (c == 0x80 || c == 0xA0 || c >= 0xFD) return true;
-  }
-  return false;
-}
-
+// One piece through UTF-16, refused whole when any of it has no form on the
+// other side.
 bool Piece(UINT from, UINT to, std::string_view in, std::string& out) {
-  std::wstring wide;
-  if (from == kCp932 && HasUnmappedByte(in)) return false;
-  return ToWide(from, in, wide) && FromWide(to, wide, out) && !(to == kCp932 && HasUnmappedByte(out));
+  const std::optional<std::wstring> wide = from == kCp932 ? wide::Cp932ToWide(in) : wide::Utf8ToWide(in);
+  if (!wide) return false;
+  std::optional<std::string> converted = to == kCp932 ? wide::WideToCp932(*wide) : wide::WideToUtf8(*wide);
+  if (!converted) return false;
+  out = *std::move(converted);
+  return true;
 }
 
 // The whole text at once; when that fails, character by character, so that
