@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
-#include <regex>
-
 #include "product_run.h"
 
 namespace ostrel::e2e {
@@ -144,18 +142,27 @@ TEST_F(InstallRun, TheSummaryShowsTheSpaceTheUserMayWrite) {
   const std::string text =
       Run(kReady + InstallMenu(kFull) + "dialog F_MSG\nclick 2\ndialog INSTMENU\nclick 2\n" + kLeave);
   const std::uint64_t after = WritableUnits(root_ / "c");
-  std::smatch shown;
-  ASSERT_TRUE(std::regex_search(
-      text, shown, std::regex(R"re(dialog F_MSG item 1002 " *(\d+)(?:\.(\d\d))? (ＧＢ|ＭＢ)")re")))
-      << text;
+  // The free space line: blanks, whole units, maybe two decimals, the unit.
+  const std::string item = "dialog F_MSG item 1002 \"";
+  const std::size_t at = text.find(item);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string line = text.substr(at + item.size(), text.find('"', at + item.size()) - at - item.size());
+  std::size_t whole = 0;
+  const std::uint64_t number = std::stoull(line, &whole);
+  std::uint64_t hundredths = 0;
+  std::size_t next = whole;
+  if (next < line.size() && line[next] == '.') {
+    hundredths = std::stoull(line.substr(next + 1, 2));
+    next += 3;
+  }
+  const std::string unit = line.substr(next + 1);
+  ASSERT_TRUE(unit == "ＧＢ" || unit == "ＭＢ") << line;
   // The summary shows GB to the hundredth or whole MB: the units it stands for.
-  const std::uint64_t step = shown[3] == "ＧＢ" ? 10'000 : 1'000;
-  const std::uint64_t units = shown[3] == "ＧＢ"
-                                  ? std::stoull(shown[1]) * 1'000'000 + std::stoull(shown[2]) * 10'000
-                                  : std::stoull(shown[1]) * 1'000;
+  const std::uint64_t step = unit == "ＧＢ" ? 10'000 : 1'000;
+  const std::uint64_t units = unit == "ＧＢ" ? number * 1'000'000 + hundredths * 10'000 : number * 1'000;
   const std::uint64_t slack = 256'000;  // other programs write meanwhile
-  EXPECT_LE(units, std::max(before, after) + slack) << shown[0];
-  EXPECT_GE(units + step, std::min(before, after) - std::min(std::min(before, after), slack)) << shown[0];
+  EXPECT_LE(units, std::max(before, after) + slack) << line;
+  EXPECT_GE(units + step, std::min(before, after) - std::min(std::min(before, after), slack)) << line;
 }
 
 TEST_F(InstallRun, ADriveThatIsNotThereIsSaidAtOnceAndTheTypedFolderKept) {
