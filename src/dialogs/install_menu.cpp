@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "dialogs/item_selection.h"
 #include "dialogs/summary_dialog.h"
 #include "dialogs/title_table.h"
@@ -175,9 +175,9 @@ void InstallMenuDialog::Install(DialogView& view) {
     // A drive that is not there is said at once: measuring its room would
     // only lead to a summary and a message that there is no space.
     const bool noDrive = !app_.SourceFolder.empty() && problem == FolderProblem::UnknownDrive;
-    ShowWarning(services_.ui, Msg(noDrive ? "インストール先のドライブが認識出来ませんでした。"
-                                          : "もう一度、入力を確認して下さい。")
-                                  .c_str());
+    boxes::ShowWarning(services_.ui, Msg(noDrive ? "インストール先のドライブが認識出来ませんでした。"
+                                                 : "もう一度、入力を確認して下さい。")
+                                         .c_str());
     app_.InstallFolder = typed;
     if (ResetsToDefault(problem)) {
       app_.InstallFolder = DefaultFolder();

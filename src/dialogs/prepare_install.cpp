@@ -1,7 +1,7 @@
 #include "dialogs/prepare_install.h"
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "dialogs/install_menu.h"
 #include "dialogs/item_selection.h"
 #include "dialogs/title_table.h"
@@ -12,13 +12,6 @@
 
 namespace ostrel::dialogs {
 namespace {
-
-// A box of this flow: ModalBoxUp is 1 while it is up.
-void Warn(AppState& app, platform::Ui& ui, std::string_view utf8) {
-  const std::uint8_t wasUp = app.ModalBoxUp.exchange(1);
-  ShowWarning(ui, Msg(utf8).c_str());
-  app.ModalBoxUp.store(wasUp);
-}
 
 // The additional install: what is not installed yet, into the folder of
 // the earlier install. Leaves the install Confirmed when confirmed with room.
@@ -57,16 +50,16 @@ bool CheckDestinationDrive(AppState& app, platform::Services& services) {
     case DriveType::Fixed:
       return true;
     case DriveType::Remote:
-      Warn(app, services.ui, "インストール先がネットワークドライブです。");
+      boxes::ShowWarning(app, services.ui, Msg("インストール先がネットワークドライブです。").c_str());
       return true;
     case DriveType::NoRootDir:
-      Warn(app, services.ui, "インストール先のドライブが認識出来ませんでした。");
+      boxes::ShowWarning(app, services.ui, Msg("インストール先のドライブが認識出来ませんでした。").c_str());
       break;
     case DriveType::Unknown:
     case DriveType::Removable:
     case DriveType::CdRom:
     case DriveType::RamDisk:
-      Warn(app, services.ui, "インストール先がハードディスクではありません。");
+      boxes::ShowWarning(app, services.ui, Msg("インストール先がハードディスクではありません。").c_str());
       break;
   }
   app.Install.store(InstallPhase::Idle);
@@ -77,7 +70,7 @@ bool PrepareInstall(AppState& app, platform::Services& services) {
   if (InstallUnderWay(app.Install.load())) return false;
   settings::Profile profile(services.files);
   if (!LoadTitleTable(app, profile)) {
-    Warn(app, services.ui, kTooManyTitlesMessage);
+    boxes::ShowWarning(app, services.ui, Msg(kTooManyTitlesMessage).c_str());
     return false;
   }
   const bool custom = OffersCustomInstall(app, profile);

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "settings/reg_layout.h"
 
 namespace ostrel::dialogs {
@@ -93,7 +93,7 @@ bool CheckRoom(AppState& app, platform::Ui& ui) {
     text += std::string(number) + "Ｇバイト";
   }
   text += "以上の空き領域が必要です。";
-  ShowWarning(ui, Msg(text).c_str());
+  boxes::ShowWarning(ui, Msg(text).c_str());
   return false;
 }
 

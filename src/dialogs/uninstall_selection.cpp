@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "dialogs/title_table.h"
 #include "settings/reg_key.h"
 #include "settings/reg_layout.h"
@@ -334,9 +334,7 @@ int PrepareUninstall(AppState& app, InstallJob& job, platform::Services& service
   const Text menuKey = settings::MenuKey(profile, ini);
   if (!LoadTitleTable(app, profile)) {
     reg.Close();
-    const std::uint8_t wasUp = app.ModalBoxUp.exchange(1);
-    ShowWarning(services.ui, Msg(kTooManyTitlesMessage).c_str());
-    app.ModalBoxUp.store(wasUp);
+    boxes::ShowWarning(app, services.ui, Msg(kTooManyTitlesMessage).c_str());
     return 0;
   }
   bool showList = false;

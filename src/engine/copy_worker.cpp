@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/warning_box.h"
+#include "boxes/message_box.h"
 #include "engine/engine_ui.h"
 #include "engine/install_log.h"
 
@@ -113,8 +113,7 @@ bool Worker::Run() {
   buffer_.reset(new (std::nothrow) std::uint8_t[block_]());
   if (!buffer_) {
     // No owner window: the menu may be what ran out of memory.
-    services_.ui.ShowMessageBox({Msg("メモリの確保に失敗しました。").c_str(), kAppCaption,
-                                 platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+    boxes::ShowWarning(services_.ui, Msg("メモリの確保に失敗しました。").c_str());
     job_.copyState.store(CopyState::Stopped);
     return false;
   }
@@ -289,7 +288,7 @@ bool RunCopyWorker(AppState& app, platform::Services& services, InstallJob& job)
 
 bool PromptForDisc(AppState& app, platform::Services& services, const char* markPath,
                    std::string_view discName, WorkerGate* gate) {
-  ModalScope modal(app);
+  boxes::ModalScope modal(app);
   if (markPath == nullptr || markPath[0] == '\0') return true;
   for (;;) {
     bool found = false;

@@ -18,7 +18,7 @@ void EnsureDiscPresent(AppState& app, platform::Services& services) {
       return;
     }
     services.window.Restore();
-    ModalScope modal(app);
+    boxes::ModalScope modal(app);
     auto ask = [&](const char* text, bool defaultNo) {
       return services.ui.ShowMessageBox({text, kAppCaption, platform::BoxIcon::Information,
                                          platform::BoxButtons::YesNo, defaultNo}) == platform::BoxAnswer::Yes;

@@ -17,8 +17,7 @@ platform::BoxAnswer AskUser(AppState& app, platform::Services& services, const c
                             platform::BoxIcon icon, platform::BoxButtons buttons, bool defaultNo,
                             const char* caption) {
   services.window.Restore();
-  ModalScope modal(app);
-  return services.ui.ShowMessageBox({text, caption, icon, buttons, defaultNo});
+  return boxes::Show(app, services.ui, {text, caption, icon, buttons, defaultNo});
 }
 
 void LogLine(platform::Services& services, const std::string& line) {

@@ -1,30 +1,17 @@
 // How the engine speaks to the user: message boxes captioned
 // "Ostrel_Install", owned by the main window, which is restored first so
 // that a minimised menu does not hide the question, with ModalBoxUp set
-// while the box is up (the renderer slows down meanwhile).
+// while the box is up (boxes/message_box.h).
 #pragma once
 
 #include <string_view>
 
+#include "boxes/message_box.h"
 #include "core/app_state.h"
 #include "core/cp932.h"
 #include "platform/platform.h"
 
 namespace ostrel::installer {
-
-// ModalBoxUp is 1 for the life of a scope and gets its earlier value back
-// afterwards, so a box asked inside a dialog leaves the dialog's 1 alone.
-class ModalScope {
- public:
-  explicit ModalScope(AppState& app) : app_(app), was_(app.ModalBoxUp.exchange(1)) {}
-  ~ModalScope() { app_.ModalBoxUp.store(was_); }
-  ModalScope(const ModalScope&) = delete;
-  ModalScope& operator=(const ModalScope&) = delete;
-
- private:
-  AppState& app_;
-  const std::uint8_t was_;
-};
 
 // One of our UTF-8 literals holding one "%s", with the CP932 argument in its
 // place; cut to a Text where it would not fit.

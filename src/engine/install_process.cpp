@@ -275,9 +275,7 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
   result = 0;
   platform::Files& files = services_.files;
   if (!InstallPrepared(app_.Install.load())) {
-    ModalScope modal(app_);
-    services_.ui.ShowMessageBox({Msg("インストール設定がされてません").c_str(), kAppCaption,
-                                 platform::BoxIcon::Warning, platform::BoxButtons::Ok, false});
+    boxes::ShowWarning(app_, services_.ui, Msg("インストール設定がされてません").c_str());
     return false;
   }
   const std::span<const GameEntry> titles = TitlesInUse(app_);

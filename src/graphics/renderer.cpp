@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "graphics/pixel_ops.h"
 
 namespace ostrel::graphics {
@@ -332,7 +332,7 @@ void Renderer::ShowMissingPicture(int t) {
   const Text format = Msg("レイヤー %d：画像が読み込まれていないレイヤーを表示しました");
   char text[kTextSize];
   std::snprintf(text, sizeof text, format.c_str(), t);
-  ShowWarning(services_.ui, text);
+  boxes::ShowWarning(services_.ui, text);
 }
 
 }  // namespace ostrel::graphics

@@ -1,8 +1,8 @@
 #include "script/engine.h"
 
+#include "boxes/message_box.h"
 #include "core/byte_order.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "script/disc_location.h"
 #include "script/pointer_thread.h"
 
@@ -60,10 +60,7 @@ bool ScriptEngine::LoadScript() {
   Path path;
   std::vector<std::uint8_t> bytes;
   if (!path.Join(app.ScriptFolder.view(), "install.dat") || !services.files.ReadAll(path.c_str(), bytes)) {
-    app.ModalBoxUp.store(1);
-    const Text text = Msg("インストーラ設定データが有りません");
-    ShowWarning(services.ui, text.c_str());
-    app.ModalBoxUp.store(0);
+    boxes::ShowWarningThenClear(app, services.ui, Msg("インストーラ設定データが有りません").c_str());
     size_ = 0;
     return false;
   }

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "script/engine.h"
 #include "script/ops.h"
 
@@ -90,10 +90,7 @@ int OpSpawn(Step& step, const Operands& ops) {
   if (engine.StartSubThread(engine.spawn)) return 1;
   app.SpawnBusy.store(0);
   engine.services.window.Restore();
-  app.ModalBoxUp.store(1);
-  const Text text = Msg("サブプロセス実行に失敗しました");
-  ShowWarning(engine.services.ui, text.c_str());
-  app.ModalBoxUp.store(0);
+  boxes::ShowWarningThenClear(app, engine.services.ui, Msg("サブプロセス実行に失敗しました").c_str());
   return 1;
 }
 

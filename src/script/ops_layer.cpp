@@ -5,8 +5,8 @@
 // the renderer together by a commit, which the last thread with pending
 // changes performs. Every opcode here holds LayerLock for the whole of its
 // work, file loads included, so the renderer never sees a half-made layer.
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "graphics/bitmap_file.h"
 #include "script/engine.h"
 #include "script/animation.h"
@@ -46,7 +46,7 @@ bool LoadResourcePicture(ScriptEngine& engine, const char* name, graphics::Image
 
 int MissingPicture(ScriptEngine& engine) {
   const Text text = Msg("画像ファイルが存在しません。");
-  ShowWarning(engine.services.ui, text.c_str());
+  boxes::ShowWarning(engine.services.ui, text.c_str());
   engine.app.AppRunning.store(0);
   engine.services.window.WakeLoop();
   return 0;

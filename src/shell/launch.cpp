@@ -1,7 +1,7 @@
 #include "shell/launch.h"
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
-#include "core/warning_box.h"
 #include "engine/engine_ui.h"
 #include "graphics/bitmap_file.h"
 #include "resources/dialog_template.h"
@@ -42,7 +42,7 @@ Launcher::Launcher(AppState& app, graphics::LayerTable& layers, platform::Servic
 
 void Launcher::Fatal(const char* utf8Message) {
   const Text text = Msg(utf8Message);
-  ShowWarning(services_.ui, text.c_str());
+  boxes::ShowWarning(services_.ui, text.c_str());
 }
 
 int Launcher::Run(const LaunchInput& input) {
@@ -97,9 +97,10 @@ bool Launcher::NormalStart(const LaunchInput& input, int& exitCode) {
       // Closing without a choice ends the program; with no CD-ROM drive to
       // choose the user is told why.
       if (!AnyCdRomDrive(services_.files)) {
-        ShowWarning(services_.ui, Msg("ＣＤ／ＤＶＤ ドライブが見つかりませんでした。ディスクをＣＤ／ＤＶＤ "
-                                      "ドライブにセットしてから、もう一度起動して下さい。")
-                                      .c_str());
+        boxes::ShowWarning(services_.ui,
+                           Msg("ＣＤ／ＤＶＤ ドライブが見つかりませんでした。ディスクをＣＤ／ＤＶＤ "
+                               "ドライブにセットしてから、もう一度起動して下さい。")
+                               .c_str());
       }
       return false;
     }

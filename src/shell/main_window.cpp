@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "boxes/message_box.h"
 #include "core/cp932.h"
 
 namespace ostrel::shell {
@@ -26,9 +27,8 @@ void MainWindowProcedure::OnMove(int x, int y) {
 bool MainWindowProcedure::OnClose() {
   if (install_.Uninstalling()) {
     const Text text = Msg(kUninstallCloseRefusal);
-    const std::uint8_t wasUp = app_.ModalBoxUp.exchange(1);
-    ui_.ShowMessageBox({text.c_str(), kAppCaption, platform::BoxIcon::None, platform::BoxButtons::Ok, false});
-    app_.ModalBoxUp.store(wasUp);
+    boxes::Show(app_, ui_,
+                {text.c_str(), kAppCaption, platform::BoxIcon::None, platform::BoxButtons::Ok, false});
     return false;
   }
   if (InstallUnderWay(app_.Install.load())) {
