@@ -1,7 +1,5 @@
 #include "app/app.h"
 
-#include <system_error>
-
 #include "engine/installed_state.h"
 #include "engine/stop_install.h"
 #include "settings/profile.h"
@@ -17,16 +15,7 @@ void EngineStarter::ScanInstalledState() {
 
 bool EngineStarter::LoadScript() { return engine_.LoadScript(); }
 
-bool EngineStarter::StartMainScriptThread() {
-  // A thread the system cannot create is the one failure std reports by
-  // throwing; the launch sequence shows its message for it.
-  try {
-    engine_.StartMainScriptThread();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
+bool EngineStarter::StartMainScriptThread() { return engine_.StartMainScriptThread(); }
 
 bool EngineInstallControl::PromptStopInstall() { return installer::PromptStopInstall(app_, services_, job_); }
 

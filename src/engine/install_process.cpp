@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
 
 #include "engine/copy_worker.h"
 #include "engine/directx_probe.h"
@@ -370,15 +369,6 @@ bool Install::Run(std::uint8_t& result, const ThreadStarter& startThread) {
 }
 
 }  // namespace
-
-bool StartStdThread(std::function<void()> body, std::thread& thread) {
-  try {
-    thread = std::thread(std::move(body));
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
 
 Text InstallLimitsProblem(const AppState& app, settings::Profile& profile) {
   const char* iniPath = app.IniPath.c_str();

@@ -23,15 +23,11 @@
 
 #include "core/app_state.h"
 #include "core/install_job.h"
+#include "core/thread_start.h"
 #include "platform/platform.h"
 #include "settings/profile.h"
 
 namespace ostrel::installer {
-
-// Starts body on a thread of its own, kept in thread; false when no thread
-// can be made. Tests stand in for the system here.
-using ThreadStarter = std::function<bool(std::function<void()> body, std::thread& thread)>;
-bool StartStdThread(std::function<void()> body, std::thread& thread);
 
 // result is 1 when the install completed, 0 when it was not prepared,
 // refused, stopped or failed. The return value is false when it refused to

@@ -7,6 +7,7 @@
 
 #include "boxes/message_box.h"
 #include "core/cp932.h"
+#include "core/thread_start.h"
 #include "graphics/pixel_ops.h"
 
 namespace ostrel::graphics {
@@ -272,11 +273,12 @@ Renderer::Renderer(AppState& app, platform::Services& services, LayerTable& laye
 
 Renderer::~Renderer() { Stop(); }
 
-void Renderer::Start() {
-  if (thread_.joinable()) return;
+bool Renderer::Start() {
+  if (thread_.joinable()) return true;
   result_.store(RendererResult::Pending);
-  thread_ = std::thread([this] { result_.store(Body()); });
-  while (app_.RendererReady.load() == 0) services_.clock.SleepMs(1);
+  return StartAndWaitReady(
+      thread_, [this] { result_.store(Body()); }, [this] { return app_.RendererReady.load() != 0; },
+      [this] { services_.clock.SleepMs(1); });
 }
 
 void Renderer::Stop() {

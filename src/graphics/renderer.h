@@ -46,8 +46,9 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Starts the thread and returns once it reports RendererReady.
-  void Start();
+  // Starts the thread and returns once it reports RendererReady; false when
+  // no thread can be made. A second call while it runs does nothing.
+  bool Start();
   // Sets CloseRequested, wakes the thread and waits for it to end.
   void Stop();
   bool Running() const { return thread_.joinable(); }

@@ -1,9 +1,9 @@
 #include "script/animation.h"
 
 #include <cstdlib>
-#include <system_error>
 #include <thread>
 
+#include "core/thread_start.h"
 #include "script/engine.h"
 #include "script/tick_timer.h"
 
@@ -133,16 +133,19 @@ bool AnimationThreads::Start(std::function<void()> body) {
     if (stopping_.load()) return false;
     ++live_;
   }
-  try {
-    std::thread([this, run = std::move(body)] {
-      run();
-      Ended();
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
+  std::thread thread;
+  const bool started = StartStdThread(
+      [this, run = std::move(body)] {
+        run();
+        Ended();
+      },
+      thread);
+  if (!started) {
     Ended();
     return false;
   }
+  thread.detach();
+  return true;
 }
 
 void AnimationThreads::Ended() {

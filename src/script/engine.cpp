@@ -3,6 +3,7 @@
 #include "boxes/message_box.h"
 #include "core/byte_order.h"
 #include "core/cp932.h"
+#include "core/thread_start.h"
 #include "script/disc_location.h"
 #include "script/pointer_thread.h"
 
@@ -67,20 +68,24 @@ bool ScriptEngine::LoadScript() {
   services.clock.SleepMs(1);
   LoadImageBytes(std::move(bytes));
   RefreshDiscLocation(app, services);
-  StartRenderer();
-  StartPointerThread();
+  if (StartRenderer()) StartPointerThread();
   return true;
 }
 
-void ScriptEngine::StartRenderer() {
-  if (renderer_ != nullptr) return;
-  renderer_ = std::make_unique<graphics::Renderer>(app, services, layers);
-  renderer_->Start();
+bool ScriptEngine::StartRenderer() {
+  if (renderer_ == nullptr) renderer_ = std::make_unique<graphics::Renderer>(app, services, layers);
+  if (renderer_->Start()) return true;
+  threadMissing_ = true;
+  return false;
   // Lowering the renderer's priority below normal has no counterpart here:
   // it gets its share of the machine like every other thread.
 }
 
-void ScriptEngine::StartPointerThread() { pointer_->Start(); }
+bool ScriptEngine::StartPointerThread() {
+  if (pointer_->Start()) return true;
+  threadMissing_ = true;
+  return false;
+}
 
 std::int32_t ScriptEngine::Variable(std::uint32_t n) const {
   if (n == 0 || n > variableCount_) return 0;
@@ -92,9 +97,11 @@ void ScriptEngine::SetVariable(std::uint32_t n, std::int32_t value) {
   variables_[n].store(value, std::memory_order_relaxed);
 }
 
-void ScriptEngine::StartMainScriptThread() {
-  mainThread_ = std::thread([this] { MainThreadBody(); });
-  while (app.ScriptThreadReady.load() == 0) services.clock.SleepMs(1);
+bool ScriptEngine::StartMainScriptThread() {
+  if (threadMissing_) return false;
+  return StartAndWaitReady(
+      mainThread_, [this] { MainThreadBody(); }, [this] { return app.ScriptThreadReady.load() != 0; },
+      [this] { services.clock.SleepMs(1); });
 }
 
 void ScriptEngine::MainThreadBody() {
@@ -116,13 +123,13 @@ bool ScriptEngine::StartSubThread(SpawnRecord& record) {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     ++liveSubThreads_;
   }
-  try {
-    std::thread([this, &record, fromSpawn] { SubThreadBody(record, fromSpawn); }).detach();
-    return true;
-  } catch (const std::system_error&) {
+  std::thread thread;
+  if (!StartStdThread([this, &record, fromSpawn] { SubThreadBody(record, fromSpawn); }, thread)) {
     ThreadEnded();
     return false;
   }
+  thread.detach();
+  return true;
 }
 
 void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {

@@ -134,25 +134,30 @@ class ScriptEngine {
 
   // Reads ScriptFolder\install.dat, prepares the tables, refreshes the disc
   // location in the registry and starts the renderer and pointer threads.
-  // False (after the message) when the file cannot be opened.
+  // False (after the message) when the file cannot be opened. A renderer or
+  // pointer thread that cannot start is told by StartMainScriptThread.
   bool LoadScript();
   // The part of LoadScript that takes the file's bytes and puts the layer
   // tables into their initial state.
   void LoadImageBytes(std::vector<std::uint8_t> bytes);
   // Starts the renderer thread and waits until it reports ready (LoadScript
-  // does this; tests that load with LoadImageBytes call it themselves).
-  void StartRenderer();
+  // does this; tests that load with LoadImageBytes call it themselves);
+  // false when no thread can be made.
+  bool StartRenderer();
 
   // Starts the pointer-tracking thread and waits until it reports ready
-  // (LoadScript does this; tests that load with LoadImageBytes call it themselves).
-  void StartPointerThread();
+  // (LoadScript does this; tests that load with LoadImageBytes call it
+  // themselves); false when no thread can be made.
+  bool StartPointerThread();
   // The pointer tracker; tests poll it directly instead of starting it.
   PointerThread& Pointer() { return *pointer_; }
   // mainPC as the regions of the main script thread hold it.
   std::weak_ptr<ProgramCounter> MainPCOwner() const { return mainPCOwner_; }
 
-  // Starts the main script thread and waits until it reports ready.
-  void StartMainScriptThread();
+  // Starts the main script thread and waits until it reports ready. False
+  // when it cannot be made, or when the renderer or pointer thread that
+  // LoadScript started could not be: the launch then ends with its message.
+  bool StartMainScriptThread();
 
   // Executes one instruction for one thread: pc is that thread's program
   // counter, or null for the main script thread (mainPC). 1: go on, 0: stop.
@@ -204,6 +209,8 @@ class ScriptEngine {
   std::unique_ptr<std::atomic<std::int32_t>[]> variables_;
 
   std::unique_ptr<graphics::Renderer> renderer_;
+  // The renderer or the pointer thread could not be started.
+  bool threadMissing_ = false;
   // mainPC lives as long as the engine: this handle owns nothing.
   std::shared_ptr<ProgramCounter> mainPCOwner_{&mainPC, [](ProgramCounter*) {}};
   std::unique_ptr<PointerThread> pointer_;

@@ -1,7 +1,6 @@
 #include "script/pointer_thread.h"
 
-#include <system_error>
-
+#include "core/thread_start.h"
 #include "script/regions.h"
 
 namespace ostrel::script {
@@ -20,14 +19,9 @@ PointerThread::~PointerThread() { Stop(); }
 
 bool PointerThread::Start() {
   if (thread_.joinable()) return true;
-  AppState& app = engine_.app;
-  try {
-    thread_ = std::thread([this] { Body(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  while (app.PointerThreadReady.load() == 0) engine_.services.clock.SleepMs(1);
-  return true;
+  return StartAndWaitReady(
+      thread_, [this] { Body(); }, [this] { return engine_.app.PointerThreadReady.load() != 0; },
+      [this] { engine_.services.clock.SleepMs(1); });
 }
 
 void PointerThread::Stop() {
