@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/ascii.h"
+#include "platform/shared/host_io.h"
 
 namespace ostrel::platform {
 namespace {
@@ -334,20 +335,7 @@ std::unique_ptr<DriveMap> MakeDriveMap(const DriveSettings& settings,
   return std::make_unique<DriveMap>(std::move(entries), std::move(mountInfoReader));
 }
 
-std::string ReadProcMountInfo() {
-  std::string text;
-  const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
+std::string ReadProcMountInfo() { return HostFileText("/proc/self/mountinfo"); }
 
 std::unique_ptr<DriveMap> DriveMapFromEnvironment(std::string& error) {
   DriveSettings settings;

@@ -11,6 +11,7 @@
 #include "platform/linux/sqlite_key_store.h"
 #include "platform/linux/wine_mirror.h"
 #include "platform/linux/wine_prefix.h"
+#include "platform/shared/host_io.h"
 
 namespace ostrel::platform {
 namespace {
@@ -52,7 +53,7 @@ std::unique_ptr<LinuxServices> InWinePrefix(const std::string& setting, ProcessS
   auto prefix = FindWinePrefix(setting, processSettings.searchPath, error);
   if (!prefix) return nullptr;
   std::vector<DriveEntry> drives =
-      PrefixDrives(prefix->folder, ReadHostFile(prefix->folder + "/system.reg"), ReadProcMountInfo());
+      PrefixDrives(prefix->folder, HostFileText(prefix->folder + "/system.reg"), ReadProcMountInfo());
   std::unique_ptr<DriveMap> map;
   if (const std::string spec = Getenv("OSTREL_DRIVES"); spec.find_first_not_of(" \t;") != std::string::npos) {
     map = MakeDriveMap(DriveSettings{spec, {}, {}}, nullptr, error);
@@ -62,7 +63,7 @@ std::unique_ptr<LinuxServices> InWinePrefix(const std::string& setting, ProcessS
     // prefix; Wine does not see it there.
     map = std::make_unique<DriveMap>(drives, ReadProcMountInfo);
   }
-  std::string temp = PrefixTempFolder(drives, ReadHostFile(prefix->folder + "/user.reg"), UserName());
+  std::string temp = PrefixTempFolder(drives, HostFileText(prefix->folder + "/user.reg"), UserName());
   auto files = std::make_unique<PosixFiles>(std::move(map), std::move(temp), "C:\\windows");
 
   // The store's paths name the prefix's drives, so each prefix has its own.

@@ -15,6 +15,7 @@
 #include "core/ascii.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/wine_registry.h"
+#include "platform/shared/host_io.h"
 
 extern char** environ;
 
@@ -167,21 +168,6 @@ std::string PrefixTempFolder(const std::vector<DriveEntry>& drives, std::string_
   return c ? JoinHost(c->root, "users/" + user + "/Temp") : std::string();
 }
 
-std::string ReadHostFile(const std::string& path) {
-  std::string text;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
-
 std::vector<std::string> PrefixEnvironment(std::vector<std::string> env, const std::string& folder,
                                            const std::vector<std::string>& extra) {
   auto without = [](std::vector<std::string>& entries, const std::vector<std::string>& names) {
@@ -318,7 +304,7 @@ std::optional<std::string> ExportFromPrefix(const WinePrefix& prefix, const std:
   const int status = RunWine(prefix, {"reg", "export", key, file->windows, "/y"}, said);
   std::optional<std::string> text;
   if (status == 0) {
-    text = Utf16FileText(ReadHostFile(file->host));
+    text = Utf16FileText(HostFileText(file->host));
   } else if (said.find("Unable to find the specified registry key") != std::string::npos) {
     text = std::string();  // the prefix has nothing there
   }
@@ -344,7 +330,7 @@ std::optional<std::string> WinePrefixRegistry::KeysBelow(const std::vector<std::
   const bool current =
       saved && (!imported || (saved->tv_sec != imported->tv_sec ? saved->tv_sec > imported->tv_sec
                                                                 : saved->tv_nsec > imported->tv_nsec));
-  if (current) return ReadHostFile(prefix_.folder + "/user.reg");
+  if (current) return HostFileText(prefix_.folder + "/user.reg");
   // The server has not saved since the last import (it does within 30 s, or
   // when it ends): only it knows the keys as they are.
   return ExportFromPrefix(prefix_, drives_, root);

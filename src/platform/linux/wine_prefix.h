@@ -51,10 +51,6 @@ std::vector<DriveEntry> PrefixDrives(const std::string& folder, std::string_view
 std::string PrefixTempFolder(const std::vector<DriveEntry>& drives, std::string_view userReg,
                              const std::string& user);
 
-// The whole of a host file ("user.reg" of a prefix); empty when it cannot be
-// read.
-std::string ReadHostFile(const std::string& path);
-
 // env (entries "NAME=value") for a program run in the prefix: WINEPREFIX is
 // the prefix and LC_ALL=ja_JP.UTF-8, so that Wine's ANSI code page is 932 and
 // the titles' Shift-JIS text shows. The entries of extra come last and

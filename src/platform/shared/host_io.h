@@ -24,6 +24,12 @@ std::FILE* OpenHostFileToAppend(const std::string& path);
 
 // The whole file; false when it cannot be opened or read.
 bool ReadHostFile(const std::string& path, std::string& out);
+// The whole file, or empty when it cannot be opened or read.
+inline std::string HostFileText(const std::string& path) {
+  std::string text;
+  if (!ReadHostFile(path, text)) text.clear();
+  return text;
+}
 
 // Creates or truncates the file and writes all bytes; false when any step
 // fails.
