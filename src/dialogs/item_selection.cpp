@@ -17,22 +17,8 @@ bool Missing(std::uint8_t status, std::uint32_t size) { return status == kNotIns
 
 }  // namespace
 
-GameEntry& ItemSelectionDialog::TitleOf(const SelectionSlot& slot) {
-  return app_.TitleTable[static_cast<std::size_t>(slot.titleIndex)];
-}
-
-void ItemSelectionDialog::Add(std::uint32_t units) {
-  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() + units);
-}
-void ItemSelectionDialog::Subtract(std::uint32_t units) {
-  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() - units);
-}
-
 void ItemSelectionDialog::OnInit(DialogView& view) {
-  app_.Progress.overallNeededUnits.store(0);
-  forcedUnits_ = 0;
-  slotCount_ = 0;
-  list_.Reset(view);
+  ResetSelection(view);
   for (int i = 0; i < app_.TitleCount; ++i) AddTitle(view, i);
   list_.Finish(view);
   view.SetItemText(resources::kSelectionFolder, app_.InstallFolder.c_str());

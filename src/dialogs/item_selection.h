@@ -23,10 +23,10 @@
 
 namespace ostrel::dialogs {
 
-class ItemSelectionDialog final : public platform::DialogHandler {
+class ItemSelectionDialog final : public platform::DialogHandler, private SelectionCore {
  public:
   ItemSelectionDialog(AppState& app, settings::Profile& profile, platform::Ui& ui)
-      : app_(app), profile_(profile), ui_(ui) {}
+      : SelectionCore(app, resources::kSelectionList), profile_(profile), ui_(ui) {}
 
   void OnInit(platform::DialogView& view) override;
   void OnCommand(platform::DialogView& view, int id) override;
@@ -44,17 +44,9 @@ class ItemSelectionDialog final : public platform::DialogHandler {
   // Selects the title of a part that was just selected.
   void SelectTitleOf(platform::DialogView& view, SelectionSlot& slot);
   void Confirm(platform::DialogView& view);
-  GameEntry& TitleOf(const SelectionSlot& slot);
-  void Add(std::uint32_t units);
-  void Subtract(std::uint32_t units);
 
-  AppState& app_;
   settings::Profile& profile_;
   platform::Ui& ui_;
-  SelectionList list_{resources::kSelectionList};
-  std::array<SelectionSlot, kMaxSlots> slots_{};
-  int slotCount_ = 0;
-  std::uint32_t forcedUnits_ = 0;
 };
 
 }  // namespace ostrel::dialogs

@@ -111,4 +111,23 @@ RowTarget SelectionList::Target(int row) const {
   return map_[static_cast<std::size_t>(row)];
 }
 
+void SelectionCore::ResetSelection(platform::DialogView& view) {
+  app_.Progress.overallNeededUnits.store(0);
+  forcedUnits_ = 0;
+  slotCount_ = 0;
+  list_.Reset(view);
+}
+
+GameEntry& SelectionCore::TitleOf(const SelectionSlot& slot) {
+  return app_.TitleTable[static_cast<std::size_t>(slot.titleIndex)];
+}
+
+void SelectionCore::Add(std::uint32_t units) {
+  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() + units);
+}
+
+void SelectionCore::Subtract(std::uint32_t units) {
+  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() - units);
+}
+
 }  // namespace ostrel::dialogs

@@ -110,4 +110,25 @@ std::uint32_t SlotUnits(const SelectionSlot& slot, const GameEntry& title);
 // titles is chosen.
 Text TotalText(std::uint32_t units, std::uint32_t forcedUnits);
 
+// What the selection dialogs share: their list, the slots of the titles they
+// show and the overall units of what is chosen (Progress.overallNeededUnits),
+// which includes forcedUnits_, the units of parts chosen without a row.
+class SelectionCore {
+ protected:
+  SelectionCore(AppState& app, int listId) : app_(app), list_(listId) {}
+
+  // Forgets what an earlier opening chose and showed: the units, the slots
+  // and the list.
+  void ResetSelection(platform::DialogView& view);
+  GameEntry& TitleOf(const SelectionSlot& slot);
+  void Add(std::uint32_t units);
+  void Subtract(std::uint32_t units);
+
+  AppState& app_;
+  SelectionList list_;
+  std::array<SelectionSlot, kMaxSlots> slots_{};
+  int slotCount_ = 0;
+  std::uint32_t forcedUnits_ = 0;
+};
+
 }  // namespace ostrel::dialogs

@@ -64,25 +64,11 @@ void RemoveEverything(AppState& app) {
 
 }  // namespace
 
-GameEntry& UninstallDialog::TitleOf(const SelectionSlot& slot) {
-  return app_.TitleTable[static_cast<std::size_t>(slot.titleIndex)];
-}
-
-void UninstallDialog::Add(std::uint32_t units) {
-  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() + units);
-}
-void UninstallDialog::Subtract(std::uint32_t units) {
-  app_.Progress.overallNeededUnits.store(app_.Progress.overallNeededUnits.load() - units);
-}
-
 void UninstallDialog::OnInit(DialogView& view) {
-  app_.Progress.overallNeededUnits.store(0);
-  forcedUnits_ = 0;
   keptCount_ = 0;
   required_ = Required::NoneInstalled;
   removableFound_ = false;
-  slotCount_ = 0;
-  list_.Reset(view);
+  ResetSelection(view);
 
   const char* ini = app_.IniPath.c_str();
   settings::RegKey reg(services_.keys);

@@ -32,10 +32,10 @@ namespace ostrel::dialogs {
 // cancelled.
 int PrepareUninstall(AppState& app, InstallJob& job, platform::Services& services);
 
-class UninstallDialog final : public platform::DialogHandler {
+class UninstallDialog final : public platform::DialogHandler, private SelectionCore {
  public:
   UninstallDialog(AppState& app, platform::Services& services, settings::Profile& profile)
-      : app_(app), services_(services), profile_(profile) {}
+      : SelectionCore(app, resources::kUninstallList), services_(services), profile_(profile) {}
 
   void OnInit(platform::DialogView& view) override;
   void OnCommand(platform::DialogView& view, int id) override;
@@ -55,17 +55,9 @@ class UninstallDialog final : public platform::DialogHandler {
   void Keep(platform::DialogView& view, SelectionSlot& slot);
   void ShowTotals(platform::DialogView& view);
   void Confirm(platform::DialogView& view);
-  GameEntry& TitleOf(const SelectionSlot& slot);
-  void Add(std::uint32_t units);
-  void Subtract(std::uint32_t units);
 
-  AppState& app_;
   platform::Services& services_;
   settings::Profile& profile_;
-  SelectionList list_{resources::kUninstallList};
-  std::array<SelectionSlot, kMaxSlots> slots_{};
-  int slotCount_ = 0;
-  std::uint32_t forcedUnits_ = 0;
   std::uint8_t keptCount_ = 0;  // optional titles the user keeps
   Required required_ = Required::NoneInstalled;
   bool removableFound_ = false;  // an installed title that is not hidden
