@@ -40,11 +40,9 @@
 #include "core/app_state.h"
 #include "core/install_job.h"
 #include "engine/copy_worker.h"
-#include "platform/linux/posix_files.h"
+#include "copy_machine.h"
 #include "platform/shared/std_clock.h"
 #include "ratio_reporter.h"
-#include "support/fake_ui.h"
-#include "support/fakes.h"
 
 namespace {
 
@@ -53,38 +51,8 @@ using namespace ostrel;
 
 constexpr int kRounds = 7;
 
-// Sleeps return at once; the 1 ms yields are counted.
-class InstantClock final : public platform::Clock {
- public:
-  void SleepMs(std::uint32_t ms) override {
-    if (ms == 1) yields.fetch_add(1);
-  }
-  void YieldToOthers() override { yields.fetch_add(1); }
-  std::uint64_t NowMs() override { return 0; }
-  std::uint32_t MinPeriodMs() override { return 1; }
-  TimerId StartPeriodic(std::uint32_t, std::function<void()>) override { return 0; }
-  void StopPeriodic(TimerId) override {}
-  std::atomic<std::uint64_t> yields{0};
-};
-
-// The services of a copy: real files below root as C:, the given clock,
-// and stand-ins for what a copy that goes well never calls.
-struct Machine {
-  Machine(const fs::path& root, platform::Clock& clock)
-      : files(std::make_unique<platform::DriveMap>(
-                  std::vector<platform::DriveEntry>{{'C', root.string(), platform::DriveType::Fixed}}),
-              "/tmp"),
-        services{files, keys, clock, window, ui, processes, directx, log, fonts} {}
-  platform::PosixFiles files;
-  test::NullKeyStore keys;
-  test::FakeWindow window;
-  test::FakeUi ui;
-  test::FakeProcesses processes;
-  test::FakeDirectX directx;
-  test::MemoryLog log;
-  test::FakeFonts fonts;
-  platform::Services services;
-};
+using bench::InstantClock;
+using Machine = bench::CopyMachine;
 
 // What a tree holds: large files at its top, and folders of small files
 // whose sizes are drawn from [smallMin, smallMax].

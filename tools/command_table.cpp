@@ -59,6 +59,22 @@ constexpr std::array kCommands = {
                 "Exit code: 0 the frames were written, 1 the run failed (its transcript follows on "
                 "standard error), 2 a wrong command line.",
                 PreviewCommand},
+    ToolCommand{"play", "[--wine-prefix DIR] [DISC...]", "run the menu of a product disc you own",
+                "Runs the menu of a product disc with this build's install in place of the disc's own "
+                "program. Each DISC is a folder holding a disc's files or a disc image (ISO 9660 with "
+                "Joliet or Rock Ridge names, a BIN of raw sectors or its CUE sheet), read in place and "
+                "read-only. The first disc goes into a CD-ROM drive and the menu starts as from that "
+                "disc; when it asks for another disc by its mark file, the DISC that carries it goes "
+                "in. Without DISC, the first mounted disc with install.ini at its root is played. Play "
+                "ends when the menu's last process has ended, with nothing of it left mounted.\n"
+                "\n"
+                "  --wine-prefix DIR  install into the Wine prefix DIR (as OSTREL_WINEPREFIX); the disc "
+                "is a CD-ROM drive of the prefix while the menu runs\n"
+                "\n"
+                "Exit code: the exit code of the program's start from the disc; 1 the run could not be "
+                "made; 2 a wrong command line or a DISC that cannot be played (missing, no disc image, "
+                "damaged, or a first disc without install.ini).",
+                PlayCommand},
     ToolCommand{"reg", "export\nimport FILE", "print or load the key store",
                 "Works on the key store the installer uses: the file OSTREL_REGISTRY names, else the one "
                 "in the user's data folder. export prints every key and value as text; import merges a "

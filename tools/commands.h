@@ -17,5 +17,8 @@ int RegCommand(int argc, char** argv);  // ostrel reg export | import FILE
 // ostrel run PROGRAM [ARGUMENT ...]: the program and every process it starts
 // waited for; the first exit code other than 0 among them, or 0.
 int RunCommand(int argc, char** argv);
+// ostrel play [--wine-prefix DIR] [DISC...]: the menu of a product disc (a
+// folder or a disc image) run by our program; 2 for a DISC it cannot play.
+int PlayCommand(int argc, char** argv);
 
 }  // namespace ostrel::tools

@@ -16,6 +16,28 @@ namespace ostrel::tools {
 
 void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
+std::vector<pid_t> ChildProcesses() {
+  std::vector<pid_t> children;
+  const std::string self = std::to_string(getpid());
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string stat = text.str();
+    // The parent is the fourth field, after the name in parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (parent == self) children.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return children;
+}
+
 int ReapAll(std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + limit;
@@ -28,23 +50,8 @@ int ReapAll(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   int killed = 0;
-  const std::string self = std::to_string(getpid());
-  std::error_code ec;
-  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string stat = text.str();
-    // The parent is the fourth field, after the name in parentheses.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state, parent;
-    fields >> state >> parent;
-    if (parent != self) continue;
-    if (kill(static_cast<pid_t>(std::stol(name)), SIGKILL) == 0) ++killed;
+  for (const pid_t child : ChildProcesses()) {
+    if (kill(child, SIGKILL) == 0) ++killed;
   }
   int status = 0;
   while (waitpid(-1, &status, 0) > 0) {

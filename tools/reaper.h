@@ -7,12 +7,18 @@
 // process of it behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <vector>
 
 namespace ostrel::tools {
 
 // Makes the orphans of this process's descendants its own children.
 void AdoptOrphans();
+
+// The processes whose parent this process is now (zombies included).
+std::vector<pid_t> ChildProcesses();
 
 // Waits until this process has no child left. What is still running after
 // `limit` is killed; returns how many were.

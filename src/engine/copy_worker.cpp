@@ -290,6 +290,8 @@ bool PromptForDisc(AppState& app, platform::Services& services, const char* mark
                    std::string_view discName, WorkerGate* gate) {
   boxes::ModalScope modal(app);
   if (markPath == nullptr || markPath[0] == '\0') return true;
+  // A disc changer gets one go before each question.
+  bool changed = false;
   for (;;) {
     bool found = false;
     if (std::unique_ptr<platform::File> mark = services.files.Open(markPath, platform::OpenMode::Read)) {
@@ -301,6 +303,11 @@ bool PromptForDisc(AppState& app, platform::Services& services, const char* mark
               std::memcmp(content, discName.data(), discName.size()) == 0;
     }
     if (found) return true;
+    if (!changed && services.files.InsertDisc(markPath, discName)) {
+      changed = true;
+      continue;
+    }
+    changed = false;
     const Text question = MsgWith("『%s』 に入れ替えて下さい。", discName);
     if (!AskYesNo(app, services, question.c_str())) return false;
     services.clock.SleepMs(kDiscRetryPauseMs);

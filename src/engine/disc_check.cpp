@@ -10,13 +10,18 @@ namespace ostrel::installer {
 
 void EnsureDiscPresent(AppState& app, platform::Services& services) {
   settings::Profile profile(services.files);
+  bool changed = false;
   while (app.QuitRequested.load() == 0) {
     const Text mark = profile.Get(settings::ini::DISK_MARK, app.IniPath.c_str());
     Path path;
-    if (path.Join(app.SourceFolder.view(), mark.view()) &&
-        services.files.Open(path.c_str(), platform::OpenMode::Read) != nullptr) {
-      return;
+    const bool joined = path.Join(app.SourceFolder.view(), mark.view());
+    if (joined && services.files.Open(path.c_str(), platform::OpenMode::Read) != nullptr) return;
+    // A disc changer gets one go before each question.
+    if (joined && !changed && services.files.InsertDisc(path.c_str(), {})) {
+      changed = true;
+      continue;
     }
+    changed = false;
     services.window.Restore();
     boxes::ModalScope modal(app);
     auto ask = [&](const char* text, bool defaultNo) {

@@ -108,6 +108,12 @@ class Files {
   // the log: "disk full", "access denied", "read error", else the system's
   // own; empty when the system does not say. Asked right after that call.
   virtual std::string LastFailure() { return {}; }
+  // Where the platform holds several discs for one drive (a disc changer),
+  // puts into the drive of markPath the first disc whose file markPath
+  // begins with discName (any disc that has the file, for an empty name).
+  // True when the drive holds such a disc now; false, leaving the drive as
+  // it was, when no disc does or there is no changer.
+  virtual bool InsertDisc(const char* /*markPath*/, std::string_view /*discName*/) { return false; }
 };
 
 // ------------------------------------------------------------ key store ---

@@ -64,7 +64,8 @@ std::unique_ptr<LinuxServices> InWinePrefix(const std::string& setting, ProcessS
     map = std::make_unique<DriveMap>(drives, ReadProcMountInfo);
   }
   std::string temp = PrefixTempFolder(drives, HostFileText(prefix->folder + "/user.reg"), UserName());
-  auto files = std::make_unique<PosixFiles>(std::move(map), std::move(temp), "C:\\windows");
+  auto files = std::make_unique<PosixFiles>(std::move(map), std::move(temp), "C:\\windows",
+                                            DiscChangerFromEnvironment());
 
   // The store's paths name the prefix's drives, so each prefix has its own.
   // One that cannot be had leaves nothing to mirror: the menu runs without

@@ -165,8 +165,20 @@ bool CopyBytes(int from, int to) {
 
 }  // namespace
 
-PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder)
-    : drives_(std::move(drives)), hostTemp_(std::move(hostTemp)), windowsFolder_(std::move(windowsFolder)) {}
+PosixFiles::PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp, std::string windowsFolder,
+                       std::unique_ptr<DiscChanger> changer)
+    : drives_(std::move(drives)),
+      hostTemp_(std::move(hostTemp)),
+      windowsFolder_(std::move(windowsFolder)),
+      changer_(std::move(changer)) {}
+
+bool PosixFiles::InsertDisc(const char* markPath, std::string_view discName) {
+  if (!changer_) return false;
+  const auto form = SplitDriveForm(markPath);
+  if (!form || form->names.empty()) return false;
+  const auto drive = drives_->Find(form->letter);
+  return drive && drive->root == changer_->DriveRoot() && changer_->Insert(form->names, discName);
+}
 
 std::optional<PosixFiles::Target> PosixFiles::Resolve(const char* path, bool creating) const {
   const auto form = SplitDriveForm(path);
@@ -549,7 +561,8 @@ std::unique_ptr<PosixFiles> MakeLinuxFiles(std::string& error) {
   if (!drives) return nullptr;
   const char* tmpdir = std::getenv("TMPDIR");
   const auto temp = NormalizeHostPath(tmpdir ? tmpdir : "");
-  return std::make_unique<PosixFiles>(std::move(drives), temp ? *temp : std::string("/tmp"));
+  return std::make_unique<PosixFiles>(std::move(drives), temp ? *temp : std::string("/tmp"), "C:\\WINDOWS",
+                                      DiscChangerFromEnvironment());
 }
 
 }  // namespace ostrel::platform

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "platform/linux/case_folding.h"
+#include "platform/linux/disc_changer.h"
 #include "platform/linux/drive_map.h"
 #include "platform/platform.h"
 
@@ -30,9 +31,10 @@ namespace ostrel::platform {
 class PosixFiles final : public Files {
  public:
   // hostTemp is the host's temporary folder ($TMPDIR or /tmp); windowsFolder
-  // the drive-form Windows folder.
+  // the drive-form Windows folder; changer, when given, serves the drive
+  // whose root is its DriveRoot().
   PosixFiles(std::unique_ptr<DriveMap> drives, std::string hostTemp,
-             std::string windowsFolder = "C:\\WINDOWS");
+             std::string windowsFolder = "C:\\WINDOWS", std::unique_ptr<DiscChanger> changer = nullptr);
 
   // The map, for the headless backend's `disc` command (DriveMap::Remap).
   DriveMap& Drives() { return *drives_; }
@@ -76,6 +78,8 @@ class PosixFiles final : public Files {
   // the result does not fit a path buffer.
   std::optional<Text> DrivePath(const std::string& hostPath) override;
   std::string LastFailure() override;
+  // Through the changer, for a path on the drive it serves.
+  bool InsertDisc(const char* markPath, std::string_view discName) override;
 
  private:
   struct Target {
@@ -96,13 +100,14 @@ class PosixFiles final : public Files {
   const std::unique_ptr<DriveMap> drives_;
   const std::string hostTemp_;
   const std::string windowsFolder_;
+  const std::unique_ptr<DiscChanger> changer_;
   // The case-insensitive look-ups; a cache, so it changes under const.
   mutable FolderIndex index_;
 };
 
 // The Files service of this process: the drive map from the environment
-// (OSTREL_DRIVES or the defaults) and $TMPDIR (or /tmp). None, with a
-// message, when the map cannot be built.
+// (OSTREL_DRIVES or the defaults), $TMPDIR (or /tmp) and the disc changer
+// of OSTREL_DISC_CHANGER. None, with a message, when the map cannot be built.
 std::unique_ptr<PosixFiles> MakeLinuxFiles(std::string& error);
 
 }  // namespace ostrel::platform

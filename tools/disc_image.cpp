@@ -1,0 +1,187 @@
+#include "tools/disc_image.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/ascii.h"
+
+namespace ostrel::tools {
+namespace {
+
+// Where the first volume descriptor (sector 16) begins, and the size of a
+// sector in the file: sectors of 2048 bytes; raw sectors of 2352 bytes in
+// mode 1 (16 bytes of sync and header) and in mode 2 form 1 (24).
+struct Layout {
+  off_t descriptor;
+  off_t sectorBytes;
+};
+constexpr std::array<Layout, 3> kLayouts = {
+    {{16 * 2048, 2048}, {16 * 2352 + 16, 2352}, {16 * 2352 + 24, 2352}}};
+
+// The layout of an image file: where its descriptor says "CD001".
+std::optional<Layout> LayoutOf(int fd) {
+  for (const Layout& layout : kLayouts) {
+    char magic[5] = {};
+    if (pread(fd, magic, sizeof magic, layout.descriptor + 1) == static_cast<ssize_t>(sizeof magic) &&
+        std::memcmp(magic, "CD001", sizeof magic) == 0) {
+      return layout;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string LastLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+}  // namespace
+
+DiscKind KindOfDisc(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return DiscKind::Missing;
+  if (S_ISDIR(st.st_mode)) return DiscKind::Folder;
+  if (!S_ISREG(st.st_mode)) return DiscKind::NoImage;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DiscKind::NoImage;
+  const bool image = LayoutOf(fd).has_value();
+  close(fd);
+  return image ? DiscKind::Image : DiscKind::NoImage;
+}
+
+std::string ImageDamage(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  const auto layout = LayoutOf(fd);
+  // The volume's size in logical blocks (both-endian; the little-endian half
+  // first) at 80, the block's size at 128.
+  unsigned char field[50] = {};
+  struct stat st {};
+  const bool read = layout && pread(fd, field, sizeof field, layout->descriptor + 80) == sizeof field &&
+                    fstat(fd, &st) == 0;
+  close(fd);
+  if (!read) return "its volume descriptor cannot be read";
+  const std::uint64_t blocks =
+      field[0] | field[1] << 8 | field[2] << 16 | static_cast<std::uint64_t>(field[3]) << 24;
+  const std::uint64_t blockBytes = field[48] | field[49] << 8;
+  if (blockBytes == 0 || 2048 % blockBytes != 0) return "its volume descriptor gives no valid block size";
+  const std::uint64_t sectors = blocks * blockBytes / 2048;
+  const std::uint64_t needed = static_cast<std::uint64_t>(layout->sectorBytes) * sectors;
+  if (static_cast<std::uint64_t>(st.st_size) >= needed) return {};
+  return "the image is cut short (" + std::to_string(st.st_size) + " bytes of its " + std::to_string(needed) +
+         ")";
+}
+
+std::optional<std::string> CueDataFile(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || !EqualsIgnoringAsciiCase(std::string_view(path).substr(dot), ".cue")) {
+    return std::nullopt;
+  }
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string keyword;
+    words >> keyword;
+    if (!EqualsIgnoringAsciiCase(keyword, "FILE")) continue;
+    // FILE "name with blanks" BINARY, or FILE name BINARY.
+    std::string name;
+    const std::size_t open = line.find('"');
+    const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close != std::string::npos) {
+      name = line.substr(open + 1, close - open - 1);
+    } else {
+      words >> name;
+    }
+    if (name.empty()) return std::nullopt;
+    if (name[0] == '/') return name;
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+  }
+  return std::nullopt;
+}
+
+bool IsMountPoint(const std::string& folder) {
+  struct stat self {
+  }, parent{};
+  return stat(folder.c_str(), &self) == 0 && stat((folder + "/..").c_str(), &parent) == 0 &&
+         self.st_dev != parent.st_dev;
+}
+
+std::optional<MountedImage> MountedImage::Mount(const std::string& image, const std::string& folder,
+                                                std::string& error) {
+  const std::string said = folder + ".said";
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = std::string("cannot start fuseiso: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    // Should this process die before it unmounts, fuseiso unmounts.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (none >= 0) dup2(none, 0);
+    // -n: no $HOME/.mtab.fuseiso; -f: stay a child of ours; kernel_cache:
+    // the image does not change while it is mounted, so what was read once
+    // is read again from memory.
+    execlp("fuseiso", "fuseiso", "-n", image.c_str(), folder.c_str(), "-f", "-o",
+           "ro,kernel_cache,entry_timeout=86400,attr_timeout=86400,negative_timeout=86400",
+           static_cast<char*>(nullptr));
+    std::fprintf(stderr, "cannot run fuseiso: %s (install the package fuseiso)\n", std::strerror(errno));
+    _exit(127);
+  }
+  // Mounted once the folder is a file system of its own; fuseiso ends at
+  // once on an image it cannot read.
+  for (;;) {
+    if (IsMountPoint(folder)) {
+      unlink(said.c_str());
+      return MountedImage(folder, pid);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  error = LastLine(said);
+  if (error.empty()) error = "fuseiso could not mount it";
+  unlink(said.c_str());
+  return std::nullopt;
+}
+
+MountedImage::MountedImage(MountedImage&& other) noexcept
+    : folder_(std::move(other.folder_)), pid_(other.pid_) {
+  other.pid_ = -1;
+}
+
+bool MountedImage::Unmount() {
+  if (pid_ < 0) return true;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return !IsMountPoint(folder_);
+}
+
+}  // namespace ostrel::tools
