@@ -125,8 +125,8 @@ std::vector<std::string> MountedProducts() {
   return found;
 }
 
-// The folder of one run: mounts m1, m2, ..., views v1, v2, ... and the
-// changer. Removed without ever descending into a mount.
+// The folder of one run: mounts m1, m2, ... and the changer with the
+// discs' views. Removed without ever descending into a mount.
 class RunFolder {
  public:
   RunFolder() {
@@ -134,7 +134,12 @@ class RunFolder {
     if (base.empty() || !fs::is_directory(base)) base = Env("TMPDIR");
     if (base.empty() || !fs::is_directory(base)) base = "/tmp";
     std::string pattern = base + "/ostrel-play-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    // Without links on the way: the program finds its folder resolved, and
+    // the drive's root must be that folder as written.
+    std::error_code ec;
+    root_ = fs::canonical(pattern, ec).string();
+    if (ec) root_ = pattern;
   }
   ~RunFolder() {
     if (root_.empty()) return;
@@ -337,7 +342,8 @@ int PlayCommand(int argc, char** argv) {
   if (!run.Made()) return Fail("cannot make a folder for the run");
   std::vector<MountedImage> mounts;
   std::set<pid_t> mountPids;
-  std::vector<std::string> views;
+  const std::string changer = run / "changer";
+  fs::create_directory(changer, ec);
   for (std::size_t i = 0; i < discs.size(); ++i) {
     std::string root = discs[i].path;
     if (discs[i].image) {
@@ -351,12 +357,9 @@ int PlayCommand(int argc, char** argv) {
         return Bad(given[i] + ": not a product disc (no install.ini at its root)");
       root = folder;
     }
-    views.push_back(run / ("v" + std::to_string(i + 1)));
-    if (!MakeView(root, views.back(), program, error)) return Fail(error);
+    if (!MakeView(root, changer + "/disc" + std::to_string(i + 1), program, error)) return Fail(error);
   }
-  const std::string changer = run / "changer";
-  fs::create_directory(changer, ec);
-  if (!platform::MakeDiscChanger(changer, views, error)) return Fail(error);
+  if (!platform::MakeDiscChanger(changer, error)) return Fail(error);
   const platform::DiscChanger discChanger(changer);
 
   char letter = 0;

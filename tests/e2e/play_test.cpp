@@ -44,6 +44,10 @@ class PlayRun : public ProductRun {
   int Play(const std::string& automation, std::vector<std::string> discs) {
     std::vector<std::string> env =
         Environment(automation, {"OSTREL_INSTALL_PROGRAM=" OSTREL_E2E_PRODUCT "/install"});
+    // Z: as in the default map: the whole host, where every path lies.
+    for (std::string& entry : env) {
+      if (entry.starts_with("OSTREL_DRIVES=")) entry += ";Z:=/:fixed";
+    }
     discs.insert(discs.begin(), "play");
     return WaitExit(SpawnProgram(OSTREL_TOOL_PATH, env, root_ / "play.txt", discs));
   }

@@ -78,6 +78,32 @@ class WineInstall : public WinePrefixRun {
     return text;
   }
 
+  // One `ostrel play --wine-prefix` of the first disc as a folder without
+  // our program, playing automation; play ends when every process of the
+  // run has.
+  std::string Play(const fs::path& disc, const std::string& automation) {
+    const fs::path transcript = scratch_ / ("transcript" + std::to_string(++runs_) + ".txt");
+    const fs::path script = scratch_ / ("automation" + std::to_string(runs_) + ".txt");
+    std::ofstream(script) << automation;
+    std::vector<std::string> env = CleanEnvironment();
+    for (const std::string& entry :
+         {std::string("OSTREL_PLATFORM=headless"), std::string("OSTREL_TIMEOUT=120"),
+          "OSTREL_TRANSCRIPT=" + transcript.string(), "OSTREL_AUTOMATION=" + script.string(),
+          "XDG_RUNTIME_DIR=" + scratch_.path(),
+          std::string("OSTREL_INSTALL_PROGRAM=" OSTREL_E2E_PRODUCT "/install")}) {
+      env.push_back(entry);
+    }
+    if (const char* tmp = std::getenv("TMPDIR")) env.push_back(std::string("TMPDIR=") + tmp);
+    const fs::path said = scratch_ / "play.txt";
+    EXPECT_EQ(WaitExit(SpawnProgram(OSTREL_TOOL_PATH, env, said,
+                                    {"play", "--wine-prefix", kWinePrefix.string(), disc.string()})),
+              0)
+        << ReadFile(said);
+    const std::string text = ReadFile(transcript);
+    EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+    return text;
+  }
+
   const fs::path installed_ = kWinePrefix / "drive_c/Games/TestProduct";
   int runs_ = 0;
 };
@@ -111,6 +137,7 @@ TEST_F(WineInstall, TheProductGoesIntoThePrefixItsTitleReadsItsKeyAndTheUninstal
   ASSERT_TRUE(WaitForFile(read)) << "the title did not write " << read;
   EXPECT_EQ(ReadFile(read), "C:\\Games\\TestProduct\nD:\nC:\\Games\\TestProduct\\T1\n");
   fs::remove(read);
+  fs::remove(installed_ / "T1/disc.txt");
 
   Run(kReady + ClickUninstall() + "dialog U_INS\nclick 1\n" + kUninstalled + kLeave);
   EXPECT_FALSE(fs::exists(installed_));
@@ -172,6 +199,29 @@ TEST_F(WineDiscChange, TheSecondDiscIsSeenOnceTheDriveLinkPointsAtIt) {
   EXPECT_EQ(CountLines(text, "box Ostrel_Install information ok \"Install complete.\" -> ok"), 1) << text;
   EXPECT_EQ(fs::file_size(installed_ / "T2/data/a.bin"), 2000u);
   EXPECT_EQ(fs::file_size(installed_ / "T2/data/b.bin"), 70000u);
+}
+
+TEST_F(WineInstall, APlayedDiscIsACdRomDriveOfThePrefixWhileTheMenuRuns) {
+  // The disc as a folder of its own: the prefix's D: holds another.
+  const fs::path disc = scratch_ / "disc";
+  fs::copy(kWineDisc, disc, fs::copy_options::recursive);
+  fs::remove(disc / "install");
+  Play(disc, kReady + InstallFirstTitle(false) + kInstalled + kLeave);
+  const std::string starting = Play(disc, kReady + ClickStart() + "end\n");
+  EXPECT_EQ(CountLines(starting, "process \"\"C:\\Games\\TestProduct\\T1\\game.exe\"\""), 1) << starting;
+  // Play has ended after the title: what it read is there. E: is the first
+  // letter the prefix does not use.
+  EXPECT_EQ(ReadFile(installed_ / "T1/read.txt"), "C:\\Games\\TestProduct\nE:\nC:\\Games\\TestProduct\\T1\n");
+  // DRIVE_CDROM, and the disc's mark.
+  EXPECT_EQ(ReadFile(installed_ / "T1/disc.txt"), "5\nDISC1\n");
+  // The prefix's drives are as they were.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(kWinePrefix / "dosdevices/e:")));
+  EXPECT_EQ(Query("HKLM\\Software\\Wine\\Drives").find("e:"), std::string::npos)
+      << Query("HKLM\\Software\\Wine\\Drives");
+  fs::remove(installed_ / "T1/read.txt");
+  fs::remove(installed_ / "T1/disc.txt");
+  Run(kReady + ClickUninstall() + "dialog U_INS\nclick 1\n" + kUninstalled + kLeave);
+  EXPECT_FALSE(fs::exists(installed_));
 }
 
 }  // namespace

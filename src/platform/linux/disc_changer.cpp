@@ -1,6 +1,8 @@
 #include "platform/linux/disc_changer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,50 +52,60 @@ bool BeginsWith(const std::string& path, std::string_view prefix) {
   return matches && got == prefix.size() && head == prefix;
 }
 
-// Points link at target in one step.
-bool ReplaceLink(const std::string& target, const std::string& link) {
-  const std::string fresh = link + "." + std::to_string(getpid()) + ".new";
-  unlink(fresh.c_str());
-  if (symlink(target.c_str(), fresh.c_str()) != 0) return false;
-  if (rename(fresh.c_str(), link.c_str()) == 0) return true;
-  unlink(fresh.c_str());
-  return false;
+bool IsEmptyFolder(const std::string& path) {
+  DIR* folder = opendir(path.c_str());
+  if (folder == nullptr) return false;
+  bool empty = true;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  closedir(folder);
+  return empty;
+}
+
+bool Exchange(const std::string& a, const std::string& b) {
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 }  // namespace
 
-std::vector<std::string> DiscChanger::Discs() const {
-  std::vector<std::string> discs;
+std::vector<std::string> DiscChanger::Slots() const {
+  std::vector<std::string> slots;
   for (int n = 1;; ++n) {
-    const std::string disc = folder_ + "/disc" + std::to_string(n);
+    const std::string slot = folder_ + "/disc" + std::to_string(n);
     struct stat st {};
-    if (stat(disc.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
-    discs.push_back(disc);
+    if (stat(slot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+    slots.push_back(slot);
   }
-  return discs;
+  return slots;
 }
 
 bool DiscChanger::Insert(const std::vector<std::string>& names, std::string_view discName) const {
-  const std::vector<std::string> discs = Discs();
-  for (std::size_t i = 0; i < discs.size(); ++i) {
-    const auto file = FindBelow(discs[i], names);
+  const std::vector<std::string> slots = Slots();
+  // The disc in the drive is the one whose slot is empty.
+  std::size_t in = slots.size();
+  for (std::size_t i = 0; i < slots.size() && in == slots.size(); ++i) {
+    if (IsEmptyFolder(slots[i])) in = i;
+  }
+  const std::string drive = DriveRoot();
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const auto file = FindBelow(i == in ? drive : slots[i], names);
     if (!file || !BeginsWith(*file, discName)) continue;
-    return ReplaceLink("disc" + std::to_string(i + 1), DriveRoot());
+    if (i == in) return true;
+    // The disc in the drive back to its slot, then this one in.
+    if (in != slots.size() && !Exchange(drive, slots[in])) return false;
+    return Exchange(drive, slots[i]);
   }
   return false;
 }
 
-bool MakeDiscChanger(const std::string& folder, const std::vector<std::string>& discRoots,
-                     std::string& error) {
-  for (std::size_t i = 0; i < discRoots.size(); ++i) {
-    const std::string link = folder + "/disc" + std::to_string(i + 1);
-    if (symlink(discRoots[i].c_str(), link.c_str()) != 0) {
-      error = "cannot make " + link + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  if (!discRoots.empty() && symlink("disc1", (folder + "/drive").c_str()) != 0) {
-    error = "cannot make " + folder + "/drive: " + std::strerror(errno);
+bool MakeDiscChanger(const std::string& folder, std::string& error) {
+  const std::string drive = folder + "/drive";
+  if (mkdir(drive.c_str(), 0700) != 0 || !Exchange(drive, folder + "/disc1")) {
+    error = "cannot put the first disc into " + drive + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -2,12 +2,15 @@
 // menu looks for them, so that a product of several discs installs with no
 // disc changed by hand.
 //
-// The changer is a folder (OSTREL_DISC_CHANGER) that holds the discs as the
-// folders disc1, disc2, ... and the link `drive`, the root of the drive in
-// the drive map, naming the disc in the drive. Putting a disc in replaces
-// the link in one step, so every process that reads the drive (the menu, a
-// title it starts) sees one disc or the other, never none. `ostrel play`
-// lays the folder out; the program only reads the discs and turns the link.
+// The changer is a folder (OSTREL_DISC_CHANGER) that holds the folder
+// `drive`, the root of the drive in the drive map, and a slot for each
+// disc, disc1, disc2, ...: a disc's folder while it is out of the drive, an
+// empty folder while it is in. Real folders, not links, since the program
+// finds its own folder through the system, which resolves every link.
+// Putting a disc in exchanges folders in place (renameat2), the disc in the
+// drive going back to its slot first, as a disc is taken out before another
+// goes in. `ostrel play` lays the folder out; the program only reads the
+// discs and exchanges the folders.
 #pragma once
 
 #include <memory>
@@ -31,18 +34,17 @@ class DiscChanger {
   // the drive holds such a disc now.
   bool Insert(const std::vector<std::string>& names, std::string_view discName) const;
 
-  // The discs, by number: folder/disc1, folder/disc2, ... while they exist.
-  std::vector<std::string> Discs() const;
+  // The slots, by number: folder/disc1, folder/disc2, ... while they exist.
+  std::vector<std::string> Slots() const;
 
  private:
   std::string folder_;
 };
 
-// Lays out a changer in folder (which must exist and be empty) for the
-// given disc roots, the first one in the drive. False with a message when a
-// link cannot be made.
-bool MakeDiscChanger(const std::string& folder, const std::vector<std::string>& discRoots,
-                     std::string& error);
+// Puts the first disc into the drive of a changer in folder whose discs
+// are the folders disc1, disc2, ... there already (at least one). False with
+// a message when it cannot.
+bool MakeDiscChanger(const std::string& folder, std::string& error);
 
 // The changer of OSTREL_DISC_CHANGER, or none when it is unset or not an
 // absolute path.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/linux/posix_files.h"
 #include "scratch_folder.h"
 
@@ -30,14 +28,11 @@ class DiscChangerTest : public ::testing::TestWithParam<Case> {};
 TEST_P(DiscChangerTest, PutsInTheFirstDiscWhoseMarkBeginsWithTheName) {
   ScratchFolder scratch;
   // Disc 1 in the drive; the mark in other case on disc 2; none on disc 3.
-  WriteHostFile(scratch / "one/disk.id", "DISC1");
-  WriteHostFile(scratch / "two/DISK.ID", "DISC2 of 2");
-  WriteHostFile(scratch / "three/readme.txt", "no mark");
-  std::filesystem::create_directory(scratch / "changer");
+  WriteHostFile(scratch / "changer/disc1/disk.id", "DISC1");
+  WriteHostFile(scratch / "changer/disc2/DISK.ID", "DISC2 of 2");
+  WriteHostFile(scratch / "changer/disc3/readme.txt", "no mark");
   std::string error;
-  ASSERT_TRUE(
-      MakeDiscChanger(scratch / "changer", {scratch / "one", scratch / "two", scratch / "three"}, error))
-      << error;
+  ASSERT_TRUE(MakeDiscChanger(scratch / "changer", error)) << error;
   auto changer = std::make_unique<DiscChanger>(scratch / "changer");
   const std::string drive = changer->DriveRoot();
   std::vector<DriveEntry> drives{{'C', scratch / "c", DriveType::Fixed}, {'D', drive, DriveType::CdRom}};
@@ -48,6 +43,11 @@ TEST_P(DiscChangerTest, PutsInTheFirstDiscWhoseMarkBeginsWithTheName) {
   std::vector<std::uint8_t> mark;
   ASSERT_TRUE(files.ReadAll("D:\\disk.id", mark));
   EXPECT_EQ(std::string(mark.begin(), mark.end()), c.mark);
+  // A disc that went in went back to its slot for the next.
+  EXPECT_TRUE(files.InsertDisc("D:\\readme.txt", ""));
+  EXPECT_TRUE(files.InsertDisc("D:\\disk.id", "DISC1"));
+  ASSERT_TRUE(files.ReadAll("D:\\disk.id", mark));
+  EXPECT_EQ(std::string(mark.begin(), mark.end()), "DISC1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
