@@ -1,5 +1,9 @@
 #include "tools/play_prefix.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +12,10 @@
 #include <cstring>
 
 #include "core/ascii.h"
+#include "platform/linux/processes.h"
 #include "platform/shared/host_io.h"
+
+extern char** environ;
 
 namespace ostrel::tools {
 namespace {
@@ -22,9 +29,49 @@ std::string_view DrivesSection(std::string_view systemReg) {
   return systemReg.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
 }
 
-std::string DriveTypeImport(char letter, const char* value) {
-  return std::string("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n\"") +
-         static_cast<char>(letter - 'A' + 'a') + ":\"=" + value + "\r\n";
+// HKLM\Software\Wine\Drives in the 64-bit view, which Wine reads (a
+// 32-bit tool's own view of HKLM\Software is its Wow6432Node).
+constexpr const char* kDrivesKey = "HKLM\\Software\\Wine\\Drives";
+
+std::string ValueName(char letter) { return std::string(1, static_cast<char>(letter - 'A' + 'a')) + ":"; }
+
+// Whether a wine server runs for the prefix now: the lock file of its
+// folder (server-DEVICE-INODE below $TMPDIR/.wine-UID or /tmp/.wine-UID, as
+// Wine names it) is locked.
+bool ServerRunning(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return false;
+  char name[64];
+  std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  const char* tmpdir = std::getenv("TMPDIR");
+  for (const std::string& base : {std::string(tmpdir != nullptr ? tmpdir : "/tmp"), std::string("/tmp")}) {
+    const std::string lock = base + "/.wine-" + std::to_string(getuid()) + "/" + name + "/lock";
+    const int fd = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    close(fd);
+    if (locked) return true;
+  }
+  return false;
+}
+
+// Waits until the prefix's wine server has ended.
+void WaitForServer(const std::string& folder) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env = platform::PrefixEnvironment(std::move(env), folder);
+  std::vector<std::string> args = {"wineserver", "-w"};
+  std::vector<char*> argv = platform::PointerArray(args);
+  std::vector<char*> envp = platform::PointerArray(env);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "wineserver", nullptr, nullptr, argv.data(), envp.data()) != 0) return;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
@@ -64,7 +111,19 @@ bool PrefixDisc::Insert(char letter, const std::string& root, std::string& error
     return false;
   }
   inserted_ = letter;
-  if (platform::ImportIntoPrefix(prefix_, drives_, DriveTypeImport(letter, "\"cdrom\""), error)) return true;
+  // Wine reads the drives' types when its server starts: a server that the
+  // import has started is let end, so that the titles' server reads them.
+  // A server that ran before (the user's programs in the prefix) is left
+  // alone; the letter serves a title there all the same.
+  serverRan_ = ServerRunning(prefix_.folder);
+  std::string said;
+  if (platform::RunInPrefix(
+          prefix_, {"reg", "add", kDrivesKey, "/v", ValueName(letter), "/d", "cdrom", "/f", "/reg:64"},
+          said) == 0) {
+    if (!serverRan_) WaitForServer(prefix_.folder);
+    return true;
+  }
+  error = "cannot make " + ValueName(letter) + " a CD-ROM drive of the Wine prefix: " + said;
   std::string ignored;
   Eject(ignored);
   return false;
@@ -75,7 +134,15 @@ bool PrefixDisc::Eject(std::string& error) {
   const char letter = inserted_;
   inserted_ = 0;
   unlink(Link(letter).c_str());
-  return platform::ImportIntoPrefix(prefix_, drives_, DriveTypeImport(letter, "-"), error);
+  std::string said;
+  if (platform::RunInPrefix(prefix_, {"reg", "delete", kDrivesKey, "/v", ValueName(letter), "/f", "/reg:64"},
+                            said) == 0) {
+    // Saved to system.reg, where the next look at the prefix reads it.
+    if (!serverRan_) WaitForServer(prefix_.folder);
+    return true;
+  }
+  error = "cannot take " + ValueName(letter) + " out of the Wine prefix's drives: " + said;
+  return false;
 }
 
 }  // namespace ostrel::tools

@@ -1,7 +1,8 @@
 // The disc of `ostrel play` as a CD-ROM drive of a Wine prefix while the
 // menu runs, so that a title started in the prefix finds its disc: a
 // dosdevices link of a letter the prefix does not use, with the type
-// "cdrom" in the prefix's registry. Eject takes both away again.
+// "cdrom" in the prefix's registry (which a wine server reads when it
+// starts). Eject takes both away again.
 #pragma once
 
 #include <optional>
@@ -40,6 +41,7 @@ class PrefixDisc {
   std::vector<platform::DriveEntry> drives_;
   std::string systemReg_;
   char inserted_ = 0;
+  bool serverRan_ = false;  // a wine server of the prefix ran before Insert
 };
 
 }  // namespace ostrel::tools

@@ -262,6 +262,10 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 }  // namespace
 
+int RunInPrefix(const WinePrefix& prefix, std::vector<std::string> args, std::string& said) {
+  return RunWine(prefix, std::move(args), said);
+}
+
 bool ImportIntoPrefix(const WinePrefix& prefix, const std::vector<DriveEntry>& drives,
                       std::string_view importFile, std::string& error) {
   auto file = MakePrefixFile(drives, error);

@@ -58,6 +58,11 @@ std::string PrefixTempFolder(const std::vector<DriveEntry>& drives, std::string_
 std::vector<std::string> PrefixEnvironment(std::vector<std::string> env, const std::string& folder,
                                            const std::vector<std::string>& extra = {});
 
+// Runs `wine ARGS...` in the prefix (a Windows tool such as reg) and waits
+// for it: its exit status, -1 when it could not start or was killed; what
+// it wrote (the start of it, in English) in said.
+int RunInPrefix(const WinePrefix& prefix, std::vector<std::string> args, std::string& said);
+
 // Imports a regedit file (FormatRegeditImport) into the prefix's registry
 // and waits for it: the file goes to C:\windows\temp of drives (the drive
 // root when that folder is missing) and is removed afterwards. False with a
