@@ -57,6 +57,7 @@ class ForwardingFiles : public platform::Files {
   std::optional<std::string> HostPath(const char* p) override { return inner_.HostPath(p); }
   std::optional<Text> DrivePath(const std::string& h) override { return inner_.DrivePath(h); }
   std::string LastFailure() override { return inner_.LastFailure(); }
+  bool InsertDisc(const char* m, std::string_view name) override { return inner_.InsertDisc(m, name); }
 
  protected:
   platform::Files& inner_;
