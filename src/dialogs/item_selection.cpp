@@ -13,7 +13,7 @@ constexpr std::string_view kVoice = "音声のインストール";
 constexpr std::string_view kMusic = "ＢＧＭのインストール";
 
 // A part the title has data for and that is not installed.
-bool Missing(std::uint8_t status, std::uint32_t size) { return status == kNotInstalled && size != 0; }
+bool Missing(std::uint8_t status, std::uint32_t size) { return status == kStatusNotInstalled && size != 0; }
 
 }  // namespace
 
@@ -29,13 +29,13 @@ void ItemSelectionDialog::OnInit(DialogView& view) {
 void ItemSelectionDialog::AddTitle(DialogView& view, int index) {
   const GameEntry& t = app_.TitleTable[static_cast<std::size_t>(index)];
   const std::uint8_t status = t.gameStatus;
-  if (status == kRequiredHidden) {
+  if (status == kStatusRequiredHidden) {
     const std::uint32_t units = t.gameSize + t.voiceSize + t.bgmSize;
     Add(units);
     forcedUnits_ += units;
     return;
   }
-  if (status != kNotInstalled && status != kRequired && status != kInstalled) return;
+  if (status != kStatusNotInstalled && status != kStatusRequired && status != kStatusInstalled) return;
   if (slotCount_ >= kMaxSlots) return;
   const int s = slotCount_++;
   SelectionSlot& slot = slots_[static_cast<std::size_t>(s)];
@@ -43,9 +43,9 @@ void ItemSelectionDialog::AddTitle(DialogView& view, int index) {
   slot.titleIndex = index;
   const auto clickable = [&](Part part) { return RowTarget{s, part}; };
 
-  if (status == kNotInstalled || status == kRequired) {
+  if (status == kStatusNotInstalled || status == kStatusRequired) {
     slot.titleCheck = kChecked;
-    slot.titleRow = list_.AppendClickable(view, TitleRowText(status == kRequired ? "●" : "■", t).view(),
+    slot.titleRow = list_.AppendClickable(view, TitleRowText(status == kStatusRequired ? "●" : "■", t).view(),
                                           clickable(Part::Title), t.gameSize);
     if (t.voiceSize != 0) {
       slot.voiceCheck = kUnchecked;
@@ -66,7 +66,7 @@ void ItemSelectionDialog::AddTitle(DialogView& view, int index) {
   slot.titleCheck = partly ? kPartlyInstalled : kNotOffered;
   slot.titleRow = list_.Append(view, TitleRowText("◇", t).view(), 0u);
   if (t.voiceSize != 0) {
-    if (partly && t.voiceStatus != kInstalled) {
+    if (partly && t.voiceStatus != kStatusInstalled) {
       slot.voiceCheck = kUnchecked;
       list_.AppendClickable(view, PartRow(VoiceLine(t, true), "□ ", kVoice).view(), clickable(Part::Voice));
     } else {
@@ -74,7 +74,7 @@ void ItemSelectionDialog::AddTitle(DialogView& view, int index) {
     }
   }
   if (t.bgmSize != 0) {
-    if (partly && t.bgmStatus != kInstalled) {
+    if (partly && t.bgmStatus != kStatusInstalled) {
       slot.bgmCheck = kUnchecked;
       list_.AppendClickable(view, PartRow("┗", "□ ", kMusic).view(), clickable(Part::Music));
     } else {
@@ -110,7 +110,7 @@ void ItemSelectionDialog::OnListClick(DialogView& view, int id, int row) {
 void ItemSelectionDialog::ToggleTitle(DialogView& view, SelectionSlot& slot, int row) {
   const GameEntry& t = TitleOf(slot);
   // A required title ("●") stays selected.
-  if (t.gameStatus != kNotInstalled) return;
+  if (t.gameStatus != kStatusNotInstalled) return;
   if (slot.titleCheck == kUnchecked) {
     slot.titleCheck = kChecked;
     list_.Replace(view, row, TitleRowText("■", t).view());
@@ -190,7 +190,7 @@ void ItemSelectionDialog::Confirm(DialogView& view) {
   int s = 0;
   for (int i = 0; i < app_.TitleCount; ++i) {
     GameEntry& t = app_.TitleTable[static_cast<std::size_t>(i)];
-    if (t.gameStatus == kRequiredHidden) {
+    if (t.gameStatus == kStatusRequiredHidden) {
       t.gameStatus = t.voiceStatus = t.bgmStatus = 1;
     } else if (s < slotCount_ && slots_[static_cast<std::size_t>(s)].titleIndex == i) {
       const SelectionSlot& slot = slots_[static_cast<std::size_t>(s++)];

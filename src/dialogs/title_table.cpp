@@ -105,22 +105,22 @@ void RefreshTitleStatus(AppState& app, settings::Profile& profile, settings::Reg
     const std::uint32_t mark =
         reg.GetDword(menuKey.c_str(), settings::GameMarkValueName(title.gameNo).c_str(), 0);
     if (mark == 0) {
-      title.gameStatus = kNotInstalled;
-      title.voiceStatus = kNotInstalled;
-      title.bgmStatus = kNotInstalled;
+      title.gameStatus = kStatusNotInstalled;
+      title.voiceStatus = kStatusNotInstalled;
+      title.bgmStatus = kStatusNotInstalled;
     } else {
       const Text titleKey = settings::TitleKey(profile, ini, title.sectionName.c_str());
-      title.gameStatus = kInstalled;
+      title.gameStatus = kStatusInstalled;
       // The mark plus one, kept in 8 bits: 1 not installed, 2 installed, 3 interrupted.
       title.voiceStatus =
           static_cast<std::uint8_t>(reg.GetDword(titleKey.c_str(), settings::kKoeMarkValue, 0) + 1);
       title.bgmStatus =
           static_cast<std::uint8_t>(reg.GetDword(titleKey.c_str(), settings::kBgmMarkValue, 0) + 1);
     }
-    if (title.gameStatus == kNotInstalled) {
+    if (title.gameStatus == kStatusNotInstalled) {
       const std::int32_t installOn = InstallOn(app, profile, title);
-      if (installOn == 1) title.gameStatus = kRequired;
-      if (installOn == 2) title.gameStatus = kRequiredHidden;
+      if (installOn == 1) title.gameStatus = kStatusRequired;
+      if (installOn == 2) title.gameStatus = kStatusRequiredHidden;
     }
   }
 }

@@ -29,11 +29,14 @@ namespace ostrel::dialogs {
 // The units of every title's game data (install.ini has no key for it).
 inline constexpr std::uint32_t kGameUnits = 1885768;
 
-// The values of a status byte after RefreshTitleStatus.
-inline constexpr std::uint8_t kNotInstalled = 1;
-inline constexpr std::uint8_t kInstalled = 2;
-inline constexpr std::uint8_t kRequired = 3;
-inline constexpr std::uint8_t kRequiredHidden = 4;
+// The values of a title's status byte (game, voice or music) after
+// RefreshTitleStatus: what the selection dialogs offer. They are not the
+// registry's install marks (settings::InstallMark); once a dialog has run,
+// the bytes say what is chosen instead (kPartSelected, Selected).
+inline constexpr std::uint8_t kStatusNotInstalled = 1;
+inline constexpr std::uint8_t kStatusInstalled = 2;
+inline constexpr std::uint8_t kStatusRequired = 3;
+inline constexpr std::uint8_t kStatusRequiredHidden = 4;
 
 // Loads TitleCount and every GameEntry's names and sizes from install.ini at
 // app.IniPath; the status bytes are left as they are. A missing or negative

@@ -129,10 +129,10 @@ void UninstallDialog::AddTitle(DialogView& view, settings::RegKey& reg, int inde
   }
   if (installed && installOn == 1) {
     mark = "●";
-    t.gameStatus = kRequired;
+    t.gameStatus = kStatusRequired;
     required_ = Required::Removed;
   } else if (installOn == 2) {
-    t.gameStatus = kRequiredHidden;
+    t.gameStatus = kStatusRequiredHidden;
     return;
   }
   if (slotCount_ >= kMaxSlots) return;
@@ -184,7 +184,7 @@ void UninstallDialog::Remove(DialogView& view, SelectionSlot& slot, bool require
 void UninstallDialog::RemoveRequired(DialogView& view) {
   for (int s = 0; s < slotCount_; ++s) {
     SelectionSlot& slot = slots_[static_cast<std::size_t>(s)];
-    if (TitleOf(slot).gameStatus == kRequired) Remove(view, slot, true);
+    if (TitleOf(slot).gameStatus == kStatusRequired) Remove(view, slot, true);
   }
   required_ = Required::Removed;
 }
@@ -193,7 +193,7 @@ void UninstallDialog::KeepRequired(DialogView& view) {
   for (int s = 0; s < slotCount_; ++s) {
     SelectionSlot& slot = slots_[static_cast<std::size_t>(s)];
     const GameEntry& t = TitleOf(slot);
-    if (t.gameStatus != kRequired) continue;
+    if (t.gameStatus != kStatusRequired) continue;
     list_.Replace(view, slot.titleRow, TitleRowText("○", t).view());
     Subtract(t.gameSize);
     slot.titleCheck = kUnchecked;
@@ -203,7 +203,7 @@ void UninstallDialog::KeepRequired(DialogView& view) {
 
 void UninstallDialog::Keep(DialogView& view, SelectionSlot& slot) {
   const GameEntry& t = TitleOf(slot);
-  if (t.gameStatus == kRequired) {
+  if (t.gameStatus == kStatusRequired) {
     KeepRequired(view);
     return;
   }
@@ -219,7 +219,7 @@ void UninstallDialog::OnListClick(DialogView& view, int id, int row) {
   if (target.slot < 0 || target.slot >= slotCount_) return;
   SelectionSlot& slot = slots_[static_cast<std::size_t>(target.slot)];
   const GameEntry& t = TitleOf(slot);
-  const bool required = t.gameStatus == kRequired;
+  const bool required = t.gameStatus == kStatusRequired;
   switch (target.part) {
     case Part::Title:
       if (slot.titleCheck == kNotOffered) return;
@@ -293,7 +293,7 @@ void UninstallDialog::Confirm(DialogView& view) {
   int s = 0;
   for (int i = 0; i < app_.TitleCount; ++i) {
     GameEntry& t = app_.TitleTable[static_cast<std::size_t>(i)];
-    if (t.gameStatus == kRequiredHidden) {
+    if (t.gameStatus == kStatusRequiredHidden) {
       const std::uint8_t remove = keptCount_ == 0 ? 1 : 0;
       t.gameStatus = t.voiceStatus = t.bgmStatus = remove;
     } else if (s < slotCount_ && slots_[static_cast<std::size_t>(s)].titleIndex == i) {

@@ -243,7 +243,7 @@ TEST_F(InstallMenuTest, TheModeOfTheIniDecidesTheCheckAndTheDialogOfOk) {
     view.Click(menu, kDialogOk);
   });
   EXPECT_EQ(world.ui.Opened(), (std::vector<std::string>{"INSTMENU1", "C_MSG"}));
-  EXPECT_EQ(app().TitleTable[0].gameStatus, kNotInstalled);  // refreshed without the registry
+  EXPECT_EQ(app().TitleTable[0].gameStatus, kStatusNotInstalled);  // refreshed without the registry
 
   world.ui.ClearOpened();
   Ini("[M_install]\nInstNo_COUNT=1\nInstNo_0=A\nInstall_Mode=259\n[A]\nGAME_TITLE=A\n");  // low 8 bits: 3

@@ -20,7 +20,7 @@ using Rows = std::vector<std::string>;
 struct Title {
   const char* name;
   std::uint32_t voice, bgm;
-  std::uint8_t game = kNotInstalled, voiceStatus = kNotInstalled, bgmStatus = kNotInstalled;
+  std::uint8_t game = kStatusNotInstalled, voiceStatus = kStatusNotInstalled, bgmStatus = kStatusNotInstalled;
   int installOn = 0;
 };
 
@@ -122,7 +122,7 @@ TEST_F(SelectionTest, MusicWithoutVoiceFollowsTheTitleAndSeparatorsSplitTitles) 
 }
 
 TEST_F(SelectionTest, ARequiredTitleStaysSelectedButItsPartsToggle) {
-  Titles({{"必須", 500, 300, kRequired}});
+  Titles({{"必須", 500, 300, kStatusRequired}});
   Open();
   EXPECT_EQ(RowTexts()[0], "● 必須");
   Click(0);
@@ -138,7 +138,7 @@ TEST_F(SelectionTest, ARequiredTitleStaysSelectedButItsPartsToggle) {
 }
 
 TEST_F(SelectionTest, AnInstalledTitleOffersOnlyWhatIsMissing) {
-  Titles({{"済", 500, 300, kInstalled, kInstalled, kNotInstalled}});
+  Titles({{"済", 500, 300, kStatusInstalled, kStatusInstalled, kStatusNotInstalled}});
   Open();
   EXPECT_EQ(RowTexts(), (Rows{"◇ 済", "┣◇ 音声のインストール", "┗□ ＢＧＭのインストール"}));
   EXPECT_EQ(Total(), "     0 ＭＢ");
@@ -156,7 +156,8 @@ TEST_F(SelectionTest, AnInstalledTitleOffersOnlyWhatIsMissing) {
 }
 
 TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
-  Titles({{"隠し", 0, 300, kRequiredHidden, kNotInstalled, kNotInstalled, 2}, {"表", 500, 0}});
+  Titles(
+      {{"隠し", 0, 300, kStatusRequiredHidden, kStatusNotInstalled, kStatusNotInstalled, 2}, {"表", 500, 0}});
   Open();
   EXPECT_EQ(RowTexts(), (Rows{"■ 表", "┗□ 音声のインストール"}));
   EXPECT_EQ(app().Progress.overallNeededUnits.load(), 2 * kGameUnits + 300);
@@ -184,9 +185,9 @@ TEST_F(SelectionTest, AHiddenRequiredTitleIsCountedNotShownAndAloneIsNoChoice) {
 }
 
 TEST_F(SelectionTest, EverythingInstalledOffersNothingAndOnlyCancelLeaves) {
-  Titles({{"一", 500, 300, kInstalled, kInstalled, kInstalled},
-          {"二", 500, 0, kInstalled, kInstalled, kNotInstalled},
-          {"隠", 500, 300, kInstalled, kInstalled, kInstalled, 2}});
+  Titles({{"一", 500, 300, kStatusInstalled, kStatusInstalled, kStatusInstalled},
+          {"二", 500, 0, kStatusInstalled, kStatusInstalled, kStatusNotInstalled},
+          {"隠", 500, 300, kStatusInstalled, kStatusInstalled, kStatusInstalled, 2}});
   Open();
   EXPECT_EQ(RowTexts(), (Rows{"◇ 一", "├◇ 音声のインストール", "└◇ ＢＧＭのインストール", "", "◇ 二",
                               "└◇ 音声のインストール"}));
@@ -198,7 +199,7 @@ TEST_F(SelectionTest, EverythingInstalledOffersNothingAndOnlyCancelLeaves) {
   EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{"インストール項目が何も選択されていません"});
   view->Click(dialog, resources::kDialogCancel);
   EXPECT_EQ(view->result, 0);
-  EXPECT_EQ(app().TitleTable[1].bgmStatus, kNotInstalled);  // cancel writes nothing
+  EXPECT_EQ(app().TitleTable[1].bgmStatus, kStatusNotInstalled);  // cancel writes nothing
 }
 
 TEST_F(SelectionTest, TheNameColumnMakesRoomForAScrollBarFromTwoRowsBeyondThePage) {
@@ -213,9 +214,9 @@ TEST_F(SelectionTest, TheNameColumnMakesRoomForAScrollBarFromTwoRowsBeyondThePag
 
 TEST_F(SelectionTest, OkWritesTheChoicesInTableOrder) {
   Titles({{"一", 500, 300},
-          {"隠", 0, 0, kRequiredHidden, kNotInstalled, kNotInstalled, 2},
+          {"隠", 0, 0, kStatusRequiredHidden, kStatusNotInstalled, kStatusNotInstalled, 2},
           {"三", 0, 300},
-          {"済", 500, 300, kInstalled, kInstalled, kInstalled, 2}});
+          {"済", 500, 300, kStatusInstalled, kStatusInstalled, kStatusInstalled, 2}});
   Open();
   Click(0);  // the first title off
   Click(5);  // the third's music on
