@@ -39,9 +39,10 @@ struct CopyMachine {
       : files(std::make_unique<platform::DriveMap>(
                   std::vector<platform::DriveEntry>{{'C', root.string(), platform::DriveType::Fixed}}),
               "/tmp"),
-        services{files, keys, clock, window, ui, processes, directx, log, fonts} {}
+        services{files, keys, clock, window, ui, processes, directx, log, fonts, notes} {}
   platform::PosixFiles files;
   test::NullKeyStore keys;
+  platform::NoNotes notes;
   test::FakeWindow window;
   test::FakeUi ui;
   test::FakeProcesses processes;

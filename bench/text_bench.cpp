@@ -48,14 +48,6 @@ namespace {
 
 using namespace ostrel;
 
-// A window that forgets what it is told, so that a long run does not grow.
-class QuietWindow : public test::FakeWindow {
- public:
-  using FakeWindow::FakeWindow;
-  void NoteLayerText(int, const char*) override {}
-  void NoteLayerNumber(int, std::uint32_t) override {}
-};
-
 // An engine on fakes with the real text service, its script loaded, and the
 // operands of each of its instructions decoded once.
 struct Menu {
@@ -111,13 +103,14 @@ struct Menu {
   platform::StdClock clock;
   test::MemoryFiles files;
   test::NullKeyStore keys;
-  QuietWindow window;
+  test::FakeWindow window;
   test::FakeUi ui;
   test::FakeProcesses processes;
   test::FakeDirectX directx;
   test::MemoryLog log;
   platform::PangoFonts fonts;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
+  platform::NoNotes notes;  // forgotten, so that a long run does not grow
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts, notes};
   graphics::LayerTable layers;
   InstallJob job;
   script::ScriptEngine engine{app, services, layers, job};

@@ -155,7 +155,8 @@ struct Run {
   test::FakeDirectX directx;
   test::MemoryLog log;
   test::FakeFonts fonts;
-  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts};
+  platform::NoNotes notes;
+  platform::Services services{files, keys, clock, window, ui, processes, directx, log, fonts, notes};
   graphics::LayerTable layers;
   InstallJob job;
   script::ScriptEngine engine{app, services, layers, job};  // last: goes first

@@ -245,11 +245,25 @@ class Window {
   // Ends a window drag that a press may have begun (a click on a region is
   // not a drag).
   virtual void EndDrag() = 0;
-  // A layer was just drawn with a text (CP932) or a number. A backend that
-  // reports what the menu shows (the headless transcript) writes it down; a
-  // backend with a screen has nothing to do, the pixels show it.
+};
+
+// ---------------------------------------------------------------- notes ---
+
+// What the menu shows, in words: a layer just drawn with a text (CP932) or
+// a number. A backend that reports what the menu shows (the headless
+// transcript) writes it down; a backend with a screen has nothing to do,
+// the pixels show it (NoNotes).
+class LayerNotes {
+ public:
+  virtual ~LayerNotes() = default;
   virtual void NoteLayerText(int layer, const char* text) = 0;
   virtual void NoteLayerNumber(int layer, std::uint32_t value) = 0;
+};
+
+class NoNotes final : public LayerNotes {
+ public:
+  void NoteLayerText(int, const char*) override {}
+  void NoteLayerNumber(int, std::uint32_t) override {}
 };
 
 // ---------------------------------------------------------------- fonts ---
@@ -443,6 +457,7 @@ struct Services {
   DirectX& directx;
   Log& log;
   Fonts& fonts;
+  LayerNotes& notes;
 };
 
 }  // namespace ostrel::platform

@@ -144,7 +144,7 @@ int ShowChangedText(Step& step, const TextLayer& l, TextCache& cache, const CutT
     cache.Remember(text.view());
     if (!DrawTextLayer(step, l, text.view())) return 1;
   }
-  step.engine.services.window.NoteLayerText(l.t, text.c_str());
+  step.engine.services.notes.NoteLayerText(l.t, text.c_str());
   return 1;
 }
 
@@ -204,7 +204,7 @@ int OpShowNumber(Step& step, const Operands& ops) {
                          x, 0, static_cast<std::int64_t>(p), static_cast<std::int64_t>(value));
     EndRebuild(step, t);
   }
-  engine.services.window.NoteLayerNumber(t, static_cast<std::uint32_t>(value));
+  engine.services.notes.NoteLayerNumber(t, static_cast<std::uint32_t>(value));
   return 1;
 }
 
@@ -330,7 +330,7 @@ int OpShowTimeLeft(Step& step, const Operands& ops) {
     Lock lock(engine.layers.LayerLock);
     if (!DrawTextLayer(step, l, text.view())) return 1;
   }
-  engine.services.window.NoteLayerText(l.t, text.c_str());
+  engine.services.notes.NoteLayerText(l.t, text.c_str());
   return 1;
 }
 

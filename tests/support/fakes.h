@@ -99,20 +99,6 @@ class FakeWindow : public platform::Window {
     afterCursorRead_ = std::move(action);
   }
   void EndDrag() override { ++endDrags; }
-  void NoteLayerText(int layer, const char* text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    notes_.push_back("text " + std::to_string(layer) + " \"" + Cp932ToUtf8Lossy(text) + "\"");
-  }
-  void NoteLayerNumber(int layer, std::uint32_t value) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    notes_.push_back("number " + std::to_string(layer) + " " + std::to_string(value));
-  }
-  // The notes as the headless transcript writes them ("text 3 \"abc\"").
-  std::vector<std::string> Notes() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return notes_;
-  }
-
   struct FrameCopy {
     int width, height, stride;
     std::vector<std::uint8_t> pixels;
@@ -144,9 +130,30 @@ class FakeWindow : public platform::Window {
   platform::WindowEvents* events_ = nullptr;  // guarded by eventsMutex_; null once destroyed
   std::mutex mutex_;
   std::vector<FrameCopy> frames_;
-  std::vector<std::string> notes_;
   std::vector<int> quits_;
   std::function<void()> afterCursorRead_;
+};
+
+// Keeps the layer notes as the headless transcript writes them
+// ("text 3 \"abc\"", "number 2 7").
+class FakeNotes : public platform::LayerNotes {
+ public:
+  void NoteLayerText(int layer, const char* text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("text " + std::to_string(layer) + " \"" + Cp932ToUtf8Lossy(text) + "\"");
+  }
+  void NoteLayerNumber(int layer, std::uint32_t value) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    notes_.push_back("number " + std::to_string(layer) + " " + std::to_string(value));
+  }
+  std::vector<std::string> Notes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return notes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> notes_;
 };
 
 // A key store that holds nothing, for tests that never touch the registry.

@@ -51,7 +51,8 @@ struct World {
                  processes,
                  directx,
                  log,
-                 fonts} {}
+                 fonts,
+                 notes} {}
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
@@ -63,6 +64,7 @@ struct World {
   FakeDirectX directx;
   MemoryLog log;
   FakeFonts fonts;
+  FakeNotes notes;
 
  private:
   static std::unique_ptr<platform::KeyStore> MakeScratchKeys() {

@@ -41,7 +41,7 @@ GtkBackend::GtkBackend(std::unique_ptr<LinuxServices> base, std::string controlR
       window_(main_, base_->files()),
       ui_(main_, window_, base_->files(), report_),
       services_{base_->files(),     base_->keys(),    base_->clock(), window_, ui_,
-                base_->processes(), base_->directx(), base_->log(),   fonts_} {}
+                base_->processes(), base_->directx(), base_->log(),   fonts_,  notes_} {}
 
 GtkBackend::~GtkBackend() { main_.Close(); }
 

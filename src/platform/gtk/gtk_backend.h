@@ -57,6 +57,7 @@ class GtkBackend {
   GtkMainWindow window_;
   GtkUi ui_;
   PangoFonts fonts_;
+  NoNotes notes_;  // the screen shows what the layers hold
   Services services_;
 };
 

@@ -55,9 +55,6 @@ class GtkMainWindow final : public Window {
   bool CursorClientPos(int& x, int& y) override;
   void BeginDrag() override;
   void EndDrag() override;
-  // The pixels on the screen show what a layer was drawn with.
-  void NoteLayerText(int, const char*) override {}
-  void NoteLayerNumber(int, std::uint32_t) override {}
 
   // The window as the owner of boxes and dialogs, or null (main thread).
   GtkWindow* Owner() const;

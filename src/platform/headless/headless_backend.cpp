@@ -142,8 +142,8 @@ HeadlessBackend::HeadlessBackend(std::unique_ptr<SystemServices> base, std::uniq
       files_(base_->files(), session_.stage()),
       processes_(base_->processes(), session_.transcript()),
       fonts_(MakeSystemFonts()),
-      services_{files_,           base_->keys(), base_->clock(), session_.window(), session_.ui(), processes_,
-                base_->directx(), base_->log(),  *fonts_} {}
+      services_{files_,     base_->keys(),    base_->clock(), session_.window(), session_.ui(),
+                processes_, base_->directx(), base_->log(),   *fonts_,           session_.notes()} {}
 
 std::unique_ptr<HeadlessBackend> HeadlessBackend::FromEnvironment(std::string& error) {
   HeadlessSettings settings;

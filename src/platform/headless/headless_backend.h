@@ -64,6 +64,7 @@ class HeadlessSession {
   Ui& ui() { return ui_; }
   Stage& stage() { return stage_; }
   Transcript& transcript() { return *transcript_; }
+  LayerNotes& notes() { return notes_; }
 
   // Writes "start role=ROLE cmdline=..." (the command line in CP932). The
   // cleaner never plays the script: its boxes take their defaults.
@@ -77,6 +78,7 @@ class HeadlessSession {
   void Watch(std::uint32_t seconds);
 
   std::unique_ptr<Transcript> transcript_;
+  TranscriptNotes notes_{*transcript_};
   Stage stage_;
   HeadlessWindow window_;
   HeadlessUi ui_;

@@ -175,12 +175,4 @@ bool HeadlessWindow::CursorClientPos(int& x, int& y) {
   return true;
 }
 
-void HeadlessWindow::NoteLayerText(int layer, const char* text) {
-  stage_.transcript.Write("text " + std::to_string(layer) + " " + QuoteCp932(text != nullptr ? text : ""));
-}
-
-void HeadlessWindow::NoteLayerNumber(int layer, std::uint32_t value) {
-  stage_.transcript.Write("number " + std::to_string(layer) + " " + std::to_string(value));
-}
-
 }  // namespace ostrel::platform::headless

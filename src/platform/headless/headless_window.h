@@ -30,10 +30,6 @@ class HeadlessWindow final : public Window {
   bool CursorClientPos(int& x, int& y) override;
   void BeginDrag() override {}
   void EndDrag() override {}
-  // "text T \"TEXT\"" and "number T VALUE".
-  void NoteLayerText(int layer, const char* text) override;
-  void NoteLayerNumber(int layer, std::uint32_t value) override;
-
   // For the automation runner: queues a press, a pointer motion or a close
   // request and returns its ticket (the event is handled once
   // stage.handledTicket reaches it). (stage.mutex held)

@@ -64,6 +64,14 @@ std::string QuoteUtf8(std::string_view utf8) {
   return out;
 }
 
+void TranscriptNotes::NoteLayerText(int layer, const char* text) {
+  transcript_.Write("text " + std::to_string(layer) + " " + QuoteCp932(text != nullptr ? text : ""));
+}
+
+void TranscriptNotes::NoteLayerNumber(int layer, std::uint32_t value) {
+  transcript_.Write("number " + std::to_string(layer) + " " + std::to_string(value));
+}
+
 std::string QuoteCp932(std::string_view cp932) { return QuoteUtf8(Cp932ToUtf8Lossy(cp932)); }
 
 }  // namespace ostrel::platform::headless

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/shared/host_io.h"
 
 namespace ostrel::platform::headless {
@@ -46,6 +47,18 @@ class Transcript {
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::mutex mutex_;
   std::vector<std::string> lines_;  // guarded by mutex_
+};
+
+// The layer notes of a headless run, as transcript lines:
+// "text T \"TEXT\"" and "number T VALUE".
+class TranscriptNotes final : public LayerNotes {
+ public:
+  explicit TranscriptNotes(Transcript& transcript) : transcript_(transcript) {}
+  void NoteLayerText(int layer, const char* text) override;
+  void NoteLayerNumber(int layer, std::uint32_t value) override;
+
+ private:
+  Transcript& transcript_;
 };
 
 // A CP932 text as the transcript shows it, in double quotes.

@@ -8,7 +8,7 @@ Win32Backend::Win32Backend(HINSTANCE instance, std::unique_ptr<SystemServices> b
       ui_(instance, window_),
       fonts_(MakeSystemFonts()),
       services_{base_->files(),     base_->keys(),    base_->clock(), window_, ui_,
-                base_->processes(), base_->directx(), base_->log(),   *fonts_} {}
+                base_->processes(), base_->directx(), base_->log(),   *fonts_, notes_} {}
 
 std::unique_ptr<Win32Backend> Win32Backend::FromEnvironment(std::string& error) {
   std::unique_ptr<SystemServices> base = SystemServicesFromEnvironment(error);

@@ -47,6 +47,7 @@ class Win32Backend {
   Win32Window window_;
   Win32Ui ui_;
   const std::unique_ptr<Fonts> fonts_;
+  NoNotes notes_;  // the screen shows what the layers hold
   Services services_;
 };
 

@@ -50,9 +50,6 @@ class Win32Window final : public Window {
   bool CursorClientPos(int& x, int& y) override;
   void BeginDrag() override;
   void EndDrag() override {}
-  // The screen shows what the layers hold.
-  void NoteLayerText(int, const char*) override {}
-  void NoteLayerNumber(int, std::uint32_t) override {}
 
   // The owner of boxes and dialogs: the main window once it exists.
   HWND Handle() const { return hwnd_.load(); }

@@ -34,7 +34,7 @@ class HeadlessFlowTest : public ::testing::Test {
                                                                     [this](int code) { terminated = code; });
     services = std::make_unique<platform::Services>(
         platform::Services{world.files, world.keys, world.clock, world.window, session->ui(), world.processes,
-                           world.directx, world.log, world.fonts});
+                           world.directx, world.log, world.fonts, world.notes});
   }
   // The transcript's events after the script has ended, times taken off.
   std::vector<std::string> Events() {

@@ -128,7 +128,7 @@ TEST_F(CopyWorkerTest, AnExistingLogIsAppendedToAndAReadOnlyTargetReplacedByAWri
 
 TEST_F(CopyWorkerTest, ASourceWhosePermissionsCannotBeToldLeavesTheTargetAsItWasCreated) {
   HookedFiles hooked(files);
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts, notes};
   hooked.hooks.permissionsUnknown = true;
   Discs({"DISC1"});
   Files({"a.dat"});
@@ -143,7 +143,7 @@ TEST_F(CopyWorkerTest, ASourceWhosePermissionsCannotBeToldLeavesTheTargetAsItWas
 
 TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
   HookedFiles hooked(files);
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts, notes};
   hooked.hooks.holdAfterFirstChunk = "D:\\Game\\big.bin";
   Discs({"DISC1"});
   Files({"a.exe", "big.bin", "c.dat"});
@@ -174,7 +174,7 @@ TEST_F(CopyWorkerTest, AStopDuringALargeFileLeavesItPartlyCopiedAndLogged) {
 
 TEST_F(CopyWorkerTest, AFullDiskEndsInTheCopyFailureMessage) {
   HookedFiles hooked(files);
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts, notes};
   hooked.hooks.writeBudget = 1500;
   Discs({"DISC1"});
   Files({"a.exe", "b.dat"});
@@ -350,7 +350,7 @@ TEST_F(CopyWorkerTest, ACopyOffByOneByteIsCopiedAgainWholeAndOnlyAnEqualOneIsTak
     Disc("DISC1");
     job.copyState.store(CopyState::Running);
     OffByFiles off(files, delta);
-    platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts};
+    platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts, notes};
     EXPECT_TRUE(RunCopyWorker(app, offServices, job));
     EXPECT_EQ(Read("c/Game/a.exe"), std::string(5000, 'a'));
     EXPECT_EQ(off.copies, delta == 0 ? 0 : 1);
@@ -365,7 +365,7 @@ TEST_F(CopyWorkerTest, ACopyThatCannotBeRepairedNamesItsCauseInTheLog) {
   Disc("DISC1");
   OffByFiles off(files, -1);
   off.failCopies = true;
-  platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts};
+  platform::Services offServices{off, *store, clock, window, ui, processes, directx, log, fonts, notes};
   EXPECT_FALSE(RunCopyWorker(app, offServices, job));
   EXPECT_EQ(ui.Texts(), std::vector<std::string>{"ファイルのコピーに失敗しました。"});
   const std::vector<std::string> lines = log.Lines();
@@ -405,7 +405,8 @@ TEST_F(CopyWorkerTest, ProgressMovesInCopySizeStepsWhateverTheBlock) {
       app.Progress.overallDoneUnits.store(0);
       app.Progress.titleDoneUnits.store(0);
       BlockRecordingFiles recording(files, app.Progress);
-      platform::Services recorded{recording, *store, clock, window, ui, processes, directx, log, fonts};
+      platform::Services recorded{recording, *store,  clock, window, ui,
+                                  processes, directx, log,   fonts,  notes};
 
       ASSERT_TRUE(RunCopyWorker(app, recorded, job));
       EXPECT_EQ(Read("c/Game/f.bin").size(), size);
@@ -442,7 +443,7 @@ class YieldCountingClock final : public platform::Clock {
 
 TEST_F(CopyWorkerTest, TheWorkersPausesAreTheClocksYieldsAndNoSleep) {
   YieldCountingClock counting;
-  platform::Services counted{files, *store, counting, window, ui, processes, directx, log, fonts};
+  platform::Services counted{files, *store, counting, window, ui, processes, directx, log, fonts, notes};
   Discs({"DISC1"});
   Files({"a.exe", "b.dat"});
   Write("d/Game/a.exe", "a");

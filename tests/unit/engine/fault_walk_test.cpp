@@ -145,7 +145,8 @@ class Machine : public testing::ProductTest {
   FaultPlan plan;
   FaultyFiles faultyFiles{files, plan};
   FaultyKeyStore faultyKeys{*store, plan};
-  platform::Services faulty{faultyFiles, faultyKeys, clock, window, ui, processes, directx, log, fonts};
+  platform::Services faulty{faultyFiles, faultyKeys, clock, window, ui,
+                            processes,   directx,    log,   fonts,  notes};
 
  private:
   void ChooseInstall() {

@@ -216,7 +216,7 @@ class StopTest : public UninstallTest {
   }
 
   testing::HookedFiles hooked{files};
-  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts};
+  platform::Services hookedServices{hooked, *store, clock, window, ui, processes, directx, log, fonts, notes};
   std::thread install;
   std::uint8_t result = 9;
 };

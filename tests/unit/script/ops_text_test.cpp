@@ -30,7 +30,7 @@ struct TextHarness : LayerHarness {
     if (AtHalt()) engine.mainPC.Set(engine.mainPC.Get() + 2);
     StepToHalt();
   }
-  std::vector<std::string> Notes() { return window.Notes(); }
+  std::vector<std::string> Notes() { return notes.Notes(); }
   const LayerState& Front(int t) { return layers.At(t).front; }
 
   // The digits layer t shows, '_' for a blank position.
