@@ -39,10 +39,10 @@ struct FileRun {
 };
 
 // install.ini lists the folders (FOLDER_NAMEnn, KOE_FOLDER, BGM_FOLDER) and
-// gives the voice and music sizes in units of 1000 bytes: Starfall's voice
-// is 500 x 2400 bytes (KOE_SIZE=1200), its music 12 x 150000 (BGM_SIZE=1800).
-// The menu knows each title's size on the discs to show how far its copy
-// is (menu.asm, title_size): a change here changes those too.
+// gives the sizes in units of 1000 bytes: Starfall's voice is 500 x 2400
+// bytes (KOE_SIZE=1200), its music 12 x 150000 (BGM_SIZE=1800), its game
+// 300 x 20000 and its game.exe (GAME_SIZE=6020): a change here changes those
+// too, and `ostrel lint` says by how much.
 constexpr FileRun kRuns[] = {
     {0, "Harbor/data", "harbor", ".dat", 1, 120, 10000},
     {0, "Starfall/data", "stage", ".dat", 1, 150, 20000},

@@ -245,7 +245,7 @@ install_progress:
 install_reading:
   GetInstallBusy $busy
   GetTitleIndex $index
-  Call title_percent
+  GetTitlePercent $percent        ; against its GAME_SIZE, KOE_SIZE and BGM_SIZE
   ShowNumber 120, 0, 0, 0, 24, 36, 3, $percent
   SetVar $width, $percent
   MulVar $width, 4               ; the bar is 400 pixels: 4 a per cent
@@ -274,29 +274,6 @@ install_stopped:
 stop_click:
   StopPrompt $answer
   Jump install_reading
-
-; How far the copy of title $index is, in per cent, into $percent. The
-; engine reckons the game of every title at 1885768 units (1.88 GB, its
-; fixed estimate, which also makes the time left it reckons that of a much
-; larger product); scaled by it, the title's reading is the units copied
-; so far, which this product sets against what its titles really hold.
-title_percent:
-  GetTitleScaled $percent, 1885768
-  MulVar $percent, 100
-  JumpIfEq $index, 1, starfall_size
-  JumpIfEq $index, 2, pocket_size
-  DivVar $percent, 1260          ; Harbor Lights: 1.26 MB
-  Jump percent_capped
-starfall_size:
-  DivVar $percent, 9060          ; Starfall with its voice and music: 9.06 MB
-  Jump percent_capped
-pocket_size:
-  DivVar $percent, 460           ; Pocket Puzzle: 0.46 MB
-percent_capped:
-  JumpIfLe $percent, 100, percent_known
-  SetVar $percent, 100
-percent_known:
-  Return
 
 ; Follows an uninstall or a rollback until the engine is done with it.
 uninstall_progress:

@@ -5,6 +5,7 @@
 // of install.ini.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +28,15 @@ constexpr std::string_view kDefaultInstallRoot = "C:\\Program Files";
 constexpr std::size_t kMaxPath = 259;
 // A size more than this many percent off the files is worth a word.
 constexpr std::uint64_t kSizeTolerancePercent = 5;
+constexpr std::uint64_t kUnitBytes = 1000;
+
+// Units as the dialogs show gigabytes: truncated hundredths.
+std::string Gigabytes(std::uint64_t units) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%02llu GB", static_cast<unsigned long long>(units / 1000000),
+                static_cast<unsigned long long>(units % 1000000 / 10000));
+  return text;
+}
 
 std::string Join(std::string_view parent, std::string_view child) {
   if (parent.empty()) return std::string(child);
@@ -74,8 +84,15 @@ class DiscChecks {
   // not find on the title's discs; the discs of the title that hold it.
   std::vector<std::size_t> Locate(const Title& title, const IniKey& entry, Found want);
   std::optional<Folder> CheckFolder(const Title& title, const IniKey& entry);
-  void CheckSize(const Title& title, const settings::IntKey& sizeKey, std::int32_t size,
-                 const IniKey& folderKey, const Folder& folder);
+  // A size of install.ini against the bytes its files hold: missing (none)
+  // or more than 5 % off is worth a warning that names the value to write.
+  void CheckSize(const Title& title, const char* key, std::optional<std::int32_t> given,
+                 const std::string& holder, std::uint64_t bytes);
+  // A voice or music folder named without its size: what it would hold.
+  void CheckUnsizedPart(const Title& title, const settings::IntKey& sizeKey, const IniKey& folderKey,
+                        const char* what);
+  std::optional<std::uint64_t> FileBytes(const Title& title, const IniKey& entry,
+                                         const std::vector<std::size_t>& discs) const;
   void CheckLength(int line, const std::string& what, const std::string& installed);
   void CheckExeName();
   void CheckDocument();
@@ -267,22 +284,65 @@ std::optional<Folder> DiscChecks::CheckFolder(const Title& title, const IniKey& 
   return folder;
 }
 
-void DiscChecks::CheckSize(const Title& title, const settings::IntKey& sizeKey, std::int32_t size,
-                           const IniKey& folderKey, const Folder& folder) {
-  const int line = ini_.Line(title.section, sizeKey.key);
-  const std::string name = folderKey.name + " \"" + Product::Quote(folderKey.value) + "\"";
-  if (folder.bytes == 0) {
-    Warning(line,
-            std::string(sizeKey.key) + " is " + std::to_string(size) + ", but " + name + " holds no data");
+void DiscChecks::CheckSize(const Title& title, const char* key, std::optional<std::int32_t> given,
+                           const std::string& holder, std::uint64_t bytes) {
+  const int line = ini_.Line(title.section, key);
+  const std::uint64_t units = (bytes + kUnitBytes - 1) / kUnitBytes;
+  const std::string write = ": write " + std::string(key) + "=" + std::to_string(units);
+  if (!given) {
+    Warning(line, "[" + Product::Quote(title.section) + "] has no " + key +
+                      ", so the menu counts its game as " + WithThousands(ini::GAME_SIZE.def) + " units (" +
+                      Gigabytes(ini::GAME_SIZE.def) + "); its files and folders hold " +
+                      WithThousands(bytes) + " bytes" + write);
     return;
   }
-  const std::uint64_t given = static_cast<std::uint64_t>(size) * 1000;
-  const std::uint64_t off = given > folder.bytes ? given - folder.bytes : folder.bytes - given;
-  if (off * 100 <= kSizeTolerancePercent * folder.bytes) return;
-  Warning(line, std::string(sizeKey.key) + " is " + std::to_string(size) + " (units of 1000 bytes), but " +
-                    name + " holds " + WithThousands(folder.bytes) + " bytes, " +
-                    std::to_string((folder.bytes + 500) / 1000) +
-                    " units: " + std::to_string((off * 100 + folder.bytes / 2) / folder.bytes) + " % off");
+  const std::uint64_t stated = static_cast<std::uint64_t>(*given) * kUnitBytes;
+  const std::uint64_t off = stated > bytes ? stated - bytes : bytes - stated;
+  if (off * 100 <= kSizeTolerancePercent * bytes) return;
+  const std::string is = std::string(key) + " is " + std::to_string(*given);
+  if (bytes == 0) {
+    Warning(line, is + ", but " + holder + " hold no data" + write);
+    return;
+  }
+  Warning(line, is + " (units of 1000 bytes), but " + holder + " hold " + WithThousands(bytes) + " bytes, " +
+                    std::to_string(units) + " units: " + std::to_string((off * 100 + bytes / 2) / bytes) +
+                    " % off" + write);
+}
+
+void DiscChecks::CheckUnsizedPart(const Title& title, const settings::IntKey& sizeKey,
+                                  const IniKey& folderKey, const char* what) {
+  const std::string relative = Join(title.folder, folderKey.value);
+  std::optional<std::uint64_t> bytes;
+  if (title.allDiscsFound) {
+    for (std::size_t d : title.discs) {
+      std::vector<platform::FolderEntry> listing;
+      if (What(p_.discs[d], relative) != Found::Folder ||
+          !p_.files.List(p_.DrivePath(p_.discs[d], relative).c_str(), listing)) {
+        continue;
+      }
+      bytes = bytes.value_or(0);
+      for (const platform::FolderEntry& e : listing) *bytes += e.folder ? 0 : e.size;
+    }
+  }
+  const std::string never =
+      std::string(folderKey.name) + " \"" + Product::Quote(folderKey.value) + "\" is never copied";
+  if (!bytes || *bytes == 0) {
+    Warning(folderKey.line, never + ": with " + sizeKey.key + " 0 the title has no " + what + " part");
+    return;
+  }
+  Warning(ini_.Line(title.section, sizeKey.key),
+          "[" + Product::Quote(title.section) + "] has no " + sizeKey.key + ", so it has no " + what +
+              " part and " + never + "; the folder holds " + WithThousands(*bytes) + " bytes: write " +
+              sizeKey.key + "=" + std::to_string((*bytes + kUnitBytes - 1) / kUnitBytes));
+}
+
+std::optional<std::uint64_t> DiscChecks::FileBytes(const Title& title, const IniKey& entry,
+                                                   const std::vector<std::size_t>& discs) const {
+  if (discs.empty()) return std::nullopt;
+  const auto attributes =
+      p_.files.Attributes(p_.DrivePath(p_.discs[discs.front()], Join(title.folder, entry.value)).c_str());
+  if (!attributes) return std::nullopt;
+  return attributes->size;
 }
 
 void DiscChecks::CheckLength(int line, const std::string& what, const std::string& installed) {
@@ -307,10 +367,15 @@ void DiscChecks::CheckTitleFiles(Title& title) {
     CheckLength(file.line, file.name, Join(target, file.value));
   }
   // When a disc name finds no disc, where the title's files are says nothing
-  // more than that message did.
+  // more than that message did. The game is measured only when every file
+  // and folder it lists was found: else that message is the news.
   const bool located = title.allDiscsFound && !title.discs.empty();
+  std::optional<std::uint64_t> gameBytes;
+  if (located) gameBytes = 0;
   for (const IniKey& file : title.files) {
-    if (located) Locate(title, file, Found::File);
+    if (!located) continue;
+    const std::optional<std::uint64_t> bytes = FileBytes(title, file, Locate(title, file, Found::File));
+    gameBytes = bytes && gameBytes ? std::optional(*gameBytes + *bytes) : std::nullopt;
   }
   auto folderChecks = [&](const IniKey& entry) -> std::optional<Folder> {
     if (!located) return std::nullopt;
@@ -323,17 +388,29 @@ void DiscChecks::CheckTitleFiles(Title& title) {
     }
     return folder;
   };
-  for (const IniKey& folder : title.folders) folderChecks(folder);
+  for (const IniKey& entry : title.folders) {
+    const std::optional<Folder> folder = folderChecks(entry);
+    gameBytes = folder && gameBytes ? std::optional(*gameBytes + folder->bytes) : std::nullopt;
+  }
+  if (gameBytes) {
+    CheckSize(title, ini::GAME_SIZE.key, title.gameSize, "[" + Product::Quote(s) + "]'s files and folders",
+              *gameBytes);
+  }
+  auto partName = [](const IniKey& key) { return key.name + " \"" + Product::Quote(key.value) + "\""; };
   if (title.koeFolder) {
     if (const auto folder = folderChecks(*title.koeFolder)) {
-      CheckSize(title, ini::KOE_SIZE, title.koeSize, *title.koeFolder, *folder);
+      CheckSize(title, ini::KOE_SIZE.key, title.koeSize, partName(*title.koeFolder) + "'s files",
+                folder->bytes);
     }
   }
   if (title.bgmFolder) {
     if (const auto folder = folderChecks(*title.bgmFolder)) {
-      CheckSize(title, ini::BGM_SIZE, title.bgmSize, *title.bgmFolder, *folder);
+      CheckSize(title, ini::BGM_SIZE.key, title.bgmSize, partName(*title.bgmFolder) + "'s files",
+                folder->bytes);
     }
   }
+  if (title.unsizedKoeFolder) CheckUnsizedPart(title, ini::KOE_SIZE, *title.unsizedKoeFolder, "voice");
+  if (title.unsizedBgmFolder) CheckUnsizedPart(title, ini::BGM_SIZE, *title.unsizedBgmFolder, "music");
 }
 
 // StartTitle runs EXE_NAME in the title's installed folder: some file the

@@ -371,16 +371,23 @@ void IniChecks::CheckTitle(Title& title) {
   title.files = entries(settings::kFileNameKey, ini::FILE_NAME_COUNT, files);
   title.folders = entries(settings::kFolderNameKey, ini::FOLDER_NAME_COUNT, folders);
 
+  if (ini_.Key(s, ini::GAME_SIZE.key) != nullptr) {
+    title.gameSize = ini_.Int(s, ini::GAME_SIZE.key, ini::GAME_SIZE.def);
+    if (*title.gameSize < 0) Error(ini_.Line(s, ini::GAME_SIZE.key), "GAME_SIZE is negative");
+  }
+
   // The voice and the music: a size says the part exists, the folder holds it.
   struct Piece {
     const settings::IntKey& size;
     const settings::StringKey& folder;
     std::int32_t& sizeOut;
     std::optional<IniKey>& folderOut;
+    std::optional<IniKey>& unsizedOut;
     const char* what;
   };
-  const Piece parts[] = {{ini::KOE_SIZE, ini::KOE_FOLDER, title.koeSize, title.koeFolder, "voice"},
-                         {ini::BGM_SIZE, ini::BGM_FOLDER, title.bgmSize, title.bgmFolder, "music"}};
+  const Piece parts[] = {
+      {ini::KOE_SIZE, ini::KOE_FOLDER, title.koeSize, title.koeFolder, title.unsizedKoeFolder, "voice"},
+      {ini::BGM_SIZE, ini::BGM_FOLDER, title.bgmSize, title.bgmFolder, title.unsizedBgmFolder, "music"}};
   std::size_t partFolders = 0;
   for (const Piece& part : parts) {
     part.sizeOut = ini_.Int(s, part.size.key, part.size.def);
@@ -392,6 +399,8 @@ void IniChecks::CheckTitle(Title& title) {
       Error(ini_.Line(s, part.size.key), std::string(part.size.key) + " is " + std::to_string(part.sizeOut) +
                                              ", but there is no " + part.folder.key + ": the " + part.what +
                                              " part would copy nothing");
+    } else if (part.sizeOut == 0 && named && ini_.Key(s, part.size.key) == nullptr) {
+      part.unsizedOut = *folder;  // the disc checks measure it
     } else if (part.sizeOut == 0 && named) {
       Warning(folder->line, std::string(part.folder.key) + " is never copied: with " + part.size.key +
                                 " 0 the title has no " + part.what + " part");

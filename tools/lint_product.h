@@ -61,10 +61,14 @@ struct Title {
   bool present = false;                           // install.ini has the section
   std::string folder;                             // GAME_FOLDER
   std::vector<IniKey> discNames, files, folders;  // entries that exist, up to their counts
-  std::optional<IniKey> koeFolder, bgmFolder;
+  std::optional<IniKey> koeFolder, bgmFolder;     // folders of the parts the title has
   std::int32_t koeSize = 0, bgmSize = 0;
-  std::vector<std::size_t> discs;  // indices of the discs its disc names match
-  bool allDiscsFound = true;       // every disc name matches a disc
+  // Folders named without their size: the part is never copied, and the
+  // size to write is measured on the discs.
+  std::optional<IniKey> unsizedKoeFolder, unsizedBgmFolder;
+  std::optional<std::int32_t> gameSize;  // GAME_SIZE; none: the fixed size counts
+  std::vector<std::size_t> discs;        // indices of the discs its disc names match
+  bool allDiscsFound = true;             // every disc name matches a disc
 };
 
 struct Product {

@@ -15,6 +15,7 @@ namespace {
 using settings::ini::BGM_SIZE;
 using settings::ini::GAME_FOLDER;
 using settings::ini::GAME_NO;
+using settings::ini::GAME_SIZE;
 using settings::ini::GAME_TITLE;
 using settings::ini::INSTALL_ON;
 using settings::ini::KOE_SIZE;
@@ -48,9 +49,9 @@ bool LoadTitleTable(AppState& app, settings::Profile& profile) {
     title.gameNo = profile.Get(GAME_NO, section, ini);
     // The profile functions give an unsigned number; a negative size wraps
     // as it does there.
+    title.gameSize = static_cast<std::uint32_t>(profile.Get(GAME_SIZE, section, ini));
     title.voiceSize = static_cast<std::uint32_t>(profile.Get(KOE_SIZE, section, ini));
     title.bgmSize = static_cast<std::uint32_t>(profile.Get(BGM_SIZE, section, ini));
-    title.gameSize = kGameUnits;
   }
   return true;
 }

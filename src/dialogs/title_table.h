@@ -21,13 +21,14 @@
 
 #include "core/app_state.h"
 #include "platform/platform.h"
+#include "settings/ini_keys.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
 
 namespace ostrel::dialogs {
 
-// The units of every title's game data (install.ini has no key for it).
-inline constexpr std::uint32_t kGameUnits = 1885768;
+// The units of a title's game data when its section has no GAME_SIZE.
+inline constexpr std::uint32_t kGameUnits = settings::ini::GAME_SIZE.def;
 
 // The values of a title's status byte (game, voice or music) after
 // RefreshTitleStatus: what the selection dialogs offer. They are not the

@@ -107,6 +107,11 @@ constexpr KeyDescription kAllKeys[] = {
     Describe(ini::GAME_FOLDER,
              "The title's folder below the installer's folder on the disc and below the install folder. "
              "Empty: the title lies in those folders themselves and has no registry key of its own."),
+    Describe(ini::GAME_SIZE,
+             "The size of the title's game part (its files and folders), in units of 1000 bytes: what the "
+             "dialogs show, the room check asks for and the progress and the time left count against. "
+             "Missing: 1885768 (1.88 GB), whatever the files hold. ostrel lint measures the discs and names "
+             "the value to write."),
     Describe(ini::KOE_SIZE,
              "The size of the title's voice files, in units of 1000 bytes. 0: the title has no voice part."),
     Describe(ini::BGM_SIZE,

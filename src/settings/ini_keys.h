@@ -101,6 +101,9 @@ inline constexpr StringKey EXE_NAME{kMainSection, "EXE_NAME", "", 260};
 inline constexpr IntKey GAME_NO{nullptr, "GAME_NO", 0};
 inline constexpr StringKey GAME_TITLE{nullptr, "GAME_TITLE", "", 260};
 inline constexpr StringKey GAME_FOLDER{nullptr, "GAME_FOLDER", "", 260};
+// Without the key every title counts the 1,885,768 units a product's discs
+// were made for before the key existed.
+inline constexpr IntKey GAME_SIZE{nullptr, "GAME_SIZE", 1885768};
 inline constexpr IntKey KOE_SIZE{nullptr, "KOE_SIZE", 0};
 inline constexpr IntKey BGM_SIZE{nullptr, "BGM_SIZE", 0};
 inline constexpr IntKey INSTALL_ON{nullptr, "INSTALL_ON", 0};

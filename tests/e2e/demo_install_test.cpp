@@ -106,6 +106,8 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   for (const char* event : {
            "dialog INSTMENU item 1001 \"C:\\Program Files\"",
            "dialog F_MSG item 1000 \"C:\\Program Files\\Ostrel Demo\"",
+           // The titles' GAME_SIZE, KOE_SIZE and BGM_SIZE: 10,661 units.
+           "dialog F_MSG item 1001 \"    10 ＭＢ\"",
            "dialog F_MSG end 1",
            "box Ostrel_Install information yesno \"『OSTREL DEMO DISC 2』 に入れ替えて下さい。\" -> yes",
            "box Ostrel_Install information yesno "
@@ -129,6 +131,12 @@ TEST_F(DemoInstall, TheSessionOfRunDemoInstallsFromBothDiscsUninstallsAPartAndPl
   EXPECT_GT(CountLines(text, "text 102 \"Harbor Lights ハーバーライツ\""), 0) << text;
   EXPECT_GT(CountLines(text, "text 102 \"Pocket Puzzle ポケットパズル\""), 0) << text;
   EXPECT_GT(CountLines(text, "text 103 \"stage0"), 0) << text;
+  // The time left, reckoned against what the titles hold, is minutes from
+  // the first file on (counted against 1.88 GB a title it was hours).
+  EXPECT_GT(CountLines(text, "text 104 \""), 0) << text;
+  EXPECT_EQ(CountLines(text, "text 104 \""), CountLines(text, "text 104 \"  0："))
+      << "a time left of an hour or more\n"
+      << text;
 
   // The title ran in its folder and wrote its save there.
   const fs::path starfall = InstallFolder() / "Starfall";

@@ -147,6 +147,40 @@ TEST_F(HeadlessFlowTest, ACustomInstallClickedRowByRow) {
   EXPECT_EQ(world.app.Progress.overallNeededUnits.load(), 2 * kGameUnits + 300000);
 }
 
+// GAME_SIZE is what the lists and their totals count of a title's game;
+// a title without it counts 1.88 GB as before.
+TEST_F(HeadlessFlowTest, TheSelectionListsCountGameSize) {
+  world.Ini(
+      "[M_install]\nDISK_MARK=disc.id\nInstNo_COUNT=2\nInstNo_0=A\nInstNo_1=B\n"
+      "[A]\nGAME_NO=1\nGAME_TITLE=本編\nGAME_SIZE=250000\nKOE_SIZE=500000\n"
+      "[B]\nGAME_NO=2\nGAME_TITLE=外伝\n");
+  world.files.Put("D:\\disc.id", "DISC1");
+  Play("dialog INSTMENU\nclick 1013\nclick 1\ndialog C_MSG\nrow 1\nclick 1\n");
+  EXPECT_TRUE(PrepareInstall(world.app, *services));
+  ExpectInOrder(Events(), {
+                              "dialog C_MSG row 0 \"■ 本編\" \"   250 MB\"",
+                              "dialog C_MSG row 3 \"■ 外伝\" \"  1.88 GB\"",
+                              "dialog C_MSG item 2000 \"  2.13 ＧＢ\"",
+                              "dialog C_MSG row 0 \"■ 本編\" \"   750 MB\"",
+                              "dialog C_MSG item 2000 \"  2.63 ＧＢ\"",
+                              "dialog C_MSG end 1",
+                          });
+  EXPECT_EQ(world.app.Progress.overallNeededUnits.load(), 250000 + 500000 + kGameUnits);
+
+  world.reg.String("", "Path", "C:\\Games");
+  world.reg.Mark("", "Install GAME1", 1);
+  world.reg.Mark("", "Install GAME2", 1);
+  world.reg.Mark("", "Install KOE", 1);
+  Play("dialog U_INS\nclick 1\n");
+  EXPECT_EQ(PrepareUninstall(world.app, world.job, *services), 1);
+  ExpectInOrder(Events(), {
+                              "dialog U_INS row 0 \"■ 本編\" \"   750 MB\"",
+                              "dialog U_INS row 3 \"■ 外伝\" \"  1.88 GB\"",
+                              "dialog U_INS item 2001 \"  2.63 ＧＢ\"",
+                              "dialog U_INS end 1",
+                          });
+}
+
 TEST_F(HeadlessFlowTest, AnUninstallKeepingTheSaveFiles) {
   world.Ini(
       "[M_install]\nInstNo_COUNT=2\nInstNo_0=A\nInstNo_1=B\nSaveFile=sav\n"

@@ -184,6 +184,44 @@ TEST_F(InstallMenuTest, WithoutRoomTheMenuStays) {
   EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed);
 }
 
+// With GAME_SIZE the summaries and the room check count what the titles
+// hold; the room check passes with exactly that much free and speaks up one
+// unit short.
+TEST_F(InstallMenuTest, GameSizeSetsTheSummariesAndTheRoomCheck) {
+  Ini("[M_install]\nInstNo_COUNT=2\nInstNo_0=A\nInstNo_1=B\n"
+      "[A]\nGAME_SIZE=250000\nKOE_SIZE=500\nBGM_SIZE=300\n[B]\nGAME_SIZE=4500\nBGM_SIZE=200\n");
+  struct Case {
+    int kind;
+    const char* summary;
+    std::uint32_t needed;
+    const char* shown;
+    const char* message;
+  };
+  const Case cases[] = {
+      {resources::kInstMenuNormal, "N_MSG", 254500, "   254 ＭＢ",
+       "インストール先の空きディスク領域が足りません、254Ｍバイト以上の空き領域が必要です。"},
+      {resources::kInstMenuFull, "F_MSG", 255500, "   255 ＭＢ",
+       "インストール先の空きディスク領域が足りません、255Ｍバイト以上の空き領域が必要です。"},
+  };
+  for (const Case& c : cases) {
+    Confirm(c.summary);
+    Confirm(c.summary);
+    world.ui.ClearBoxes();
+    Run([&](InstallMenuDialog& menu, TestDialog& view) {
+      view.Click(menu, c.kind);
+      world.files.SetFreeBytes((std::uint64_t{c.needed} - 1) * 1000);
+      view.Click(menu, kDialogOk);
+      EXPECT_FALSE(view.result.has_value()) << c.summary;
+      EXPECT_EQ(world.ui.Texts(), std::vector<std::string>{c.message});
+      world.files.SetFreeBytes(std::uint64_t{c.needed} * 1000);
+      view.Click(menu, kDialogOk);
+    });
+    EXPECT_EQ(app().Progress.overallNeededUnits.load(), c.needed) << c.summary;
+    EXPECT_EQ(world.ui.View(c.summary).Item(resources::kSummaryNeeded), c.shown);
+    EXPECT_EQ(app().Install.load(), InstallPhase::Confirmed) << c.summary;
+  }
+}
+
 TEST_F(InstallMenuTest, BadInputIsRefusedAndMalformedInputResetToTheDefault) {
   const std::string recheck = "もう一度、入力を確認して下さい。";
   struct Case {

@@ -97,10 +97,11 @@ class TitleTableTest : public ::testing::Test {
 };
 
 TEST_F(TitleTableTest, LoadsNamesAndSizesInIniOrderAndLeavesTheStatusBytes) {
-  files.Put(kIniPath,
-            "[M_install]\nInstNo_COUNT=3\nInstNo_0=First\nInstNo_1=Second\nInstNo_2=Missing\n"
-            "[First]\nGAME_NO=7\nGAME_TITLE=One\nGAME_FOLDER=one\nKOE_SIZE=500\nBGM_SIZE=300\n"
-            "[Second]\nGAME_NO=8\nGAME_TITLE=Two\nKOE_SIZE=-1\n");
+  files.Put(
+      kIniPath,
+      "[M_install]\nInstNo_COUNT=3\nInstNo_0=First\nInstNo_1=Second\nInstNo_2=Missing\n"
+      "[First]\nGAME_NO=7\nGAME_TITLE=One\nGAME_FOLDER=one\nGAME_SIZE=1234\nKOE_SIZE=500\nBGM_SIZE=300\n"
+      "[Second]\nGAME_NO=8\nGAME_TITLE=Two\nGAME_SIZE=0\nKOE_SIZE=-1\n");
   app.TitleTable[0].gameStatus = 9;
   ASSERT_TRUE(LoadTitleTable(app, profile));
   ASSERT_EQ(app.TitleCount, 3);
@@ -109,13 +110,15 @@ TEST_F(TitleTableTest, LoadsNamesAndSizesInIniOrderAndLeavesTheStatusBytes) {
   EXPECT_EQ(first.title, "One");
   EXPECT_EQ(first.folder, "one");
   EXPECT_EQ(first.gameNo, 7);
-  EXPECT_EQ(first.gameSize, kGameUnits);
+  EXPECT_EQ(first.gameSize, 1234u);
   EXPECT_EQ(first.voiceSize, 500u);
   EXPECT_EQ(first.bgmSize, 300u);
   EXPECT_EQ(first.gameStatus, 9);
   EXPECT_EQ(app.TitleTable[1].folder, "");
+  EXPECT_EQ(app.TitleTable[1].gameSize, 0u);  // a game of nothing, not the fixed size
   EXPECT_EQ(app.TitleTable[1].voiceSize, 4294967295u);
-  // A section that is not there gives every default.
+  // A section that is not there gives every default, the fixed game size
+  // of a disc made before GAME_SIZE among them.
   const GameEntry& missing = app.TitleTable[2];
   EXPECT_EQ(missing.sectionName, "Missing");
   EXPECT_EQ(missing.title, "");

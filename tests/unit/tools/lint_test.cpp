@@ -43,7 +43,9 @@ InstallStopMsg=Stop?
 GAME_NO=1
 GAME_TITLE=The Game
 GAME_FOLDER=game1
-KOE_SIZE=20
+GAME_SIZE=100
+KOE_SIZE=100
+BGM_SIZE=100
 DISK_NAME_COUNT=2
 DISK_NAME0=LINT1
 DISK_NAME1=LINT2
@@ -53,6 +55,7 @@ FILE_NAME01=data.pak
 FOLDER_NAME_COUNT=1
 FOLDER_NAME00=movies
 KOE_FOLDER=voice
+BGM_FOLDER=music
 )";
 
 // Everything the script reaches: pictures with and without a mask, a digit
@@ -87,7 +90,8 @@ std::string Bmp(int width, int height) {
 }
 
 // The two discs as files: the first disc's folder holds the installer's
-// companions, each disc its mark; the title's files spread over both.
+// companions, each disc its mark; the title's files spread over both. The
+// game, the voice and the music hold 100,000 bytes each.
 struct Discs {
   std::string ini = kIni;
   std::string menu = kMenu;
@@ -101,13 +105,14 @@ struct Discs {
       {"setup_res/digits.bmp", Bmp(100, 10)},
       {"setup_res/readme.txt", "read me"},
       {"game1/game.exe", "MZ"},
-      {"game1/data.pak", "data"},
+      {"game1/data.pak", std::string(99965, 'd')},
       {"game1/movies/op.mpg", "movie"},
+      {"game1/music/a.ogg", std::string(100000, 'm')},
   };
   std::map<std::string, std::string> second = {
       {"disk.id", "LINT2"},
-      {"game1/voice/a.wav", std::string(12000, 'v')},
-      {"game1/voice/b.wav", std::string(8000, 'v')},
+      {"game1/voice/a.wav", std::string(60000, 'v')},
+      {"game1/voice/b.wav", std::string(40000, 'v')},
       {"game1/movies/ed.mpg", "the other half of the folder"},
   };
 
@@ -211,12 +216,12 @@ TEST_F(Lint, EachFaultGivesItsOneMessageWithItsFileAndLine) {
        "FILE_NAME_COUNT is 3, but [GAME1] has no FILE_NAME02"},
       {"a file on no disc", [](Discs& d) { d.first.erase("game1/data.pak"); }, Severity::Error,
        "disc1/install.ini", "FILE_NAME01", "FILE_NAME01 \"data.pak\" is on none of the discs"},
-      {"a size 20 % off", [](Discs& d) { d.Replace("KOE_SIZE=20", "KOE_SIZE=24"); }, Severity::Warning,
-       "disc1/install.ini", "KOE_SIZE", "holds 20,000 bytes, 20 units: 20 % off"},
+      {"a size 20 % off", [](Discs& d) { d.Replace("KOE_SIZE=100", "KOE_SIZE=120"); }, Severity::Warning,
+       "disc1/install.ini", "KOE_SIZE", "hold 100,000 bytes, 100 units: 20 % off: write KOE_SIZE=100"},
       {"a name too long",
        [&](Discs& d) {
          d.Replace("FILE_NAME01=data.pak", "FILE_NAME01=" + longName);
-         d.first["game1/" + longName] = "data";
+         d.first["game1/" + longName] = d.first["game1/data.pak"];
        },
        Severity::Error, "disc1/install.ini", "FILE_NAME01", "FILE_NAME01 would be 260 bytes once installed"},
 
@@ -354,20 +359,70 @@ TEST_F(Lint, WithoutItsSourceAScriptFaultNamesItsAddress) {
                                             ", so messages name addresses of install.dat\n" + expected);
 }
 
-// The edges of the rules that compare: a size exactly 5 % off, a path of
-// exactly 259 bytes and a strip exactly ten cells wide (that one is the
-// whole product's) pass.
+// The edges of the rules that compare: a path of exactly 259 bytes and a
+// strip exactly ten cells wide (that one is the whole product's) pass.
 TEST_F(Lint, RulesHoldAtTheirEdges) {
-  for (const char* size : {"KOE_SIZE=19", "KOE_SIZE=21"}) {
-    Discs discs;
-    discs.Replace("KOE_SIZE=20", size);
-    EXPECT_EQ(Printed(Check(discs)), "") << size;
-  }
   Discs discs;
   const std::string name(224, 'n');
   discs.Replace("FILE_NAME01=data.pak", "FILE_NAME01=" + name);
-  discs.first["game1/" + name] = "data";
+  discs.first["game1/" + name] = discs.first["game1/data.pak"];
   EXPECT_EQ(Printed(Check(discs)), "");
+}
+
+// Each size against the 100,000 bytes its files hold: up to 5 % off either
+// way it passes, past that, or missing, a warning names the value to write.
+TEST_F(Lint, SizesAreMeasuredOnTheDiscs) {
+  struct Case {
+    const char* key;
+    const char* value;     // null: the key left out
+    const char* expected;  // part of the one warning; null: none
+  };
+  const Case cases[] = {
+      {"GAME_SIZE", "100", nullptr},
+      {"GAME_SIZE", "96", nullptr},
+      {"GAME_SIZE", "104", nullptr},
+      {"GAME_SIZE", "95", nullptr},
+      {"GAME_SIZE", "105", nullptr},
+      {"GAME_SIZE", "94",
+       "GAME_SIZE is 94 (units of 1000 bytes), but [GAME1]'s files and folders hold 100,000 "
+       "bytes, 100 units: 6 % off: write GAME_SIZE=100"},
+      {"GAME_SIZE", "106", "6 % off: write GAME_SIZE=100"},
+      {"GAME_SIZE", nullptr,
+       "[GAME1] has no GAME_SIZE, so the menu counts its game as 1,885,768 units (1.88 GB); its files and "
+       "folders hold 100,000 bytes: write GAME_SIZE=100"},
+      {"KOE_SIZE", "95", nullptr},
+      {"KOE_SIZE", "105", nullptr},
+      {"KOE_SIZE", "94",
+       "KOE_SIZE is 94 (units of 1000 bytes), but KOE_FOLDER \"voice\"'s files hold 100,000 bytes, 100 "
+       "units: 6 % "
+       "off: write KOE_SIZE=100"},
+      {"KOE_SIZE", "106", "6 % off: write KOE_SIZE=100"},
+      {"KOE_SIZE", nullptr,
+       "[GAME1] has no KOE_SIZE, so it has no voice part and KOE_FOLDER \"voice\" is never copied; the "
+       "folder "
+       "holds 100,000 bytes: write KOE_SIZE=100"},
+      {"BGM_SIZE", "104", nullptr},
+      {"BGM_SIZE", "96", nullptr},
+      {"BGM_SIZE", "106",
+       "BGM_FOLDER \"music\"'s files hold 100,000 bytes, 100 units: 6 % off: write BGM_SIZE=100"},
+      {"BGM_SIZE", nullptr, "[GAME1] has no BGM_SIZE, so it has no music part"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.key) + "=" + (c.value ? c.value : "(missing)");
+    Discs discs;
+    const std::string right = std::string(c.key) + "=100\n";
+    discs.Replace(right, c.value ? std::string(c.key) + "=" + c.value + "\n" : std::string());
+    const std::vector<LintMessage> messages = Check(discs);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(Printed(messages), "") << what;
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u) << what << ":\n" << Printed(messages);
+    EXPECT_EQ(messages[0].severity, Severity::Warning) << what;
+    // The key's line, or without it its section's.
+    EXPECT_EQ(messages[0].line, LineOf(discs.ini, c.value ? c.key : "[GAME1]")) << what;
+    EXPECT_NE(messages[0].text.find(c.expected), std::string::npos) << what << ": " << messages[0].text;
+  }
 }
 
 // The walk through the code on its own, on small scripts: what it takes for
@@ -470,7 +525,7 @@ TEST_F(LintCommandLine, TheDemoPassesWithNoWarning) {
 
 TEST_F(LintCommandLine, PrintsLikeACompilerAndFailsOnlyOnAnError) {
   Discs discs;
-  discs.Replace("KOE_SIZE=20", "KOE_SIZE=30");  // a warning
+  discs.Replace("KOE_SIZE=100", "KOE_SIZE=150");  // a warning
   Check(discs);
   const std::string disc1 = Disc1().string(), disc2 = Disc2().string();
   std::string out;
@@ -478,8 +533,8 @@ TEST_F(LintCommandLine, PrintsLikeACompilerAndFailsOnlyOnAnError) {
   EXPECT_EQ(
       out,
       disc1 + "/install.ini:" + std::to_string(LineOf(discs.ini, "KOE_SIZE")) +
-          ": warning: KOE_SIZE is 30 (units of 1000 bytes), but KOE_FOLDER \"voice\" holds 20,000 bytes, "
-          "20 units: 50 % off\nostrel lint: 0 errors, 1 warning\n");
+          ": warning: KOE_SIZE is 150 (units of 1000 bytes), but KOE_FOLDER \"voice\"'s files hold 100,000 "
+          "bytes, 100 units: 50 % off: write KOE_SIZE=100\nostrel lint: 0 errors, 1 warning\n");
 
   // Without its second disc the product has files on no disc it was given.
   EXPECT_EQ(Run("'" + disc1 + "'", out), 1);
