@@ -1,5 +1,5 @@
 // Lays out the demo product's two discs apart from the pictures and the
-// programs: install.ini and the readme in CP932, the code page the program
+// programs: install.ini, autorun.inf and the readme in CP932, the code page the program
 // reads them in (their sources here are UTF-8), each disc's disk.id, and the
 // titles' data files.
 //
@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   const fs::path source = argv[1];
   const fs::path discs[] = {argv[2], argv[3]};
   bool ok = WriteCp932(source / "install.ini", discs[0] / "install.ini") &&
+            WriteCp932(source / "autorun.inf", discs[0] / "autorun.inf") &&
             WriteCp932(source / "readme.txt", discs[0] / "setup_res" / "readme.txt");
   for (int d = 0; d < 2; ++d)
     ok = ok && WriteBytes(discs[d] / "disk.id", std::string(kDiscNames[d]) + "\r\n");

@@ -1,8 +1,8 @@
 // Draws the demo product's pictures into its setup_res folder: the two
 // screen backgrounds, the buttons and title cards with their lit copies,
 // the information panel, the digit strip, the progress bar, a spinning
-// disc in eight frames, the order of the mask wipe and the window's
-// outline. Shapes that are not rectangles come with a mask picture
+// disc in eight frames (the first of them also the icon), the order of the
+// mask wipe and the window's outline. Shapes that are not rectangles come with a mask picture
 // (bright where the picture shows), as the menu's LoadPicture takes them.
 // Every file is an uncompressed 24-bit bottom-up BMP written by the
 // program's own BMP writer, the form a product's setup_res holds.
@@ -30,10 +30,9 @@ using namespace ostrel::graphics;
 
 using Painter = std::function<Bgr(int x, int y)>;
 
-bool WriteBmp(const std::filesystem::path& file, int width, int height, const Painter& at) {
+ImageBuffer Paint(int width, int height, const Painter& at) {
   ImageBuffer image = CreateImage(width, height);
-  if (image.header() == nullptr) return false;
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; image.header() != nullptr && y < height; ++y) {
     std::uint8_t* p = PixelAt(image, 0, y);
     for (int x = 0; x < width; ++x, p += 3) {
       const Bgr c = at(x, y);
@@ -42,10 +41,26 @@ bool WriteBmp(const std::filesystem::path& file, int width, int height, const Pa
       p[2] = c.r;
     }
   }
-  const std::vector<std::uint8_t> bytes = EncodeBitmap(FrameOf(image));
+  return image;
+}
+
+bool WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream f(file, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return !bytes.empty() && static_cast<bool>(f);
+}
+
+bool WriteBmp(const std::filesystem::path& file, int width, int height, const Painter& at) {
+  const ImageBuffer image = Paint(width, height, at);
+  return image.header() != nullptr && WriteBytes(file, EncodeBitmap(FrameOf(image)));
+}
+
+// The program's icon (ICON of install.ini, and the disc's in autorun.inf):
+// the picture where the mask is bright, clear elsewhere.
+bool WriteIcon(const std::filesystem::path& file, int size, const Painter& at, const Painter& mask) {
+  const ImageBuffer picture = Paint(size, size, at), clear = Paint(size, size, mask);
+  return picture.header() != nullptr && clear.header() != nullptr &&
+         WriteBytes(file, EncodeIcon(FrameOf(picture), FrameOf(clear)));
 }
 
 Bgr Grey(double coverage) {
@@ -187,6 +202,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "demo_pictures: cannot write %s into %s\n", p.name, argv[1]);
       return 1;
     }
+  }
+  // The icon is the spinning disc's first frame.
+  if (!WriteIcon(folder / "ostrel.ico", kSpinnerSize, SpinnerAt, SpinnerMask)) {
+    std::fprintf(stderr, "demo_pictures: cannot write ostrel.ico into %s\n", argv[1]);
+    return 1;
   }
   return 0;
 }

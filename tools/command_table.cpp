@@ -75,6 +75,20 @@ constexpr std::array kCommands = {
                 "made; 2 a wrong command line or a DISC that cannot be played (missing, no disc image, "
                 "damaged, or a first disc without install.ini).",
                 PlayCommand},
+    ToolCommand{"new", "DIR [--titles N] [--discs N]", "lay out a new product that works at once",
+                "Makes the folder DIR (it must not exist, or be empty) and in it a product to start from: "
+                "the menu's source menu.asm, with install, uninstall, read me and quit buttons that light "
+                "under the pointer and a progress screen; a README.md for the maker; and a folder per disc, "
+                "disc1 with install.ini, install.dat, autorun.inf, setup_res with pictures drawn for it, and "
+                "the program, every disc with its mark and the titles' placeholder files. ostrel lint passes "
+                "it as it stands (docs/making-a-product.md).\n"
+                "\n"
+                "  --titles N  the number of titles, 1 to 10 (default: 1)\n"
+                "  --discs N   the number of discs, 1 to 10 (default: 1)\n"
+                "\n"
+                "Exit code: 0 made, 1 DIR is not empty or a file cannot be written, 2 a wrong command "
+                "line.",
+                NewCommand},
     ToolCommand{"reg", "export\nimport FILE", "print or load the key store",
                 "Works on the key store the installer uses: the file OSTREL_REGISTRY names, else the one "
                 "in the user's data folder. export prints every key and value as text; import merges a "

@@ -20,5 +20,7 @@ int RunCommand(int argc, char** argv);
 // ostrel play [--wine-prefix DIR] [DISC...]: the menu of a product disc (a
 // folder or a disc image) run by our program; 2 for a DISC it cannot play.
 int PlayCommand(int argc, char** argv);
+// ostrel new DIR [--titles N] [--discs N]: a product to start from.
+int NewCommand(int argc, char** argv);
 
 }  // namespace ostrel::tools

@@ -126,6 +126,7 @@ void LintProduct(const LintInput& input, LintReport& report) {
                    "developer switches on the disc: a start from a copy on a hard disk reads them");
   }
   if (product.ini.present) CheckDiscs(product);
+  CheckAutorun(product);
 }
 
 int LintCommand(int argc, char** argv) {

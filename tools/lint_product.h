@@ -101,5 +101,8 @@ void CheckPictures(Product& product);
 // sizes and the length of their names once installed, the document, the
 // DirectX setup, and what the script's install opcodes ask of install.ini.
 void CheckDiscs(Product& product);
+// The first disc's autorun.inf, when it has one: the program and the icon
+// it names are on the disc.
+void CheckAutorun(Product& product);
 
 }  // namespace ostrel::tools

@@ -404,4 +404,46 @@ std::vector<std::uint8_t> EncodeBitmap(const platform::FrameView& frame) {
   return out;
 }
 
+std::vector<std::uint8_t> EncodeIcon(const platform::FrameView& frame, const platform::FrameView& mask) {
+  constexpr int kMostSide = 256;
+  if (frame.width > kMostSide || frame.height > kMostSide || mask.width != frame.width ||
+      mask.height != frame.height || mask.pixels == nullptr || mask.stride < mask.width * 3) {
+    return {};
+  }
+  const std::vector<std::uint8_t> bitmap = EncodeBitmap(frame);
+  if (bitmap.empty()) return {};
+  // The icon's image is the bitmap without its file header, its height
+  // doubled (the colours, then the mask of a bit a pixel, 1 transparent,
+  // each row of it padded to 4 bytes).
+  constexpr std::uint32_t kDirectorySize = 6 + 16;
+  const std::size_t maskRow = static_cast<std::size_t>((frame.width + 31) / 32 * 4);
+  const std::size_t colours = bitmap.size() - kFileHeaderSize;
+  const std::size_t image = colours + maskRow * static_cast<std::size_t>(frame.height);
+  std::vector<std::uint8_t> out(kDirectorySize + image, 0);
+  std::uint8_t* d = out.data();
+  WriteLe16(d + 2, 1);                                        // an icon
+  WriteLe16(d + 4, 1);                                        // of one image
+  d[6] = static_cast<std::uint8_t>(frame.width % kMostSide);  // 0: 256
+  d[7] = static_cast<std::uint8_t>(frame.height % kMostSide);
+  WriteLe16(d + 10, 1);
+  WriteLe16(d + 12, 24);
+  WriteLe32(d + 14, static_cast<std::uint32_t>(image));
+  WriteLe32(d + 18, kDirectorySize);
+  std::uint8_t* info = d + kDirectorySize;
+  std::memcpy(info, bitmap.data() + kFileHeaderSize, colours);
+  WriteLe32(info + 8, static_cast<std::uint32_t>(frame.height) * 2);
+  WriteLe32(info + 20, static_cast<std::uint32_t>(image - kInfoHeaderSize));
+  std::uint8_t* bits = info + colours;
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* m = mask.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(mask.stride);
+    for (int x = 0; x < frame.width; ++x) {
+      if (m[static_cast<std::size_t>(x) * 3] < 128) {
+        bits[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x / 8)] |=
+            static_cast<std::uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace ostrel::graphics

@@ -69,4 +69,11 @@ void LogBitmapStatus(platform::Log& log, const char* path, BitmapStatus status);
 // shorter than a row, or a file that would not fit 32 bits.
 std::vector<std::uint8_t> EncodeBitmap(const platform::FrameView& frame);
 
+// The bytes of an icon file (.ico) of one picture of at most 256x256: the
+// frame as a 24-bit image, and where mask (the frame's size) is dark, below
+// 128 in its first channel, the icon is transparent. Empty when the frame
+// is not a valid one or the mask does not fit it. The window's ICON and a
+// disc's autorun.inf take such a file.
+std::vector<std::uint8_t> EncodeIcon(const platform::FrameView& frame, const platform::FrameView& mask);
+
 }  // namespace ostrel::graphics

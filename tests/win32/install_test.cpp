@@ -29,7 +29,8 @@ std::set<std::string> TitleFiles(const fs::path& disc) {
   for (const std::string& file : FilesBelow(disc)) {
     const std::string top = file.substr(0, file.find('\\'));
     const bool ofTheDisc = top == "disk.id" || top == "install.exe" || top == "install.ini" ||
-                           top == "install.dat" || top == "setup_res" || top == "directx";
+                           top == "install.dat" || top == "autorun.inf" || top == "setup_res" ||
+                           top == "directx";
     if (!ofTheDisc) files.insert(file);
   }
   return files;

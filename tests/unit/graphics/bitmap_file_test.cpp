@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/byte_order.h"
@@ -461,6 +463,45 @@ TEST(BitmapFile, EncodeRefusesFramesThatAreNone) {
   EXPECT_TRUE(EncodeBitmap({pixels.data(), 60000, 60000, 180000}).empty());  // beyond 32 bits
   EXPECT_EQ(EncodeBitmap({pixels.data(), 2, 2, 8}).size(), 54u + 16);
   EXPECT_EQ(EncodeBitmap({pixels.data(), 2, 2, 6}).size(), 54u + 16) << "a stride of exactly a row";
+}
+
+// An icon: the picture's bitmap without its file header, its height
+// doubled, then a bit a pixel of mask rows (1 transparent: below 128 in the
+// mask), each padded to 4 bytes.
+TEST(BitmapFile, IconsCarryThePictureAndItsMask) {
+  ImageBuffer image = test::Filled(3, 2, Px{1, 2, 3});
+  test::Set(image, 2, 0, Px{7, 8, 9});
+  ImageBuffer mask = test::Filled(3, 2, Px{255, 255, 255});
+  test::Set(mask, 1, 0, Px{127, 127, 127});
+  test::Set(mask, 2, 1, Px{0, 0, 0});
+  test::Set(mask, 0, 1, Px{128, 128, 128});  // just opaque
+  const Bytes icon = EncodeIcon(FrameOf(image), FrameOf(mask));
+  const Bytes bitmap = EncodeBitmap(FrameOf(image));
+  const std::size_t colours = bitmap.size() - 14;
+  ASSERT_EQ(icon.size(), 22 + colours + 2 * 4);
+  EXPECT_EQ((std::array<int, 4>{ReadLe16(&icon[2]), ReadLe16(&icon[4]), icon[6], icon[7]}),
+            (std::array<int, 4>{1, 1, 3, 2}));
+  EXPECT_EQ(ReadLe16(&icon[12]), 24);
+  EXPECT_EQ(ReadLe32(&icon[14]), icon.size() - 22);
+  EXPECT_EQ(ReadLe32(&icon[18]), 22u);
+  EXPECT_EQ(ReadLe32(&icon[22 + 8]), 4u) << "the height of picture and mask";
+  EXPECT_TRUE(std::equal(bitmap.begin() + 54, bitmap.end(), icon.begin() + 22 + 40));
+  const std::size_t bits = 22 + colours;
+  // Bottom row first, as the picture's rows; a pixel's bit from the top bit down.
+  EXPECT_EQ((std::array<int, 8>{icon[bits], icon[bits + 1], icon[bits + 2], icon[bits + 3], icon[bits + 4],
+                                icon[bits + 5], icon[bits + 6], icon[bits + 7]}),
+            (std::array<int, 8>{0x20, 0, 0, 0, 0x40, 0, 0, 0}));
+}
+
+TEST(BitmapFile, IconsAreAtMost256PixelsAndTheirMaskFits) {
+  const ImageBuffer wide = test::Filled(256, 1, Px{0, 0, 0});
+  const Bytes icon = EncodeIcon(FrameOf(wide), FrameOf(wide));
+  ASSERT_FALSE(icon.empty());
+  EXPECT_EQ(icon[6], 0) << "256 is written as 0";
+  const ImageBuffer wider = test::Filled(257, 1, Px{0, 0, 0});
+  EXPECT_TRUE(EncodeIcon(FrameOf(wider), FrameOf(wider)).empty());
+  const ImageBuffer other = test::Filled(255, 1, Px{0, 0, 0});
+  EXPECT_TRUE(EncodeIcon(FrameOf(wide), FrameOf(other)).empty());
 }
 
 }  // namespace

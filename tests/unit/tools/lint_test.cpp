@@ -425,6 +425,59 @@ TEST_F(Lint, SizesAreMeasuredOnTheDiscs) {
   }
 }
 
+// autorun.inf names the program Windows starts from the disc and the
+// drive's icon, relative to the disc's root; the disc's `install` stands
+// for install.exe, the Windows build that takes its place.
+TEST_F(Lint, AutorunNamesAProgramAndAnIconOnTheDisc) {
+  struct Case {
+    const char* what;
+    const char* autorun;
+    std::map<std::string, std::string> files;  // beside it on disc 1
+    Severity severity;
+    const char* expected;  // part of the one message; null: none
+  };
+  const std::map<std::string, std::string> both = {{"setup.exe", "MZ"}, {"setup_res/disc.ico", "icon"}};
+  const Case cases[] = {
+      {"both there", "[autorun]\nopen=setup.exe\nicon=setup_res\\disc.ico\n", both, Severity::Warning,
+       nullptr},
+      {"names in other case, an icon's index, a quoted program with arguments",
+       "; comment\n[AutoRun]\nOPEN=\"Setup.EXE\" /auto\nIcon = setup_res\\DISC.ico,0\n", both,
+       Severity::Warning, nullptr},
+      {"install.exe by the program's Linux name",
+       "[autorun]\nopen=install.exe\nicon=install.exe\n",
+       {{"install", "ELF"}},
+       Severity::Warning,
+       nullptr},
+      {"no [autorun] section", "[other]\nopen=setup.exe\n", both, Severity::Error,
+       "has no [autorun] section"},
+      {"no program", "[autorun]\nicon=setup_res\\disc.ico\n", both, Severity::Error,
+       "names no program (open=)"},
+      {"a program not on the disc", "[autorun]\nopen=start.exe\nicon=setup_res\\disc.ico\n", both,
+       Severity::Error, "open=start.exe is not on the disc"},
+      {"install.exe without either build", "[autorun]\nopen=install.exe\nicon=setup_res\\disc.ico\n", both,
+       Severity::Error, "open=install.exe is not on the disc"},
+      {"a folder for a program", "[autorun]\nopen=setup_res\nicon=setup_res\\disc.ico\n", both,
+       Severity::Error, "open=setup_res is not on the disc"},
+      {"no icon", "[autorun]\nopen=setup.exe\n", both, Severity::Warning, "names no icon (icon=)"},
+      {"an icon not on the disc", "[autorun]\nopen=setup.exe\nicon=disc.ico\n", both, Severity::Warning,
+       "icon=disc.ico is not on the disc"},
+  };
+  for (const Case& c : cases) {
+    Discs discs;
+    discs.first["autorun.inf"] = c.autorun;
+    for (const auto& [name, bytes] : c.files) discs.first[name] = bytes;
+    const std::vector<LintMessage> messages = Check(discs);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(Printed(messages), "") << c.what;
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u) << c.what << ":\n" << Printed(messages);
+    EXPECT_EQ(messages[0].severity, c.severity) << c.what;
+    EXPECT_EQ(messages[0].file, (Disc1() / "autorun.inf").string()) << c.what;
+    EXPECT_NE(messages[0].text.find(c.expected), std::string::npos) << c.what << ": " << messages[0].text;
+  }
+}
+
 // The walk through the code on its own, on small scripts: what it takes for
 // code, and what it leaves.
 struct WalkCase {
