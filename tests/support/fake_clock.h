@@ -1,6 +1,6 @@
 // A clock for tests: its reading moves on only by the sleeps taken on it,
-// every sleep is counted, and its periodic timers tick only when the test
-// says so.
+// every sleep and every yield is counted, and its periodic timers tick only
+// when the test says so.
 #pragma once
 
 #include <atomic>
@@ -18,14 +18,14 @@ namespace ostrel::test {
 
 class FakeClock : public platform::Clock {
  public:
-  // What a sleep costs the sleeping thread. None: nothing but a yield, so a
-  // thread that sleeps on it in a loop spins, and tests give such threads
-  // something to wait for that is not time. Brief: a real millisecond (none
-  // for a sleep of 0), for code whose threads poll each other while a test
-  // waits on them.
-  enum class Pause { None, Brief };
+  // What a sleep or a yield costs the calling thread. Yield: it gives way
+  // to other threads and goes on, so a thread that sleeps on the clock in a
+  // loop spins, and tests give such threads something to wait for that is
+  // not time. Brief: a real millisecond (none for a sleep of 0), for code
+  // whose threads poll each other while a test waits on them.
+  enum class Pause { Yield, Brief };
 
-  explicit FakeClock(Pause pause = Pause::None) : pause_(pause) {}
+  explicit FakeClock(Pause pause = Pause::Yield) : pause_(pause) {}
 
   void SleepMs(std::uint32_t ms) override {
     {
@@ -33,11 +33,13 @@ class FakeClock : public platform::Clock {
       slept_.push_back(ms);
     }
     now_.fetch_add(ms);
-    if (pause_ == Pause::Brief && ms != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } else {
-      std::this_thread::yield();
-    }
+    Wait(ms != 0);
+  }
+  // A yield is counted apart from the sleeps and moves no time on; the
+  // thread pays for it what it pays for a sleep of 1 ms.
+  void YieldToOthers() override {
+    yields_.fetch_add(1);
+    Wait(true);
   }
   std::uint64_t NowMs() override { return now_.load(); }
   std::uint32_t MinPeriodMs() override { return 1; }
@@ -58,6 +60,7 @@ class FakeClock : public platform::Clock {
     std::lock_guard<std::mutex> lock(mutex_);
     return slept_;
   }
+  std::uint64_t Yields() const { return yields_.load(); }
   std::uint64_t Slept() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::uint64_t sum = 0;
@@ -90,8 +93,18 @@ class FakeClock : public platform::Clock {
     std::uint32_t period;
     std::function<void()> onTick;
   };
+  // What the caller's thread pays; takesMs: whether a Brief pause takes its
+  // millisecond.
+  void Wait(bool takesMs) {
+    if (pause_ == Pause::Brief && takesMs) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else {
+      std::this_thread::yield();
+    }
+  }
   const Pause pause_;
   std::atomic<std::uint64_t> now_{0};
+  std::atomic<std::uint64_t> yields_{0};
   std::mutex mutex_;
   std::vector<std::uint32_t> slept_;  // guarded by mutex_
   std::map<TimerId, Timer> timers_;   // guarded by mutex_

@@ -27,7 +27,7 @@ struct World {
     // scratch_key_store.h), else one that holds nothing.
     bool scratchKeys = false;
     bool realTime = false;  // the system's clock in the place of the fake clock
-    FakeClock::Pause pause = FakeClock::Pause::None;
+    FakeClock::Pause pause = FakeClock::Pause::Yield;
     bool logOn = false;
     bool traceOn = false;
   };

@@ -428,21 +428,8 @@ TEST_F(CopyWorkerTest, ProgressMovesInCopySizeStepsWhateverTheBlock) {
   }
 }
 
-// Counts the pauses the worker takes, and what it sleeps.
-class YieldCountingClock final : public platform::Clock {
- public:
-  void SleepMs(std::uint32_t ms) override { slept += ms; }
-  void YieldToOthers() override { ++yields; }
-  std::uint64_t NowMs() override { return 0; }
-  std::uint32_t MinPeriodMs() override { return 1; }
-  TimerId StartPeriodic(std::uint32_t, std::function<void()>) override { return 0; }
-  void StopPeriodic(TimerId) override {}
-  std::atomic<int> yields{0};
-  std::atomic<std::uint64_t> slept{0};
-};
-
 TEST_F(CopyWorkerTest, TheWorkersPausesAreTheClocksYieldsAndNoSleep) {
-  YieldCountingClock counting;
+  test::FakeClock counting;
   platform::Services counted{files, *store, counting, window, ui, processes, directx, log, fonts, notes};
   Discs({"DISC1"});
   Files({"a.exe", "b.dat"});
@@ -452,8 +439,8 @@ TEST_F(CopyWorkerTest, TheWorkersPausesAreTheClocksYieldsAndNoSleep) {
   ASSERT_TRUE(RunCopyWorker(app, counted, job));
   // The disc's mark, then for each file: its open, the log entry, and the
   // two looks of the size check.
-  EXPECT_EQ(counting.yields.load(), 1 + 2 * 4);
-  EXPECT_EQ(counting.slept.load(), 0u);
+  EXPECT_EQ(counting.Yields(), 1u + 2 * 4);
+  EXPECT_EQ(counting.Slept(), 0u);
 }
 
 TEST(StdClockTest, AYieldSleepsOnlyOnASingleProcessor) {
