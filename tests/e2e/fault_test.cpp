@@ -48,7 +48,7 @@ class FaultRun : public ProductRun {
   // The install folder and the key store, copied to folder and put back
   // from there while no program runs.
   static constexpr const char* kStoreFiles[] = {"registry.sqlite3", "registry.sqlite3-wal",
-                                                "registry.sqlite3-shm"};
+                                                "registry.sqlite3-shm", "registry.sqlite3.last-good"};
   void Keep(const fs::path& folder) const {
     fs::create_directories(folder);
     fs::copy(Installed(), folder / "installed", fs::copy_options::recursive);
