@@ -27,8 +27,10 @@ int Export(const std::string& location) {
   // A store that was never written is an empty one; do not create it.
   std::error_code ec;
   if (location != ":memory:" && !std::filesystem::exists(location, ec)) return 0;
+  // Looking at a store changes nothing: a damaged one is shown as far as
+  // it can be read, and repaired by the next start of the menu.
   std::string error;
-  auto store = platform::SqliteKeyStore::Open(location, error);
+  auto store = platform::SqliteKeyStore::Open(location, error, platform::SqliteKeyStore::Opening::AsItIs);
   if (!store) return Fail(error);
   std::string text;
   if (!store->ExportText(text, error)) return Fail(error);

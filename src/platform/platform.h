@@ -129,7 +129,15 @@ class KeyStore {
 
   enum class ValueType : std::uint32_t { String = 1, Binary = 3, Dword = 4 };
 
+  // What the store had to do to keep the record of what is installed:
+  // nothing, put its last good copy in place of a damaged store, or begin
+  // anew for want of a good copy.
+  enum class Recovery { None, Restored, Lost };
+
   virtual ~KeyStore() = default;
+  // The last repair the user has not been told of, once: the process that
+  // shows the menu tells, whichever process of the start repaired.
+  virtual Recovery TakeRecovery() { return Recovery::None; }
   // Opens subPath below parent, creating every missing key on the way; an
   // empty subPath opens parent itself. kNone on failure.
   virtual Handle CreateKey(Handle parent, const char* subPath) = 0;

@@ -45,6 +45,24 @@ void Launcher::Fatal(const char* utf8Message) {
   boxes::ShowWarning(services_.ui, text.c_str());
 }
 
+void Launcher::TellKeyStoreRecovery() {
+  using Recovery = platform::KeyStore::Recovery;
+  const char* message = nullptr;
+  switch (services_.keys.TakeRecovery()) {
+    case Recovery::None:
+      return;
+    case Recovery::Restored:
+      message = "インストール情報が壊れていたため、前回正常に保存された状態に戻しました。";
+      break;
+    case Recovery::Lost:
+      message =
+          "インストール情報が壊れていたため、失われました。"
+          "インストール済みのタイトルは、もう一度インストールが必要な場合があります。";
+      break;
+  }
+  boxes::ShowWarning(services_.ui, Msg(message).c_str());
+}
+
 int Launcher::Run(const LaunchInput& input) {
   const LaunchCommand command = ParseCommandLine(input.commandLine.view());
   const std::string_view executableName = NameOf(input.executablePath.view());
@@ -204,6 +222,9 @@ int Launcher::CommonSteps() {
   app_.WindowRect = ClientRect{0, 0, width, height};
   app_.MoveMode = static_cast<std::uint8_t>(profile.Get(ini::MOVE_MODE, iniPath));
 
+  // Before the marks are read: what they say may come from a last good
+  // copy, or be gone.
+  TellKeyStoreRecovery();
   settings::RegKey reg(services_.keys);
   const installer::RepairReport repaired = RepairInterruptedInstalls(services_.files, profile, reg, iniPath);
   if (repaired.removed != 0) {

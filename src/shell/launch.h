@@ -94,6 +94,8 @@ class Launcher {
   int CommonSteps();
   // The warning every fatal failure shows before the program ends.
   void Fatal(const char* utf8Message);
+  // Tells the user when the key store had to repair itself.
+  void TellKeyStoreRecovery();
 
   AppState& app_;
   platform::Services& services_;

@@ -48,7 +48,7 @@ class FaultRun : public ProductRun {
   // The install folder and the key store, copied to folder and put back
   // from there while no program runs.
   static constexpr const char* kStoreFiles[] = {"registry.sqlite3", "registry.sqlite3-wal",
-                                                "registry.sqlite3-shm"};
+                                                "registry.sqlite3-shm", "registry.sqlite3.last-good"};
   void Keep(const fs::path& folder) const {
     fs::create_directories(folder);
     fs::copy(Installed(), folder / "installed", fs::copy_options::recursive);
@@ -83,7 +83,7 @@ TEST_F(FaultRun, AKillAnywhereInTheCopyIsRepairedAtTheNextStart) {
   Keep(kept);
 
   const std::uintmax_t total = BytesOfTheSecondAndThird();
-  constexpr int kPoints = 20;
+  constexpr int kPoints = 40;
   int inSecond = 0;  // kills while the second title was being copied
   int inThird = 0;
   int late = 0;  // kills that came after the install had confirmed its titles
@@ -122,8 +122,50 @@ TEST_F(FaultRun, AKillAnywhereInTheCopyIsRepairedAtTheNextStart) {
   }
   EXPECT_GT(inSecond, 0);
   EXPECT_GT(inThird, 0);
-  std::printf("[ kills  ] %d in the second title, %d in the third, %d after the install\n", inSecond, inThird,
-              late);
+
+  // Two points the transcript shows: at the prompt for the second disc,
+  // which the script leaves unanswered, and at the closing message, once
+  // the marks are confirmed. The script waits for a line that never comes,
+  // so that the box waits too.
+  struct Moment {
+    const char* what;
+    std::string discs;
+    std::string killAt;
+    bool installed;  // the marks were confirmed: the next start keeps both titles
+  };
+  const Moment moments[] = {
+      {"at the prompt for disc 2", "", "ask Ostrel_Install information yesno \"『DISC2』", false},
+      {"after the marks were confirmed", Discs({2, 1}), "Install complete.", true},
+  };
+  int atMoments = 0;
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    const pid_t menu = StartMenu(kReady + ClickInstall() + "dialog P_MSG\nclick 1\n" + m.discs +
+                                 "timeout 120\nexpect \"test: never\"\n");
+    ASSERT_GT(menu, 0);
+    ASSERT_TRUE(WaitForLines(Transcript(), m.killAt, 1, std::chrono::seconds(120))) << TranscriptText();
+    ASSERT_EQ(kill(menu, SIGKILL), 0);
+    WaitExit(menu);
+    const std::string keys = Registry();
+    const pid_t next = StartMenu("");
+    EXPECT_TRUE(WaitForLines(Transcript(), "frame 2", 1)) << TranscriptText();
+    kill(next, SIGKILL);
+    WaitExit(next);
+    if (m.installed) {
+      EXPECT_GT(InstalledFiles().size(), first.size());
+      EXPECT_TRUE(fs::exists(Installed("T3/game.exe")));
+      EXPECT_EQ(Registry(), keys) << "the next start changed confirmed marks";
+    } else {
+      EXPECT_EQ(InstalledFiles(), first);
+      EXPECT_EQ(Registry(), firstKeys);
+    }
+    ++atMoments;
+    PutBack(kept);
+  }
+  std::printf(
+      "[ kills  ] %d kill points survived: %d in the second title (disc 1), %d in the third (disc 2), "
+      "%d at the disc prompt and after the confirmation; %d landed after the install\n",
+      inSecond + inThird + atMoments, inSecond, inThird, atMoments, late);
 }
 
 class FullDiskRun : public ProductRun {

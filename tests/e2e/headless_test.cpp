@@ -181,22 +181,64 @@ TEST_F(HeadlessRun, ADirectXLevelThatIsNoLevelIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(fs::exists(root_ / "tmp" / "install"));
 }
 
-// A key store that cannot be used does not keep the menu from showing: the
-// user is told on the standard error what it means, and the file is left as
-// it was.
-TEST_F(HeadlessRun, TheMenuShowsOverADamagedKeyStore) {
-  const fs::path store = Registry();
-  const std::string damaged(8192, '\x5A');
-  std::ofstream(store, std::ios::binary) << damaged;
-  const fs::path errors = root_ / "errors.txt";
-  EXPECT_EQ(StartFromDisc("expect \"frame 1\"\nclose\nend\n", {}, {}, errors), 0);
-  ASSERT_TRUE(WaitForLines("frame 1", 1)) << TranscriptText();
-  // The disc instance, the menu and the cleaner.
-  ASSERT_TRUE(WaitForLines("exit 0", 3)) << TranscriptText();
-  const std::string said = ReadFile(errors);
-  EXPECT_NE(said.find("is not a key store"), std::string::npos) << said;
-  EXPECT_NE(said.find("the menu runs without it"), std::string::npos) << said;
-  EXPECT_EQ(ReadFile(store), damaged);
+// A damaged key store is put aside at the start and the menu shows: over
+// the last good copy, which keeps what the store held, or over a new store.
+// The process that shows the menu tells the user in a box, whichever
+// process of the start repaired.
+TEST_F(HeadlessRun, TheMenuShowsOverADamagedKeyStoreAndSaysWhatBecameOfIt) {
+  struct Case {
+    bool withCopy;
+    const char* box;
+    const char* said;
+  };
+  for (const Case c :
+       {Case{true, "前回正常に保存された状態に戻しました", "the last good copy took its place"},
+        Case{false, "インストール済みのタイトルは、もう一度インストールが必要な場合があります",
+             "there is no last good copy"}}) {
+    SCOPED_TRACE(c.withCopy ? "with a last good copy" : "without a copy");
+    const fs::path store = Registry();
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (entry.path().filename().string().starts_with("registry.sqlite3")) fs::remove(entry.path());
+    }
+    {
+      std::string error;
+      auto keys = ostrel::platform::SqliteKeyStore::Open(store.string(), error);
+      ASSERT_TRUE(keys) << error;
+      const auto key = keys->CreateKey(ostrel::platform::KeyStore::kCurrentUser, "Software\\Elsewhere");
+      ASSERT_TRUE(keys->SetValue(key, "Kept", ostrel::platform::KeyStore::ValueType::String, "yes", 4));
+      keys->CloseKey(key);
+    }
+    if (!c.withCopy) fs::remove(store.string() + ".last-good");
+    const std::string damaged(8192, '\x5A');
+    std::ofstream(store, std::ios::binary) << damaged;
+    const fs::path errors = root_ / "errors.txt";
+    const fs::path transcript = root_ / (c.withCopy ? "restored.txt" : "lost.txt");
+    EXPECT_EQ(StartFromDisc("box \"" + std::string(c.box) + "\" ok\nexpect \"frame 1\"\nclose\nend\n",
+                            transcript, {}, errors),
+              0);
+    // The disc instance, the menu and the cleaner.
+    ASSERT_TRUE(WaitForLines("exit 0", 3, transcript)) << ReadFile(transcript);
+    const std::string text = ReadFile(transcript);
+    EXPECT_EQ(CountLines(text, "box Ostrel_Install warning ok"), 1) << text;
+    EXPECT_LT(StampOf(text, "box Ostrel_Install", "role=temp"), StampOf(text, "frame 1", "role=temp"))
+        << text;
+    const std::string said = ReadFile(errors);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+      if (!entry.path().filename().string().starts_with("registry.sqlite3.damaged-")) continue;
+      ++aside;
+      EXPECT_EQ(ReadFile(entry.path()), damaged);
+    }
+    EXPECT_EQ(aside, 1);
+    std::string error;
+    auto keys = ostrel::platform::SqliteKeyStore::Open(store.string(), error);
+    ASSERT_TRUE(keys) << error;
+    std::string exported;
+    ASSERT_TRUE(keys->ExportText(exported, error)) << error;
+    EXPECT_EQ(exported.find("Kept") != std::string::npos, c.withCopy) << exported;
+    EXPECT_EQ(keys->TakeRecovery(), ostrel::platform::KeyStore::Recovery::None) << "told once";
+  }
 }
 
 // Another process keeps the store locked: the first write waits for it as

@@ -41,8 +41,8 @@ class WineInstall : public WinePrefixRun {
     fs::copy_file(title, kWineDisc / "T1/game.exe");
     Forget("StudioOstrel");
     fs::remove_all(installed_.parent_path());
-    for (const char* store :
-         {"ostrel-registry.sqlite3", "ostrel-registry.sqlite3-wal", "ostrel-registry.sqlite3-shm"}) {
+    for (const char* store : {"ostrel-registry.sqlite3", "ostrel-registry.sqlite3-wal",
+                              "ostrel-registry.sqlite3-shm", "ostrel-registry.sqlite3.last-good"}) {
       fs::remove(kWinePrefix / store);
     }
   }

@@ -7,6 +7,7 @@
 // the test moves the first one's files off drive D: and the other one's on,
 // and then says so in the transcript, where the automation script waits for
 // it before it answers the box (as a user changes the disc, then clicks).
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -71,6 +72,9 @@ std::string Query(const std::string& key, const fs::path& scratch) {
   return text;
 }
 
+// The user's press on a button of the menu.
+std::string Press(const char* click) { return "move " + Centre(Region(click)) + "\npress\n"; }
+
 class Win32Install : public Win32Machine {
  protected:
   void SetUp() override {
@@ -119,10 +123,15 @@ class Win32Install : public Win32Machine {
   void ChangeDiscWhenAsked(int n) {
     ASSERT_TRUE(WaitForLines(Asked(n), 1, {}, std::chrono::seconds(300))) << TranscriptText();
     PutIn(n);
+    ASSERT_NO_FATAL_FAILURE(Say("disc " + std::to_string(n) + " is in drive D:"));
+  }
+  // Says in the transcript what the test did ("test: " and what), for the
+  // script to wait for.
+  void Say(const std::string& what) {
     std::string error;
     const auto transcript = platform::AppendFile::Open(Transcript().string(), error);
     ASSERT_TRUE(transcript) << error;
-    const std::string line = "0 " + DiscIn(n) + "\n";
+    const std::string line = "0 test: " + what + "\n";
     ASSERT_TRUE(transcript->Append(line.data(), line.size()));
   }
   static std::string DiscName(int n) { return "OSTREL DEMO DISC " + std::to_string(n); }
@@ -132,6 +141,20 @@ class Win32Install : public Win32Machine {
   // the disc in.
   static std::string AnswerWithDisc(int n) {
     return "expect \"" + DiscIn(n) + "\"\nbox \"" + DiscName(n) + "\" yes\n";
+  }
+
+  // The full install from both discs, ending with disc 1 in the drive.
+  void InstallEverything() {
+    const std::string install = "timeout 300\nexpect \"frame 1\"\n" + Press("install_click") +
+                                "dialog INSTMENU\nclick 1012\nclick 1\ndialog F_MSG\nclick 1\n" +
+                                AnswerWithDisc(2) + AnswerWithDisc(1) +
+                                "box \"インストールが完了しました\" ok\n"
+                                "expect \"text 42 \\\"すべてインストールされています\"\n" +
+                                Press("exit_click") + "end\n";
+    ASSERT_EQ(Start(kDriveD / "install.exe", install), 0);
+    ASSERT_NO_FATAL_FAILURE(ChangeDiscWhenAsked(2));
+    ASSERT_NO_FATAL_FAILURE(ChangeDiscWhenAsked(1));
+    ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
   }
 
   // Waits for the end of the run: the disc instance, the menu and the
@@ -144,9 +167,6 @@ class Win32Install : public Win32Machine {
   }
 };
 
-// The user's press on a button of the menu.
-std::string Press(const char* click) { return "move " + Centre(Region(click)) + "\npress\n"; }
-
 // The script of an uninstall of everything, with disc 1 in the drive.
 std::string UninstallEverything() {
   return "timeout 300\nexpect \"frame 1\"\n" + Press("uninstall_click") +
@@ -158,16 +178,7 @@ std::string UninstallEverything() {
 }
 
 TEST_F(Win32Install, AFullInstallFromBothDiscsAndAFullUninstallLeaveNothingBehind) {
-  const std::string install = "timeout 300\nexpect \"frame 1\"\n" + Press("install_click") +
-                              "dialog INSTMENU\nclick 1012\nclick 1\ndialog F_MSG\nclick 1\n" +
-                              AnswerWithDisc(2) + AnswerWithDisc(1) +
-                              "box \"インストールが完了しました\" ok\n"
-                              "expect \"text 42 \\\"すべてインストールされています\"\n" +
-                              Press("exit_click") + "end\n";
-  ASSERT_EQ(Start(kDriveD / "install.exe", install), 0);
-  ASSERT_NO_FATAL_FAILURE(ChangeDiscWhenAsked(2));
-  ASSERT_NO_FATAL_FAILURE(ChangeDiscWhenAsked(1));
-  ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
+  ASSERT_NO_FATAL_FAILURE(InstallEverything());
   const std::string installing = TranscriptText();
   EXPECT_EQ(CountLines(installing, "dialog INSTMENU item 1001 \"C:\\Program Files\""), 1) << installing;
   EXPECT_EQ(CountLines(installing, "dialog F_MSG item 1000 \"C:\\Program Files\\Ostrel Demo\""), 1)
@@ -296,6 +307,48 @@ TEST_F(Win32Install, ATitleWithJapaneseNamesInstallsIntoAJapaneseFolderAndGoesAg
   ASSERT_EQ(Start(kDriveD / "install.exe", UninstallEverything()), 0);
   ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
   EXPECT_FALSE(fs::exists(installed));
+  EXPECT_EQ(Query(kCompanyKey, root_), "");
+}
+
+// The user closes the menu while the uninstall waits for its disc: the
+// close is refused with its box, answered while another thread goes on
+// writing the transcript, and the uninstall then goes on, keeping the
+// saves. (./run stress-wine plays this many times over, four side by side.)
+TEST_F(Win32Install, ACloseDuringTheUninstallIsRefusedAndTheUninstallGoesOnKeepingTheSaves) {
+  ASSERT_NO_FATAL_FAILURE(InstallEverything());
+  const fs::path save = kInstalled / "Starfall" / "save" / "slot1.sav";
+  std::ofstream(save) << "saved";
+
+  fs::remove(Transcript());
+  const std::string discAsked = "ask Ostrel_Install information yesno \\\"Ostrel Demo Collection";
+  const std::string uninstall = "timeout 300\nexpect \"frame 1\"\n" + Press("uninstall_click") +
+                                "box \"アンインストールを始めますか？\" yes\n"
+                                "dialog U_INS\nclick 2000\nexpect \"test: disc out\"\nclick 1\n"
+                                "expect \"" +
+                                discAsked +
+                                "\"\nclose\n"
+                                "box \"アンインストール中はゲームを終了しないでください\" ok\n"
+                                "expect \"test: disc in\"\n"
+                                "box \"のディスクをセットして下さい\" yes\n"
+                                "box \"アンインストールが完了しました。\" ok\n"
+                                "expect \"text 42 \\\"すべてアンインストールしました\"\n" +
+                                Press("exit_click") + "end\n";
+  ASSERT_EQ(Start(kDriveD / "install.exe", uninstall), 0);
+  // The disc goes out while the choice is made, and comes back once the
+  // close has been refused.
+  ASSERT_TRUE(WaitForLines("dialog U_INS open", 1, {}, std::chrono::seconds(300))) << TranscriptText();
+  fs::rename(kDriveD / "disk.id", Shelf(1) / "disk.id");
+  ASSERT_NO_FATAL_FAILURE(Say("disc out"));
+  ASSERT_TRUE(
+      WaitForLines("box Ostrel_Install none ok \"アンインストール中は", 1, {}, std::chrono::seconds(300)))
+      << TranscriptText();
+  fs::rename(Shelf(1) / "disk.id", kDriveD / "disk.id");
+  ASSERT_NO_FATAL_FAILURE(Say("disc in"));
+  ASSERT_NO_FATAL_FAILURE(WaitForTheEnd());
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "start role=temp"), 1) << text;
+  EXPECT_EQ(CountLines(text, "アンインストール中は"), 2) << text;  // asked and answered
+  EXPECT_EQ(ReadFile(save), "saved");
   EXPECT_EQ(Query(kCompanyKey, root_), "");
 }
 

@@ -235,7 +235,14 @@ bool AutomationRunner::Execute(const Command& c) {
       return true;
     }
     case CommandKind::Expect:
-      return WaitUntil(lock, c, [&] { return stage_.transcript.Contains(c.text); });
+      // The transcript is read without the stage's lock: a read may wait on
+      // the system, and no thread may wait there holding it.
+      return WaitUntil(lock, c, [&] {
+        lock.unlock();
+        const bool found = stage_.transcript.Contains(c.text);
+        lock.lock();
+        return found;
+      });
     case CommandKind::End:
       return WaitUntil(lock, c, [&] { return stage_.ending; });
   }

@@ -79,15 +79,25 @@ HeadlessSession::~HeadlessSession() {
     stage_.changed.notify_all();
   }
   runner_.Join();
-  if (watchdog_.joinable()) watchdog_.join();
+  StopWatch();
 }
 
 void HeadlessSession::Watch(std::uint32_t seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  std::unique_lock<std::mutex> lock(stage_.mutex);
-  if (stage_.changed.wait_until(lock, deadline, [&] { return stage_.ending; })) return;
-  lock.unlock();
+  {
+    std::unique_lock<std::mutex> lock(watchMutex_);
+    if (watchWake_.wait_until(lock, deadline, [&] { return watchEnded_; })) return;
+  }
   stage_.Fail("timeout");
+}
+
+void HeadlessSession::StopWatch() {
+  {
+    std::lock_guard<std::mutex> lock(watchMutex_);
+    watchEnded_ = true;
+  }
+  watchWake_.notify_all();
+  if (watchdog_.joinable()) watchdog_.join();
 }
 
 void HeadlessSession::Started(std::string_view role, const char* commandLine) {
@@ -110,7 +120,7 @@ int HeadlessSession::Finish(int exitCode) {
     stage_.changed.notify_all();
   }
   runner_.Join();
-  if (watchdog_.joinable()) watchdog_.join();
+  StopWatch();
   exitCode_ = exitCode;
   if (stage_.Failed()) {
     exitCode_ = 3;

@@ -16,8 +16,10 @@
 // "automation error at line N: ...", exit code 3).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -76,6 +78,8 @@ class HeadlessSession {
 
  private:
   void Watch(std::uint32_t seconds);
+  // Lets the watchdog go: the run ends.
+  void StopWatch();
 
   std::unique_ptr<Transcript> transcript_;
   TranscriptNotes notes_{*transcript_};
@@ -84,7 +88,12 @@ class HeadlessSession {
   HeadlessUi ui_;
   AutomationRunner runner_;
   std::thread watchdog_;
-  bool finished_ = false;  // guarded by stage_.mutex
+  // The watchdog waits on a lock of its own: it must end a run whatever
+  // holds the stage's.
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool watchEnded_ = false;  // guarded by watchMutex_
+  bool finished_ = false;    // guarded by stage_.mutex
   int exitCode_ = 0;
 };
 

@@ -424,12 +424,13 @@ BoxAnswer HeadlessUi::ShowMessageBox(const BoxRequest& request) {
   box->text = Cp932ToUtf8Lossy(text);
   box->buttons = request.buttons;
   box->defaultNo = request.defaultNo;
+  // Written before the box is put up, so the script cannot answer a box
+  // whose question is not in the transcript yet; and not under the stage's
+  // lock, which no thread may hold while it waits for the transcript.
+  stage_.transcript.Write("ask " + described);
   {
     std::unique_lock<std::mutex> lock(stage_.mutex);
     stage_.ReleaseActionOf(std::this_thread::get_id());
-    // Written under the lock, so the script cannot answer a box whose
-    // question is not in the transcript yet.
-    stage_.transcript.Write("ask " + described);
     if (!stage_.AnswersByDefault()) {
       stage_.boxes.push_back(box);
       stage_.changed.notify_all();

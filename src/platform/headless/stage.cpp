@@ -18,8 +18,8 @@ void Stage::TriggerScript() {
 
 void Stage::Fail(std::string_view line) {
   if (failed_.exchange(true)) return;
-  transcript.Write(line);
-  transcript.Write("exit 3");
+  transcript.WriteLast(line);
+  transcript.WriteLast("exit 3");
   terminate_(3);
   // Only a test's recorder returns: let everything that waits go on.
   std::lock_guard<std::mutex> lock(mutex);

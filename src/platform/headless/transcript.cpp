@@ -1,5 +1,7 @@
 #include "platform/headless/transcript.h"
 
+#include <thread>
+
 #include "core/cp932.h"
 
 namespace ostrel::platform::headless {
@@ -18,7 +20,7 @@ std::unique_ptr<Transcript> Transcript::Open(const std::string& path, std::strin
 Transcript::Transcript(std::unique_ptr<AppendFile> file, std::string path)
     : file_(std::move(file)), path_(std::move(path)) {}
 
-void Transcript::Write(std::string_view event) {
+std::string Transcript::Line(std::string_view event) const {
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
           .count();
@@ -26,11 +28,29 @@ void Transcript::Write(std::string_view event) {
   line.push_back(' ');
   line.append(event);
   line.push_back('\n');
+  return line;
+}
+
+void Transcript::Write(std::string_view event) {
+  std::string line = Line(event);
   std::lock_guard<std::mutex> lock(mutex_);
   // One write, so that the line lands whole between other processes' lines.
   file_->Append(line.data(), line.size());  // a transcript that cannot be written is not reported
   line.pop_back();
   lines_.push_back(std::move(line));
+}
+
+void Transcript::WriteLast(std::string_view event) {
+  const std::string line = Line(event);
+  // Tried again every millisecond (a timed wait of the mutex is not what
+  // ThreadSanitizer sees), for two seconds.
+  std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+  for (int i = 0; i < 2000 && !lock.owns_lock(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    lock.try_lock();
+  }
+  file_->Append(line.data(), line.size());
+  if (lock.owns_lock()) lines_.push_back(line.substr(0, line.size() - 1));
 }
 
 bool Transcript::Contains(std::string_view text) {

@@ -34,6 +34,9 @@ class Transcript {
   // Writes one event line (the event must not hold a line break). Safe from
   // any thread.
   void Write(std::string_view event);
+  // The same for the last lines of a run that has failed: a writer stuck in
+  // the system is waited for a moment only, then the line goes out beside it.
+  void WriteLast(std::string_view event);
 
   // Whether a line holding text has been written: by this process, or, when
   // the transcript is a file, by any process into that file.
@@ -45,6 +48,8 @@ class Transcript {
   const std::unique_ptr<AppendFile> file_;
   const std::string path_;
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::string Line(std::string_view event) const;
+
   std::mutex mutex_;
   std::vector<std::string> lines_;  // guarded by mutex_
 };

@@ -35,6 +35,7 @@ std::unique_ptr<SqliteKeyStore> OpenKeyStoreFile(const std::string& file, const 
     return nullptr;
   }
   store->SetNoticeSink(notices);
+  if (!store->RecoveryNote().empty()) notices(store->RecoveryNote());
   if (store->ReadOnly()) {
     notices("the key store " + file + " is read-only: what is installed is read from it, " +
             "but nothing the program does is saved there");

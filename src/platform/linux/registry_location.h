@@ -27,10 +27,11 @@ std::optional<std::string> RegistryLocationFromEnvironment();
 // Where the key store tells what the user should know: one line each.
 using KeyStoreNotices = std::function<void(const std::string&)>;
 // The key store in file, opened, with its notices going to notices (and one
-// when the file may only be read). Null when it cannot be opened (a folder
-// or file the user may not write, a file that is no key store or is
-// damaged), with one line to notices saying why and that the menu runs
-// without it. The file is left as it is.
+// when the file may only be read, one when a damaged store was repaired at
+// the opening). Null when it cannot be opened (a folder or file the user may
+// not write, a damaged file that cannot be put aside), with one line to
+// notices saying why and that the menu runs without it; the file is then
+// left as it is.
 std::unique_ptr<SqliteKeyStore> OpenKeyStoreFile(const std::string& file, const KeyStoreNotices& notices);
 // The key store the environment names, as OpenKeyStoreFile. A key store
 // that cannot be had does not keep the program from showing its menu: the

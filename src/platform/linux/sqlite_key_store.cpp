@@ -10,6 +10,7 @@
 
 #include "core/ascii.h"
 #include "core/cp932.h"
+#include "platform/linux/last_good_copy.h"
 
 namespace ostrel::platform {
 namespace {
@@ -195,22 +196,6 @@ int ReadVersion(sqlite3* db, std::int64_t& version) {
   return rc;
 }
 
-// A file: URI of a path, for opening with parameters.
-std::string FileUri(const std::string& path) {
-  std::string uri = "file:";
-  for (const char c : path) {
-    if (c == '%' || c == '?' || c == '#') {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      uri += '%';
-      uri += kHex[static_cast<unsigned char>(c) >> 4];
-      uri += kHex[c & 0xF];
-    } else {
-      uri += c;
-    }
-  }
-  return uri;
-}
-
 }  // namespace
 
 bool SqliteKeyStore::Attach(const std::string& name, int flags, std::string& error) {
@@ -228,11 +213,83 @@ bool SqliteKeyStore::Attach(const std::string& name, int flags, std::string& err
   return true;
 }
 
-std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, std::string& error) {
+std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, std::string& error,
+                                                     Opening opening) {
   if (file.empty()) {
     error = "no key store file given";
     return nullptr;
   }
+  bool damaged = false;
+  bool locked = false;
+  if (file == ":memory:" || opening == Opening::AsItIs) return OpenAsItIs(file, error, damaged, locked);
+
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  RemoveLeftoverCopies(file);
+  const bool haveCopy = fs::exists(LastGoodCopyOf(file), ec);
+  const bool missing = !fs::exists(file, ec);
+  // SQLite takes an empty file for a new database; with a last good copy
+  // beside it, it is a store that lost what it held.
+  if (haveCopy && (missing || (fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0))) {
+    return Recover(file, file + (missing ? " is missing" : " is empty"), missing, error);
+  }
+  auto store = OpenAsItIs(file, error, damaged, locked);
+  if (!store) return damaged ? Recover(file, error, false, error) : nullptr;
+  // A store another process keeps locked cannot be looked at now, and one
+  // the user may not write can be neither put aside nor copied.
+  if (locked || store->readOnly_) return store;
+  if (!QuickCheckPasses(store->db_)) {
+    store.reset();
+    return Recover(file, file + " is damaged (SQLite's check of it fails)", false, error);
+  }
+  store->keepsCopy_ = true;
+  if (!haveCopy) store->SaveCopy();
+  return store;
+}
+
+std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Recover(const std::string& file, std::string finding,
+                                                        bool missing, std::string& error) {
+  std::string note = std::move(finding);
+  // A log left without its store goes aside too: it would be played into
+  // the copy that takes the store's place.
+  const std::string aside = PutAside(file, error);
+  if (aside.empty()) {
+    error = note + "; " + error;
+    return nullptr;
+  }
+  if (!missing) note += ": put aside as " + aside;
+  std::string why;
+  const bool restored = RestoreLastGoodCopy(file, why);
+  std::error_code ec;
+  if (restored) {
+    note += "; the last good copy took its place";
+  } else {
+    // A copy that is there but damaged goes aside as well, so that the
+    // first copy of the new store does not replace it.
+    if (std::filesystem::exists(LastGoodCopyOf(file), ec)) {
+      std::string ignored;
+      if (!PutAside(LastGoodCopyOf(file), ignored).empty()) std::filesystem::remove(LastGoodCopyOf(file), ec);
+      note += "; " + why;
+    } else {
+      note += "; there is no last good copy";
+    }
+    note += ": a new store took its place, which holds nothing";
+    std::filesystem::remove(file, ec);
+  }
+  bool damaged = false;
+  bool locked = false;
+  auto store = OpenAsItIs(file, error, damaged, locked);
+  if (!store) return nullptr;
+  std::string untold;
+  if (!NoteRecovery(file, restored ? Recovery::Restored : Recovery::Lost, untold)) note += "; " + untold;
+  store->recoveryNote_ = note;
+  store->keepsCopy_ = !store->readOnly_;
+  if (!restored) store->SaveCopy();
+  return store;
+}
+
+std::unique_ptr<SqliteKeyStore> SqliteKeyStore::OpenAsItIs(const std::string& file, std::string& error,
+                                                           bool& damaged, bool& locked) {
   if (file != ":memory:") {
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     std::error_code ec;
@@ -256,7 +313,7 @@ std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, st
     // A store in WAL mode is read through a shared-memory file, which a
     // folder we may not write cannot take: it is then read as an unchanging
     // file (nobody who runs us can change it either).
-    if (!store->Attach(FileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error)) {
+    if (!store->Attach(SqliteFileUri(file) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error)) {
       return nullptr;
     }
     db = store->db_;
@@ -266,9 +323,12 @@ std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, st
   if (step == SQLITE_BUSY) {
     // Another process holds the file locked past the wait: it is a store in
     // use, and the calls wait for it again once it is free.
+    locked = true;
     return store;
   }
   if (step != SQLITE_ROW) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
     error = file + " is not a key store: " + sqlite3_errmsg(db);
     return nullptr;
   }
@@ -285,9 +345,9 @@ std::unique_ptr<SqliteKeyStore> SqliteKeyStore::Open(const std::string& file, st
   }
   Transaction txn(db, true);
   if (!txn.ok() || sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK || !txn.Commit()) {
-    const bool locked = (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_BUSY;
-    error = locked ? "the key store " + file + " stayed locked by another process before it was made"
-                   : file + " is not a key store: " + sqlite3_errmsg(db);
+    const bool busy = (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_BUSY;
+    error = busy ? "the key store " + file + " stayed locked by another process before it was made"
+                 : file + " is not a key store: " + sqlite3_errmsg(db);
     return nullptr;
   }
   return store;
@@ -312,6 +372,7 @@ int SqliteKeyStore::OnBusy(void* self, int count) {
 }
 
 void SqliteKeyStore::WriteWentThrough() {
+  changed_ = true;
   if (!gaveUp_) return;
   gaveUp_ = false;
   Notice("the key store " + file_ + " is free again");
@@ -319,6 +380,24 @@ void SqliteKeyStore::WriteWentThrough() {
 
 void SqliteKeyStore::Notice(const std::string& line) {
   if (notices_) notices_(line);
+}
+
+KeyStore::Recovery SqliteKeyStore::TakeRecovery() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return file_ != ":memory:" ? TakeNotedRecovery(file_) : Recovery::None;
+}
+
+void SqliteKeyStore::SaveCopy() {
+  if (!keepsCopy_) return;
+  changed_ = false;
+  std::string error;
+  if (SaveLastGoodCopy(db_, file_, copyPause_, error)) {
+    if (copyFailed_) Notice("the last good copy of the key store " + file_ + " is saved again");
+    copyFailed_ = false;
+    return;
+  }
+  if (!copyFailed_) Notice(error + ": the last good copy before is kept");
+  copyFailed_ = true;
 }
 
 SqliteKeyStore::~SqliteKeyStore() { sqlite3_close(db_); }
@@ -369,7 +448,7 @@ KeyStore::Handle SqliteKeyStore::CreateKey(Handle parent, const char* subPath) {
 
 void SqliteKeyStore::CloseKey(Handle key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  handles_.erase(key);
+  if (handles_.erase(key) != 0 && handles_.empty() && changed_) SaveCopy();
 }
 
 bool SqliteKeyStore::SetValue(Handle key, const char* name, ValueType type, const void* data,
@@ -384,6 +463,7 @@ bool SqliteKeyStore::SetValue(Handle key, const char* name, ValueType type, cons
     return false;
   }
   WriteWentThrough();
+  if (handles_.empty()) SaveCopy();
   return true;
 }
 
@@ -419,6 +499,7 @@ bool SqliteKeyStore::DeleteKey(Handle parent, const char* subPath) {
   Statement row(db_, "DELETE FROM keys WHERE id = ?1");
   if (!values.Bind(1, *id).Run() || !row.Bind(1, *id).Run() || !txn.Commit()) return false;
   WriteWentThrough();
+  if (handles_.empty()) SaveCopy();
   return true;
 }
 
@@ -498,6 +579,7 @@ bool SqliteKeyStore::MergeAll(const std::vector<RegistryKey>& keys, std::string&
     return false;
   }
   WriteWentThrough();
+  if (handles_.empty()) SaveCopy();
   return true;
 }
 

@@ -29,6 +29,15 @@
 //
 // Names holding a line break are refused, so that the whole store can always
 // be written out as text by ExportText.
+//
+// The store keeps a last good copy beside itself and checks itself at its
+// opening (last_good_copy.h): a damaged or emptied store is put aside and
+// the last good copy takes its place; the repair is noted beside the store
+// until TakeRecovery gives it to the process that tells the user. The copy is saved when the last
+// open key is closed after a change (a sequence of a RegKey's Open to its
+// Close), or after a change made while no key is open: an install of
+// thousands of files makes a few such sequences per title, never one per
+// file.
 #pragma once
 
 #include <chrono>
@@ -60,16 +69,28 @@ std::optional<std::vector<std::string>> SplitKeyPath(const char* cp932);
 
 class SqliteKeyStore final : public KeyStore {
  public:
+  // Checked, the store is checked at its opening and repaired from its last
+  // good copy as above, and keeps that copy; AsItIs opens the file as it is
+  // and keeps no copy (for looking at a store without changing anything).
+  enum class Opening { Checked, AsItIs };
   // Opens or creates the store in file (its folder is created when missing),
   // or a private in-memory store for ":memory:". Null with a message in
-  // error when the file cannot be opened or is not a key store.
-  static std::unique_ptr<SqliteKeyStore> Open(const std::string& file, std::string& error);
+  // error when the file cannot be opened or is not a key store (a file that
+  // is no database at all, opened Checked, is a damaged store).
+  static std::unique_ptr<SqliteKeyStore> Open(const std::string& file, std::string& error,
+                                              Opening opening = Opening::Checked);
   // Where the store's notices go (nowhere until one is given). Set before
   // the store is shared between threads.
   using NoticeSink = std::function<void(const std::string&)>;
   void SetNoticeSink(NoticeSink sink) { notices_ = std::move(sink); }
   // Whether the file could only be opened for reading.
   bool ReadOnly() const { return readOnly_; }
+  Recovery TakeRecovery() override;
+  // What the check at the opening found and did, as one line for the log;
+  // empty when the store was sound.
+  const std::string& RecoveryNote() const { return recoveryNote_; }
+  // Called while a last good copy is written and not yet in its place.
+  void SetCopyPause(std::function<void()> pause) { copyPause_ = std::move(pause); }
   ~SqliteKeyStore() override;
   SqliteKeyStore(const SqliteKeyStore&) = delete;
   SqliteKeyStore& operator=(const SqliteKeyStore&) = delete;
@@ -103,9 +124,21 @@ class SqliteKeyStore final : public KeyStore {
 
  private:
   explicit SqliteKeyStore(std::string file) : file_(std::move(file)) {}
+  // Opens the file as it is. damaged is set when it is no database or its
+  // first page is damaged; locked when another process kept it locked, so
+  // that it could not be read.
+  static std::unique_ptr<SqliteKeyStore> OpenAsItIs(const std::string& file, std::string& error,
+                                                    bool& damaged, bool& locked);
+  // Puts a damaged store aside and opens the last good copy, or a new store,
+  // in its place; finding says what was wrong.
+  static std::unique_ptr<SqliteKeyStore> Recover(const std::string& file, std::string finding, bool missing,
+                                                 std::string& error);
   // Opens name (the file, or a URI of it) with flags, in place of what was
   // open; false with a message in error.
   bool Attach(const std::string& name, int flags, std::string& error);
+  // Saves the last good copy after a sequence of changes, when this store
+  // keeps one.
+  void SaveCopy();
 
   bool KeyId(Handle handle, std::int64_t& id) const;
   Handle NewHandle(std::int64_t id);
@@ -119,6 +152,14 @@ class SqliteKeyStore final : public KeyStore {
   std::string file_;
   bool readOnly_ = false;
   NoticeSink notices_;
+  std::string recoveryNote_;
+  std::function<void()> copyPause_;
+  // Under mutex_: whether the store keeps a last good copy, whether a change
+  // went through since the last one was saved, and whether the last save
+  // failed (said once until one works again).
+  bool keepsCopy_ = false;
+  bool changed_ = false;
+  bool copyFailed_ = false;
   // Under mutex_ (SQLite calls the busy handler on the thread that holds it).
   bool gaveUp_ = false;
   std::chrono::steady_clock::time_point busySince_{};

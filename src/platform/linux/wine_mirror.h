@@ -62,6 +62,7 @@ class MirroredKeyStore final : public KeyStore {
   MirroredKeyStore(const MirroredKeyStore&) = delete;
   MirroredKeyStore& operator=(const MirroredKeyStore&) = delete;
 
+  Recovery TakeRecovery() override { return store_->TakeRecovery(); }
   Handle CreateKey(Handle parent, const char* subPath) override;
   void CloseKey(Handle key) override;
   bool SetValue(Handle key, const char* name, ValueType type, const void* data, std::size_t size) override;

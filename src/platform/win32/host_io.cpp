@@ -4,6 +4,13 @@
 // every appender takes (an append-only handle alone is not enough: Wine
 // finds the end and writes in two steps, and two processes' lines can land
 // on the same offset).
+//
+// The lock is asked for without waiting, again every millisecond: a lock
+// the system never grants (another process stuck holding it, a wake-up
+// that does not come) must not keep the writer, and whatever its caller
+// holds, waiting for good, and a refused lock must not lose the line.
+// After a few seconds the line goes out without the lock: a line that may
+// land beside another is better than a run that stops.
 #include "platform/shared/host_io.h"
 
 #include <windows.h>
@@ -32,6 +39,20 @@ bool WriteAll(HANDLE file, const void* data, std::size_t size) {
 // The byte the appenders lock: the last of the 63-bit offsets.
 constexpr DWORD kLockLow = 0xFFFFFFFE;
 constexpr DWORD kLockHigh = 0x7FFFFFFF;
+// How often the lock is asked for, a millisecond apart, before a line goes
+// out without it.
+constexpr int kLockTries = 5000;
+
+bool LockForAppend(HANDLE file, OVERLAPPED& at) {
+  for (int i = 0; i < kLockTries; ++i) {
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    // Only another appender's lock is waited for: a handle that takes no
+    // lock at all (not a disk file) is written without one at once.
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
+    Sleep(1);
+  }
+  return false;
+}
 
 class Win32AppendFile final : public AppendFile {
  public:
@@ -49,10 +70,10 @@ class Win32AppendFile final : public AppendFile {
     OVERLAPPED at{};
     at.Offset = kLockLow;
     at.OffsetHigh = kLockHigh;
-    if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return false;
+    const bool locked = LockForAppend(file_, at);
     LARGE_INTEGER none{};
     const bool ok = SetFilePointerEx(file_, none, nullptr, FILE_END) && WriteAll(file_, data, size);
-    UnlockFileEx(file_, 0, 1, 0, &at);
+    if (locked) UnlockFileEx(file_, 0, 1, 0, &at);
     return ok;
   }
 

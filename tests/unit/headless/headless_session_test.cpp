@@ -268,6 +268,18 @@ TEST_F(HeadlessTest, ABoxWaitsForTheCommandThatAnswersIt) {
   EXPECT_LT(secondAsked, firstAnswer);
 }
 
+// A thread that keeps the stage's lock for good (stuck in the system while
+// it holds it) does not keep the watchdog from ending the run.
+TEST_F(HeadlessTest, TheWatchdogEndsARunWhateverHoldsTheStage) {
+  HeadlessSession& s = Make("", 1);
+  {
+    std::lock_guard<std::mutex> held(s.stage().mutex);
+    ASSERT_TRUE(Terminated());
+  }
+  EXPECT_EQ(Events().back(), "exit 3");
+  EXPECT_EQ(Events()[Events().size() - 2], "timeout");
+}
+
 TEST_F(HeadlessTest, TheCleanerNeverPlaysTheScript) {
   HeadlessSession& s = Make("box \"x\" yes\n");
   s.Started("cleaner", "del");

@@ -120,13 +120,6 @@ TEST(KeyStoreTrouble, AStoreThatCannotBeHadLeavesTheMenuAStoreOfDefaults) {
     const char* notice;
   };
   const Case cases[] = {
-      {"no store at all",
-       [&] {
-         const std::string file = dir / "text.sqlite3";
-         std::ofstream(file) << std::string(4096, 'x');
-         return file;
-       },
-       "is not a key store"},
       {"a folder where the file should be",
        [&] {
          fs::create_directories(dir / "folder.sqlite3");
@@ -157,8 +150,32 @@ TEST(KeyStoreTrouble, AStoreThatCannotBeHadLeavesTheMenuAStoreOfDefaults) {
   }
 }
 
-// A store whose header is sound but whose pages are not: every call fails or
-// gives what it can, none crashes.
+// A damaged store in a folder the user may not write cannot be put aside:
+// the menu runs without it, and the file stays as it is.
+TEST(KeyStoreTrouble, ADamagedStoreThatCannotBePutAsideIsLeftAlone) {
+  ScratchFolder dir;
+  const std::string file = dir / "registry.sqlite3";
+  const std::string damaged(4096, 'x');
+  testing::WriteHostFile(file, damaged);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    std::vector<std::string> notices;
+    const bool opened =
+        OpenKeyStoreFile(file, [&](const std::string& line) { notices.push_back(line); }) != nullptr;
+    const bool told = notices.size() == 1 && notices[0].find("is not a key store") != std::string::npos &&
+                      notices[0].find("cannot put") != std::string::npos &&
+                      notices[0].find("the menu runs without it") != std::string::npos;
+    if (!told) std::fprintf(stderr, "notices: %s\n", notices.empty() ? "none" : notices[0].c_str());
+    return !opened && told;
+  }));
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(testing::ReadHostFile(file), damaged);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A store whose header is sound but whose pages are not, opened as it is
+// (as damage that comes while the program runs meets it): every call fails
+// or gives what it can, none crashes.
 TEST(KeyStoreTrouble, DamagedPagesFailCallsWithoutACrash) {
   ScratchFolder dir;
   const std::string file = dir / "registry.sqlite3";
@@ -177,7 +194,7 @@ TEST(KeyStoreTrouble, DamagedPagesFailCallsWithoutACrash) {
     f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
   }
   std::string error;
-  auto store = SqliteKeyStore::Open(file, error);
+  auto store = SqliteKeyStore::Open(file, error, SqliteKeyStore::Opening::AsItIs);
   if (!store) {
     EXPECT_FALSE(error.empty());
     return;

@@ -148,8 +148,9 @@ TEST(SqliteKeyStore, RefusesWhatCannotBeAKeyStore) {
   TempFolder tmp;
   const std::string file = tmp.File("not-a-store");
   std::ofstream(file) << "this is a text file, long enough to be no database at all\n";
+  // Opened as it is (a store opened to be used puts such a file aside).
   std::string error;
-  EXPECT_FALSE(SqliteKeyStore::Open(file, error));
+  EXPECT_FALSE(SqliteKeyStore::Open(file, error, SqliteKeyStore::Opening::AsItIs));
   EXPECT_NE(error.find("not a key store"), std::string::npos) << error;
 
   auto store = OpenStore(":memory:");
