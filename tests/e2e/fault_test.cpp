@@ -100,10 +100,13 @@ TEST_F(FaultRun, AKillAnywhereInTheCopyIsRepairedAtTheNextStart) {
     }
     ASSERT_EQ(kill(menu, SIGKILL), 0);
     EXPECT_EQ(WaitExit(menu), -1);
-    if (Registry().find(Dword("Install GAME3", 1)) != std::string::npos) {
-      // On a busy machine the kill may land after the last copy and the
-      // marks' confirmation: no kill in the copy, and the next start keeps
-      // the titles as it should. The next point starts from the first title.
+    const std::string killedKeys = Registry();
+    if (killedKeys.find(Dword("Install GAME2", 1)) != std::string::npos ||
+        killedKeys.find(Dword("Install GAME3", 1)) != std::string::npos) {
+      // On a busy machine the kill may land after the last copy, once the
+      // marks' confirmation has begun (they are confirmed title by title):
+      // no kill in the copy, and the next start keeps what is confirmed as
+      // it should. The next point starts from the first title.
       ++late;
       PutBack(kept);
       continue;
