@@ -21,7 +21,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/wine-prefix" "$build"
 work="$(mktemp -d "$build/gui-XXXXXX")"
 xvfb=""
+program=""
 cleanup() {
+  # A program a failed check left waiting (a dialog, a box) would hold the
+  # product's mutex for the tests that come after.
+  [ -n "$program" ] && kill "$program" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -93,6 +97,7 @@ answer_with_return() {
 # ------------------------------------------------------------ 1. the menu ---
 lay_out "$build/cdrom"
 wine 'D:\install.exe' &
+program=$!
 wait_for "the menu window" has_window '^Ostrel Demo$'
 wid="$(window_of '^Ostrel Demo$')"
 geometry "$wid"
@@ -132,12 +137,17 @@ program=$!
 wait_for "the drive dialog" has_window '^StudioOstrel_Install$'
 wid="$(window_of '^StudioOstrel_Install$')"
 geometry "$wid"
-shoot
-dark="$(ink "$WIDTH" $((HEIGHT / 2)) "$X" "$Y")"
-awk "BEGIN { exit !($dark > 0.005) }" || fail "the drive dialog shows no text (dark share $dark)"
+# The window is there before it is painted: its text is waited for.
+dialog_has_text() {
+  shoot
+  dark="$(ink "$WIDTH" $((HEIGHT / 2)) "$X" "$Y")"
+  awk "BEGIN { exit !($dark > 0.005) }"
+}
+wait_for "the drive dialog's text" dialog_has_text
 echo "gui_smoke: the drive dialog shows its text (dark share $dark)"
 wait_for "the dialog to be answered" answer_with_return "$wid" '^StudioOstrel_Install$'
 wait "$program" || fail "the program answered by the dialog ended with $?"
+program=""
 
 # ------------------------------------------------------------- 3. the box ---
 # The same box on a Japanese Windows and on one set to English: its text
@@ -157,6 +167,7 @@ settled() {
 # Shows the box under locale $1, keeps its pixels in $2 and answers it.
 box_in() {
   LC_ALL="$1" wine 'D:\install.exe' &
+  program=$!
   wait_for "the warning box ($1)" has_window '^Ostrel_Install$'
   wid="$(window_of '^Ostrel_Install$')"
   geometry "$wid"
