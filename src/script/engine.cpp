@@ -133,6 +133,13 @@ bool ScriptEngine::StartSubThread(SpawnRecord& record) {
 }
 
 void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
+  StepSubThread(record, fromSpawn);
+  // Last, once everything of the thread (its counter, its context and
+  // their timer) is gone: at a count of 0 the engine may be destroyed.
+  ThreadEnded();
+}
+
+void ScriptEngine::StepSubThread(SpawnRecord& record, bool fromSpawn) {
   // Shared so that a region this thread registers can tell, after the
   // thread has ended, that its counter is gone.
   const auto pc = std::make_shared<ProgramCounter>(record.entry.load());
@@ -170,7 +177,6 @@ void ScriptEngine::SubThreadBody(SpawnRecord& record, bool fromSpawn) {
   // Uncommitted layer changes stay in the table for the next commit.
   if (isDirty()) ownDirty.store(0);
   context.waitTimer.Stop();
-  ThreadEnded();
 }
 
 void ScriptEngine::ThreadEnded() {

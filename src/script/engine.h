@@ -200,6 +200,7 @@ class ScriptEngine {
  private:
   void MainThreadBody();
   void SubThreadBody(SpawnRecord& record, bool fromSpawn);
+  void StepSubThread(SpawnRecord& record, bool fromSpawn);
   void ThreadEnded();
 
   StepLog stepLog_;
