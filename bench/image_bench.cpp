@@ -1,5 +1,5 @@
 // Copying a title from a disc image as `ostrel play` reads it (the image
-// mounted read-only by fuseiso) beside copying the same files from a
+// mounted read-only as play's own FUSE file system) beside copying the same files from a
 // folder on the same file system, in the same run, from a warm cache: the
 // copy worker with CopySize 1 MiB, 512 MiB in four files of 96 MiB and
 // 128 MiB of 4-64 KiB files in 16 folders. Goal: the image at least 0.8

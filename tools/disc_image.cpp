@@ -16,31 +16,11 @@
 #include <thread>
 
 #include "core/ascii.h"
+#include "tools/iso_server.h"
+#include "tools/iso_volume.h"
 
 namespace ostrel::tools {
 namespace {
-
-// Where the first volume descriptor (sector 16) begins, and the size of a
-// sector in the file: sectors of 2048 bytes; raw sectors of 2352 bytes in
-// mode 1 (16 bytes of sync and header) and in mode 2 form 1 (24).
-struct Layout {
-  off_t descriptor;
-  off_t sectorBytes;
-};
-constexpr std::array<Layout, 3> kLayouts = {
-    {{16 * 2048, 2048}, {16 * 2352 + 16, 2352}, {16 * 2352 + 24, 2352}}};
-
-// The layout of an image file: where its descriptor says "CD001".
-std::optional<Layout> LayoutOf(int fd) {
-  for (const Layout& layout : kLayouts) {
-    char magic[5] = {};
-    if (pread(fd, magic, sizeof magic, layout.descriptor + 1) == static_cast<ssize_t>(sizeof magic) &&
-        std::memcmp(magic, "CD001", sizeof magic) == 0) {
-      return layout;
-    }
-  }
-  return std::nullopt;
-}
 
 std::string LastLine(const std::string& path) {
   std::ifstream in(path);
@@ -129,13 +109,16 @@ std::optional<MountedImage> MountedImage::Mount(const std::string& image, const 
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
-    error = std::string("cannot start fuseiso: ") + std::strerror(errno);
+    error = std::string("cannot start the image's file system: ") + std::strerror(errno);
     return std::nullopt;
   }
   if (pid == 0) {
-    // Should this process die before it unmounts, fuseiso unmounts.
+    // Should this process die before it unmounts, the server unmounts. A
+    // session of its own: Ctrl+C in the terminal is for the menu, not for
+    // the disc under it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
+    setsid();
     const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out >= 0) {
       dup2(out, 1);
@@ -143,17 +126,24 @@ std::optional<MountedImage> MountedImage::Mount(const std::string& image, const 
     }
     const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (none >= 0) dup2(none, 0);
-    // -n: no $HOME/.mtab.fuseiso; -f: stay a child of ours; kernel_cache:
-    // the image does not change while it is mounted, so what was read once
-    // is read again from memory.
-    execlp("fuseiso", "fuseiso", "-n", image.c_str(), folder.c_str(), "-f", "-o",
-           "ro,kernel_cache,entry_timeout=86400,attr_timeout=86400,negative_timeout=86400",
-           static_cast<char*>(nullptr));
-    std::fprintf(stderr, "cannot run fuseiso: %s (install the package fuseiso)\n", std::strerror(errno));
-    _exit(127);
+    // Nothing of the parent's stays open here (a pipe its reader waits on).
+    close_range(3, ~0u, 0);
+    const int fd = open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::fprintf(stderr, "cannot open the image: %s\n", std::strerror(errno));
+      _exit(1);
+    }
+    std::string why;
+    const std::optional<IsoVolume> volume = IsoVolume::Open(fd, why);
+    if (!volume) {
+      std::fprintf(stderr, "cannot read the image: %s\n", why.c_str());
+      _exit(1);
+    }
+    std::fflush(stderr);
+    _exit(ServeVolume(*volume, folder, image));
   }
-  // Mounted once the folder is a file system of its own; fuseiso ends at
-  // once on an image it cannot read.
+  // Mounted once the folder is a file system of its own; the server ends
+  // at once on an image it cannot read.
   for (;;) {
     if (IsMountPoint(folder)) {
       unlink(said.c_str());
@@ -164,7 +154,7 @@ std::optional<MountedImage> MountedImage::Mount(const std::string& image, const 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   error = LastLine(said);
-  if (error.empty()) error = "fuseiso could not mount it";
+  if (error.empty()) error = "the image could not be mounted";
   unlink(said.c_str());
   return std::nullopt;
 }

@@ -1,10 +1,11 @@
 // Disc images read in place: what kind of file a DISC argument is, and an
-// image mounted read-only by fuseiso (a FUSE file system: no root, no loop
+// image mounted read-only as a FUSE file system of ours (no root, no loop
 // device) for as long as its owner holds it.
 //
-// The mount's fuseiso is a child of this process that dies with it: when
-// the process ends without unmounting (killed), fuseiso gets SIGTERM and
-// unmounts on its way out.
+// The mount's server is a child of this process that dies with it: when
+// the process ends without unmounting (killed), the server gets SIGTERM
+// and unmounts on its way out. Mount forks without a new program: call it
+// before this process starts threads.
 #pragma once
 
 #include <sys/types.h>
@@ -33,7 +34,7 @@ std::optional<std::string> CueDataFile(const std::string& path);
 class MountedImage {
  public:
   // Mounts image at folder (which must exist, empty) and returns once the
-  // file system is there. None, with fuseiso's last word in error, when it
+  // file system is there. None, with the server's last word in error, when it
   // cannot be mounted.
   static std::optional<MountedImage> Mount(const std::string& image, const std::string& folder,
                                            std::string& error);
@@ -45,7 +46,7 @@ class MountedImage {
 
   const std::string& Folder() const { return folder_; }
   pid_t Pid() const { return pid_; }
-  // Ends fuseiso, which unmounts (lazily, should a file still be open), and
+  // Ends the server, which unmounts (lazily, should a file still be open), and
   // waits for it. False when the folder is still a mount point afterwards.
   bool Unmount();
 

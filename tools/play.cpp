@@ -228,7 +228,7 @@ std::optional<std::string> DriveSpec(std::vector<DriveEntry> drives, const std::
 }
 
 // Whether a process of the run is still this process's child (the mounts'
-// fuseiso apart).
+// servers apart).
 bool RunGoesOn(const std::set<pid_t>& mounts) {
   const std::vector<pid_t> children = ChildProcesses();
   return std::any_of(children.begin(), children.end(), [&](pid_t child) { return mounts.count(child) == 0; });

@@ -3,7 +3,8 @@
 // folders and as ISO images made by genisoimage (Joliet names only, as
 // Windows writes them, or Joliet and Rock Ridge), with Japanese file names
 // on both. The menu runs headless from the automation script, which answers
-// no disc prompt: the discs are put in by play.
+// no disc prompt: the discs are put in by play. An image that cannot be
+// read to the end of a file fails the copy as a scratched disc does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -40,10 +41,11 @@ class PlayRun : public ProductRun {
   }
 
   // `ostrel play DISCS` with the automation; its exit code. What it says
-  // lands in Said().
+  // lands in Said(), what the program logs in LogText().
   int Play(const std::string& automation, std::vector<std::string> discs) {
-    std::vector<std::string> env =
-        Environment(automation, {"OSTREL_INSTALL_PROGRAM=" OSTREL_E2E_PRODUCT "/install"});
+    std::vector<std::string> env = Environment(
+        automation,
+        {"OSTREL_INSTALL_PROGRAM=" OSTREL_E2E_PRODUCT "/install", "OSTREL_LOG=" + LogPath().string()});
     // Z: as in the default map: the whole host, where every path lies.
     for (std::string& entry : env) {
       if (entry.starts_with("OSTREL_DRIVES=")) entry += ";Z:=/:fixed";
@@ -52,6 +54,8 @@ class PlayRun : public ProductRun {
     return WaitExit(SpawnProgram(OSTREL_TOOL_PATH, env, root_ / "play.txt", discs));
   }
   std::string Said() const { return ReadFile(root_ / "play.txt"); }
+  fs::path LogPath() const { return root_ / "program.log"; }
+  std::string LogText() const { return ReadFile(LogPath()); }
 
   static std::vector<std::string> PlayFolders(const fs::path& folder) {
     std::vector<std::string> found;
@@ -164,6 +168,53 @@ TEST_F(PlayRun, AKilledMenuLeavesNothingMounted) {
   EXPECT_EQ(killed, 1);
   EXPECT_EQ(WaitExit(play), 0) << Said();
   ExpectNoMountLeft();
+}
+
+TEST_F(PlayRun, AFileOfTheImageThatCannotBeReadIsADiscReadErrorAndIsRolledBack) {
+  if (!RoomForEverything()) GTEST_SKIP() << "the hard disk has less room than the room check asks for";
+  // The first title's b.bin last in the image, and the image's last two
+  // sectors (the end of b.bin) gone, with the sizes its descriptors give
+  // cut to match: whole by its own account, but b.bin cannot be read to
+  // its end, as from a scratched disc.
+  Put(root_ / "sort.txt", (cd1_ / "T1/data/b.bin").string() + " -10\n");
+  const fs::path image = root_ / "damaged.iso";
+  const std::vector<std::string> args = {
+      "-quiet", "-no-pad", "-J", "-input-charset", "utf-8",      "-sort", (root_ / "sort.txt").string(),
+      "-V",     "DISC",    "-o", image.string(),   cd1_.string()};
+  ASSERT_EQ(
+      WaitExit(SpawnProgram("/usr/bin/genisoimage", CleanEnvironment(), root_ / "genisoimage.txt", args)), 0)
+      << ReadFile(root_ / "genisoimage.txt");
+  const std::uintmax_t sectors = fs::file_size(image) / 2048 - 2;
+  fs::resize_file(image, sectors * 2048);
+  {
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    // The primary descriptor (sector 16) and Joliet's (17): the volume's
+    // size in blocks, little-endian and then big-endian.
+    for (const std::streamoff descriptor : {16 * 2048, 17 * 2048}) {
+      const unsigned char size[8] = {
+          static_cast<unsigned char>(sectors),       static_cast<unsigned char>(sectors >> 8),
+          static_cast<unsigned char>(sectors >> 16), static_cast<unsigned char>(sectors >> 24),
+          static_cast<unsigned char>(sectors >> 24), static_cast<unsigned char>(sectors >> 16),
+          static_cast<unsigned char>(sectors >> 8),  static_cast<unsigned char>(sectors)};
+      file.seekp(descriptor + 80);
+      file.write(reinterpret_cast<const char*>(size), sizeof size);
+    }
+  }
+  ASSERT_EQ(Play(FullInstall() + "box \"ファイルのコピーに失敗しました。\" ok\nexpect \"frame 3\"\n" + kLeave,
+                 {image.string(), Disc(cd2_, Form::Folder)}),
+            0)
+      << Said();
+  const std::string text = TranscriptText();
+  EXPECT_EQ(CountLines(text, "automation "), 0) << text;
+  EXPECT_EQ(CountLines(text, "Install complete."), 0) << text;
+  EXPECT_NE(
+      LogText().find("copy failed: the copy of the file failed: C:\\Games\\TestProduct\\T1\\data\\b.bin: "
+                     "read error"),
+      std::string::npos)
+      << LogText();
+  EXPECT_EQ(InstalledFiles(), FileList{});
+  EXPECT_EQ(Registry(), Keys());
+  ExpectNothingLeft();
 }
 
 struct BadInput {

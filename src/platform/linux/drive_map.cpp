@@ -123,7 +123,7 @@ std::string UnescapeMountField(std::string_view field) {
 }
 
 bool IsOpticalFileSystem(std::string_view type) {
-  return type == "iso9660" || type == "udf" || type == "fuse.fuseiso";
+  return type == "iso9660" || type == "udf" || type == "fuse.ostrel-iso" || type == "fuse.fuseiso";
 }
 
 // mkdir -p: every missing folder of an absolute path.

@@ -51,7 +51,7 @@ std::optional<std::string> LinkedFolder(const std::string& link);
 bool ParseDriveSpec(std::string_view spec, std::vector<DriveEntry>& out, std::string& error);
 
 // The mount points of optical media (iso9660, udf, and images mounted by
-// fuseiso) in the text of /proc/self/mountinfo, in mount order, with the
+// `ostrel play` or fuseiso) in the text of /proc/self/mountinfo, in mount order, with the
 // escapes of the kernel (\040 for a blank, ...) undone. Lines that do not
 // parse are skipped.
 std::vector<std::string> ParseOpticalMounts(std::string_view mountInfo);

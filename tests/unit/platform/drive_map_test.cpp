@@ -90,10 +90,12 @@ constexpr const char* kMountInfo =
     "42 22 11:0 / /mnt/dvd ro - udf /dev/sr0 ro\n"
     "garbage line\n"
     "43 22 0:50 / /home/user/iso rw,nosuid - fuse.fuseiso fuseiso rw,user_id=1000\n"
+    "45 22 0:52 / /tmp/ostrel-play-1/d ro,nosuid - fuse.ostrel-iso /home/user/disc1.iso ro,user_id=0\n"
     "44 22 0:51 / /mnt/short - \n";
 
 TEST(MountInfo, ListsOpticalMediaWithEscapesUndone) {
-  const std::vector<std::string> expected{"/media/user/GAME DISC 1", "/mnt/dvd", "/home/user/iso"};
+  const std::vector<std::string> expected{"/media/user/GAME DISC 1", "/mnt/dvd", "/home/user/iso",
+                                              "/tmp/ostrel-play-1/d"};
   EXPECT_EQ(ParseOpticalMounts(kMountInfo), expected);
   EXPECT_TRUE(ParseOpticalMounts("").empty());
   EXPECT_EQ(ParseOpticalMounts("1 2 3:4 / /a\\134b\\011c ro - udf x ro"),
