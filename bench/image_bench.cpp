@@ -1,10 +1,13 @@
 // Copying a title from a disc image as `ostrel play` reads it (the image
-// mounted read-only as play's own FUSE file system) beside copying the same files from a
-// folder on the same file system, in the same run, from a warm cache: the
-// copy worker with CopySize 1 MiB, 512 MiB in four files of 96 MiB and
-// 128 MiB of 4-64 KiB files in 16 folders. Goal: the image at least 0.8
-// times the folder's throughput. The large files alone are copied too: a
-// file opened through the image costs more than the bytes it holds.
+// mounted read-only as play's own FUSE file system) beside copying the same
+// files from a folder on the same file system, in the same run, from a warm
+// cache: the copy worker with CopySize 1 MiB, 512 MiB in four files of
+// 96 MiB and 128 MiB of 4-64 KiB files in 16 folders. Goal: the image at
+// least 0.8 times the folder's throughput. The large files alone are copied
+// too: a file opened through the image costs more than the bytes it holds.
+// And the title once more from an image mounted afresh, as a player's first
+// install reads it: every byte through the file system's server (the image
+// file itself still in the cache).
 //
 // The runs take turns (random interleaving, unless the command line says
 // otherwise); each round's ratio is reported beside the ratio of the
@@ -80,13 +83,7 @@ struct Title {
       std::abort();
     }
     fs::create_directories(root / "img");
-    std::string error;
-    auto mounted = tools::MountedImage::Mount(image, (root / "img").string(), error);
-    if (!mounted) {
-      std::fprintf(stderr, "cannot mount the image: %s\n", error.c_str());
-      std::abort();
-    }
-    mount.emplace(std::move(*mounted));
+    Remount();
     // Warm: every file read once from the folder and from the image.
     for (const char* from : {"src", "img"}) {
       std::system(("cat -- $(find '" + (root / from).string() + "' -type f) > /dev/null").c_str());
@@ -96,6 +93,16 @@ struct Title {
     mount.reset();
     std::error_code ignored;
     fs::remove_all(root, ignored);
+  }
+  void Remount() {
+    mount.reset();
+    std::string error;
+    auto mounted = tools::MountedImage::Mount((root / "title.iso").string(), (root / "img").string(), error);
+    if (!mounted) {
+      std::fprintf(stderr, "cannot mount the image: %s\n", error.c_str());
+      std::abort();
+    }
+    mount.emplace(std::move(*mounted));
   }
   void Clear() const {
     std::error_code ignored;
@@ -113,11 +120,13 @@ Title& TheTitle() {
   return title;
 }
 
-// The whole title, or its large files alone (smallFiles false).
-void Copy(benchmark::State& state, const char* from, bool smallFiles) {
+// The whole title, or its large files alone (smallFiles false); from an
+// image mounted afresh before each round (remount).
+void Copy(benchmark::State& state, const char* from, bool smallFiles, bool remount = false) {
   Title& title = TheTitle();
   for (auto _ : state) {
     title.Clear();
+    if (remount) title.Remount();
     bench::InstantClock clock;
     bench::CopyMachine machine(title.root, clock);
     AppState app;
@@ -147,6 +156,7 @@ void BM_CopyFromFolder(benchmark::State& state) { Copy(state, "src", true); }
 void BM_CopyFromImage(benchmark::State& state) { Copy(state, "img", true); }
 void BM_LargeFilesFromFolder(benchmark::State& state) { Copy(state, "src", false); }
 void BM_LargeFilesFromImage(benchmark::State& state) { Copy(state, "img", false); }
+void BM_FirstCopyFromImage(benchmark::State& state) { Copy(state, "img", true, true); }
 
 #define OSTREL_ROUNDS(b) \
   BENCHMARK(b)->UseManualTime()->Iterations(1)->Repetitions(kRounds)->Unit(benchmark::kMillisecond)
@@ -154,6 +164,7 @@ OSTREL_ROUNDS(BM_CopyFromFolder);
 OSTREL_ROUNDS(BM_CopyFromImage);
 OSTREL_ROUNDS(BM_LargeFilesFromFolder);
 OSTREL_ROUNDS(BM_LargeFilesFromImage);
+OSTREL_ROUNDS(BM_FirstCopyFromImage);
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -195,6 +206,7 @@ int main(int argc, char** argv) {
       "least 0.8; each round's in brackets):\n");
   PrintRatio(reporter, "the title", "BM_CopyFromFolder", "BM_CopyFromImage");
   PrintRatio(reporter, "its large files alone", "BM_LargeFilesFromFolder", "BM_LargeFilesFromImage");
+  PrintRatio(reporter, "the title, first read of the image", "BM_CopyFromFolder", "BM_FirstCopyFromImage");
   benchmark::Shutdown();
   return 0;
 }

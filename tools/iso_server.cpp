@@ -135,7 +135,9 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
 }
 
 // ".", ".." and the folder's entries; an entry's offset is its place + 1.
-void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info*) {
+// With their attributes (plus): the kernel then knows every entry of a
+// folder it has listed, and asks for none of them by name.
+void ListFolder(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, bool plus) {
   Server& server = Of(req);
   const IsoEntry* folder = EntryOf(server, ino);
   if (folder == nullptr || !folder->folder) {
@@ -147,27 +149,30 @@ void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_fil
   std::size_t used = 0;
   const std::size_t count = folder->children.size() + 2;
   for (std::size_t place = static_cast<std::size_t>(std::max<off_t>(offset, 0)); place < count; ++place) {
-    struct stat st {};
-    const char* name = place == 0 ? "." : "..";
-    if (place == 0) {
-      st.st_ino = ino;
-      st.st_mode = S_IFDIR;
-    } else if (place == 1) {
-      st.st_ino = folder->parent + 1;
-      st.st_mode = S_IFDIR;
-    } else {
-      const std::uint32_t child = folder->children[place - 2];
-      const IsoEntry& entry = server.volume.Entries()[child];
-      name = entry.name.c_str();
-      st.st_ino = child + 1;
-      st.st_mode = entry.folder ? S_IFDIR : S_IFREG;
-    }
-    const std::size_t needed =
-        fuse_add_direntry(req, out + used, size - used, name, &st, static_cast<off_t>(place + 1));
+    const std::uint32_t index = place == 0   ? static_cast<std::uint32_t>(ino - 1)
+                                : place == 1 ? folder->parent
+                                             : folder->children[place - 2];
+    const IsoEntry& entry = server.volume.Entries()[index];
+    const char* name = place == 0 ? "." : place == 1 ? ".." : entry.name.c_str();
+    fuse_entry_param e{};
+    e.ino = index + 1;
+    e.attr = Attributes(server, entry, e.ino);
+    e.attr_timeout = kForever;
+    e.entry_timeout = kForever;
+    const auto next = static_cast<off_t>(place + 1);
+    const std::size_t needed = plus ? fuse_add_direntry_plus(req, out + used, size - used, name, &e, next)
+                                    : fuse_add_direntry(req, out + used, size - used, name, &e.attr, next);
     if (needed > size - used) break;
     used += needed;
   }
   fuse_reply_buf(req, out, used);
+}
+
+void ReadDir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info*) {
+  ListFolder(req, ino, size, offset, false);
+}
+void ReadDirPlus(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_info*) {
+  ListFolder(req, ino, size, offset, true);
 }
 
 void StatFs(fuse_req_t req, fuse_ino_t) {
@@ -204,6 +209,7 @@ int ServeVolume(const IsoVolume& volume, const std::string& folder, const std::s
   ops.opendir = OpenDir;
   ops.read = Read;
   ops.readdir = ReadDir;
+  ops.readdirplus = ReadDirPlus;
   ops.statfs = StatFs;
   std::string options = "ro,subtype=ostrel-iso,fsname=" + OptionValue(source);
   char program[] = "ostrel";
