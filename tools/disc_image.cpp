@@ -119,6 +119,7 @@ std::optional<MountedImage> MountedImage::Mount(const std::string& image, const 
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     setsid();
+    prctl(PR_SET_NAME, "ostrel-iso");  // what ps and top call it
     const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out >= 0) {
       dup2(out, 1);

@@ -1,12 +1,14 @@
 #define FUSE_USE_VERSION 314
 #include "tools/iso_server.h"
 
+#include <fuse_log.h>
 #include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -186,6 +188,16 @@ void StatFs(fuse_req_t req, fuse_ino_t) {
   fuse_reply_statfs(req, &st);
 }
 
+// What the library said last (it says why a mount failed), for our own
+// line. Only this process's one session logs here.
+char lastSaid[256] = "";
+
+void KeepWhatIsSaid(enum fuse_log_level, const char* format, va_list args) {
+  std::vsnprintf(lastSaid, sizeof lastSaid, format, args);
+  const std::size_t n = std::strlen(lastSaid);
+  if (n > 0 && lastSaid[n - 1] == '\n') lastSaid[n - 1] = '\0';
+}
+
 // A mount option's value, with what the option parser would take for
 // the end of it escaped.
 std::string OptionValue(const std::string& value) {
@@ -216,9 +228,10 @@ int ServeVolume(const IsoVolume& volume, const std::string& folder, const std::s
   char dashO[] = "-o";
   char* argv[] = {program, dashO, options.data(), nullptr};
   fuse_args args = FUSE_ARGS_INIT(3, argv);
+  fuse_set_log_func(KeepWhatIsSaid);
   fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, &server);
   if (session == nullptr) {
-    std::fprintf(stderr, "cannot start the file system of the image\n");
+    std::fprintf(stderr, "cannot start the file system of the image: %s\n", lastSaid);
     return 1;
   }
   int code = 1;
@@ -226,8 +239,8 @@ int ServeVolume(const IsoVolume& volume, const std::string& folder, const std::s
     std::fprintf(stderr, "cannot set the file system's signal handlers\n");
   } else {
     if (fuse_session_mount(session, folder.c_str()) != 0) {
-      std::fprintf(stderr, "cannot mount the image at %s (is /dev/fuse there, and fusermount3?)\n",
-                   folder.c_str());
+      // Such as "fuse: failed to open /dev/fuse: Permission denied".
+      std::fprintf(stderr, "cannot mount the image at %s: %s\n", folder.c_str(), lastSaid);
     } else {
       fuse_session_loop(session);
       fuse_session_unmount(session);
