@@ -238,29 +238,10 @@ OSTREL_ROUNDS(BM_MixedCopySize1000RealClock);
 OSTREL_ROUNDS(BM_MixedCopySize1MiBRealClock);
 BENCHMARK(BM_Sleep1ms)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // Each worker run's throughput beside cp's on the same tree.
 void PrintBeside(const bench::RatioReporter& reporter, const char* cpRun,
                  std::initializer_list<const char*> runs) {
-  const auto cp = reporter.repetitions.find(cpRun);
-  if (cp == reporter.repetitions.end()) return;
-  for (const char* run : runs) {
-    const auto worker = reporter.repetitions.find(run);
-    if (worker == reporter.repetitions.end()) continue;
-    std::vector<double> rounds;
-    for (std::size_t i = 0; i < worker->second.size() && i < cp->second.size(); ++i) {
-      rounds.push_back(cp->second[i] / worker->second[i]);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    std::string each;
-    for (const double r : rounds) each += (each.empty() ? "" : " ") + std::to_string(r).substr(0, 4);
-    std::printf("  %-32s %.2f x  [%s]\n", run, Median(cp->second) / Median(worker->second), each.c_str());
-  }
+  for (const char* run : runs) reporter.PrintBeside(run, 32, cpRun, run);
 }
 
 void PrintRatios(const bench::RatioReporter& reporter) {
@@ -280,7 +261,7 @@ void PrintRatios(const bench::RatioReporter& reporter) {
     }
   }
   std::printf("Processor time, median ms:");
-  for (const auto& [what, runs] : cpuMs) std::printf("  %s %.0f;", what.c_str(), Median(runs));
+  for (const auto& [what, runs] : cpuMs) std::printf("  %s %.0f;", what.c_str(), bench::Median(runs));
   std::printf("\n");
   const auto sleep = reporter.times.find("BM_Sleep1ms");
   const double sleepMs = sleep != reporter.times.end() ? sleep->second / 1000 : 1.0;
@@ -293,12 +274,7 @@ void PrintRatios(const bench::RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  const bool ordered = std::any_of(args.begin(), args.end(), [](const char* a) {
-    return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
-  });
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!ordered) args.insert(args.begin() + 1, interleave);
+  std::vector<char*> args = bench::TakingTurns(argc, argv);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

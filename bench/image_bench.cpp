@@ -14,7 +14,6 @@
 // medians.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -166,36 +165,10 @@ OSTREL_ROUNDS(BM_LargeFilesFromFolder);
 OSTREL_ROUNDS(BM_LargeFilesFromImage);
 OSTREL_ROUNDS(BM_FirstCopyFromImage);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void PrintRatio(const bench::RatioReporter& reporter, const char* what, const char* folderRun,
-                const char* imageRun) {
-  const auto folder = reporter.repetitions.find(folderRun);
-  const auto image = reporter.repetitions.find(imageRun);
-  if (folder == reporter.repetitions.end() || image == reporter.repetitions.end()) return;
-  std::vector<double> rounds;
-  for (std::size_t i = 0; i < folder->second.size() && i < image->second.size(); ++i) {
-    rounds.push_back(folder->second[i] / image->second[i]);
-  }
-  std::sort(rounds.begin(), rounds.end());
-  std::string each;
-  for (const double r : rounds) each += (each.empty() ? "" : " ") + std::to_string(r).substr(0, 4);
-  std::printf("  %-34s %.2f x  [%s]\n", what, Median(folder->second) / Median(image->second), each.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  const bool ordered = std::any_of(args.begin(), args.end(), [](const char* a) {
-    return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
-  });
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!ordered) args.insert(args.begin() + 1, interleave);
+  std::vector<char*> args = bench::TakingTurns(argc, argv);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
@@ -204,9 +177,10 @@ int main(int argc, char** argv) {
   std::printf(
       "\nCopying from the image beside the folder (the folder's median time divided by the image's, goal at "
       "least 0.8; each round's in brackets):\n");
-  PrintRatio(reporter, "the title", "BM_CopyFromFolder", "BM_CopyFromImage");
-  PrintRatio(reporter, "its large files alone", "BM_LargeFilesFromFolder", "BM_LargeFilesFromImage");
-  PrintRatio(reporter, "the title, first read of the image", "BM_CopyFromFolder", "BM_FirstCopyFromImage");
+  reporter.PrintBeside("the title", 34, "BM_CopyFromFolder", "BM_CopyFromImage");
+  reporter.PrintBeside("its large files alone", 34, "BM_LargeFilesFromFolder", "BM_LargeFilesFromImage");
+  reporter.PrintBeside("the title, first read of the image", 34, "BM_CopyFromFolder",
+                       "BM_FirstCopyFromImage");
   benchmark::Shutdown();
   return 0;
 }

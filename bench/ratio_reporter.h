@@ -6,11 +6,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace ostrel::bench {
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -30,6 +40,36 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
   // The same for each repetition, by benchmark name.
   std::map<std::string, std::vector<double>> repetitions;
+
+  // A line "  LABEL  R x  [r1 r2 ...]": the reference's median time divided
+  // by run's, and each round's ratio, smallest first. Nothing when either
+  // did not run.
+  void PrintBeside(const char* label, int width, const char* referenceRun, const char* run) const {
+    const auto reference = repetitions.find(referenceRun);
+    const auto measured = repetitions.find(run);
+    if (reference == repetitions.end() || measured == repetitions.end()) return;
+    std::vector<double> rounds;
+    for (std::size_t i = 0; i < reference->second.size() && i < measured->second.size(); ++i) {
+      rounds.push_back(reference->second[i] / measured->second[i]);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    std::string each;
+    for (const double r : rounds) each += (each.empty() ? "" : " ") + std::to_string(r).substr(0, 4);
+    std::printf("  %-*s %.2f x  [%s]\n", width, label, Median(reference->second) / Median(measured->second),
+                each.c_str());
+  }
 };
+
+// The command line with the runs taking turns in random order, unless it
+// says how they take turns itself.
+inline std::vector<char*> TakingTurns(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  const bool ordered = std::any_of(args.begin(), args.end(), [](const char* a) {
+    return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+  });
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!ordered) args.insert(args.begin() + 1, interleave);
+  return args;
+}
 
 }  // namespace ostrel::bench
