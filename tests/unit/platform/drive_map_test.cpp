@@ -95,7 +95,7 @@ constexpr const char* kMountInfo =
 
 TEST(MountInfo, ListsOpticalMediaWithEscapesUndone) {
   const std::vector<std::string> expected{"/media/user/GAME DISC 1", "/mnt/dvd", "/home/user/iso",
-                                              "/tmp/ostrel-play-1/d"};
+                                          "/tmp/ostrel-play-1/d"};
   EXPECT_EQ(ParseOpticalMounts(kMountInfo), expected);
   EXPECT_TRUE(ParseOpticalMounts("").empty());
   EXPECT_EQ(ParseOpticalMounts("1 2 3:4 / /a\\134b\\011c ro - udf x ro"),
