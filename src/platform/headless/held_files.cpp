@@ -5,11 +5,13 @@
 namespace ostrel::platform::headless {
 namespace {
 
-class HeldFile final : public File {
+class HeldFile final : public ForwardingFile {
  public:
   HeldFile(std::unique_ptr<File> inner, Stage& stage, std::string path)
-      : inner_(std::move(inner)), stage_(stage), path_(std::move(path)) {}
+      : ForwardingFile(std::move(inner)), stage_(stage), path_(std::move(path)) {}
 
+  // The first read waits; a copy from this file reads through Read, and
+  // is held as well.
   std::int64_t Read(void* buffer, std::size_t size) override {
     if (first_) {
       first_ = false;
@@ -17,16 +19,6 @@ class HeldFile final : public File {
     }
     return inner_->Read(buffer, size);
   }
-  std::int64_t Write(const void* buffer, std::size_t size) override { return inner_->Write(buffer, size); }
-  std::int64_t Size() override { return inner_->Size(); }
-  bool Seek(std::int64_t offset, SeekOrigin origin) override { return inner_->Seek(offset, origin); }
-  // Through Read, so that a copy from this file is held as well.
-  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
-    const std::int64_t n = source.Read(buffer, size);
-    return n <= 0 ? n : Write(buffer, static_cast<std::size_t>(n));
-  }
-  std::uint32_t Permissions() override { return inner_->Permissions(); }
-  bool SetPermissions(std::uint32_t permissions) override { return inner_->SetPermissions(permissions); }
 
  private:
   void WaitForRelease() {
@@ -41,7 +33,6 @@ class HeldFile final : public File {
     stage_.holding = false;
   }
 
-  std::unique_ptr<File> inner_;
   Stage& stage_;
   const std::string path_;
   bool first_ = true;

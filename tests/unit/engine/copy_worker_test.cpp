@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "engine/install_log.h"
+#include "platform/forwarding_files.h"
 #include "platform/shared/std_clock.h"
-#include "support/forwarding_files.h"
 #include "engine_fixture.h"
 
 namespace ostrel::installer {
@@ -261,7 +261,7 @@ TEST_F(CopyWorkerTest, VerifyCopyRepairsOneSizeMismatchSilently) {
 
 // What the target of each copy is handed, block by block, with the bytes
 // of the file the worker had counted as done before each block.
-class BlockRecordingFiles final : public test::ForwardingFiles {
+class BlockRecordingFiles final : public platform::ForwardingFiles {
  public:
   struct Block {
     std::uint32_t doneBefore;
@@ -277,7 +277,7 @@ class BlockRecordingFiles final : public test::ForwardingFiles {
   std::vector<Block> blocks;
 
  private:
-  class Target final : public test::ForwardingFile {
+  class Target final : public platform::ForwardingFile {
    public:
     Target(std::unique_ptr<platform::File> inner, BlockRecordingFiles& owner)
         : ForwardingFile(std::move(inner)), owner_(owner) {}
@@ -296,7 +296,7 @@ class BlockRecordingFiles final : public test::ForwardingFiles {
 // lost, or one too many), while each write says it wrote what it was
 // given; whole-file copies (the check's repair) are counted, and fail when
 // asked to, with the disk full as their reason.
-class OffByFiles final : public test::ForwardingFiles {
+class OffByFiles final : public platform::ForwardingFiles {
  public:
   OffByFiles(platform::Files& inner, int delta) : ForwardingFiles(inner), delta_(delta) {}
   std::unique_ptr<platform::File> Open(const char* path, platform::OpenMode mode) override {
@@ -314,7 +314,7 @@ class OffByFiles final : public test::ForwardingFiles {
   bool failCopies = false;
 
  private:
-  class Target final : public test::ForwardingFile {
+  class Target final : public platform::ForwardingFile {
    public:
     Target(std::unique_ptr<platform::File> inner, int delta)
         : ForwardingFile(std::move(inner)), delta_(delta) {}

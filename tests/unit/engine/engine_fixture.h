@@ -15,11 +15,11 @@
 
 #include "core/app_state.h"
 #include "core/install_job.h"
+#include "platform/forwarding_files.h"
 #include "platform/linux/posix_files.h"
 #include "platform/linux/sqlite_key_store.h"
 #include "settings/profile.h"
 #include "settings/reg_key.h"
-#include "support/forwarding_files.h"
 #include "support/test_helpers.h"
 #include "support/world.h"
 #include "unit/platform/scratch_folder.h"
@@ -33,7 +33,7 @@ using platform::testing::WriteHostFile;
 // Passes everything on to the real files; a test can hold a read of one
 // file after its first chunk, or make writes fail once a number of bytes is
 // written (a full disk).
-class HookedFiles final : public test::ForwardingFiles {
+class HookedFiles final : public platform::ForwardingFiles {
  public:
   explicit HookedFiles(platform::Files& inner) : ForwardingFiles(inner) {}
 
@@ -48,7 +48,7 @@ class HookedFiles final : public test::ForwardingFiles {
   };
   Hooks hooks;
 
-  class HookedFile final : public test::ForwardingFile {
+  class HookedFile final : public platform::ForwardingFile {
    public:
     HookedFile(std::unique_ptr<platform::File> inner, Hooks& hooks, bool hold, bool writer)
         : ForwardingFile(std::move(inner)), hooks_(hooks), hold_(hold), writer_(writer) {}

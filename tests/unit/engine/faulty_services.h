@@ -13,8 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/forwarding_files.h"
 #include "platform/platform.h"
-#include "support/forwarding_files.h"
 
 namespace ostrel::installer::testing {
 
@@ -78,7 +78,7 @@ class FaultPlan {
   std::string failed_;
 };
 
-class FaultyFile final : public test::ForwardingFile {
+class FaultyFile final : public platform::ForwardingFile {
  public:
   FaultyFile(std::unique_ptr<platform::File> inner, FaultPlan& plan, std::string path)
       : ForwardingFile(std::move(inner)), plan_(plan), path_(std::move(path)) {}
@@ -103,7 +103,7 @@ class FaultyFile final : public test::ForwardingFile {
 // What reads and writes files counts as such: listing a folder and asking
 // for attributes are reads, a whole-file copy, a rename and a change of
 // attributes or permissions are writes.
-class FaultyFiles final : public test::ForwardingFiles {
+class FaultyFiles final : public platform::ForwardingFiles {
  public:
   FaultyFiles(platform::Files& inner, FaultPlan& plan) : ForwardingFiles(inner), plan_(plan) {}
 

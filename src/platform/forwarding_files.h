@@ -1,6 +1,7 @@
 // Files that pass every call on to other files, and an open file that does
-// the same: the base of the test wrappers that change one call or another
-// (a read held half-way, a full disk, a call that fails).
+// the same: the base of the wrappers that change one call or another (the
+// headless run's held file; in the tests a read held half-way, a full disk,
+// a call that fails).
 #pragma once
 
 #include <memory>
@@ -9,20 +10,18 @@
 
 #include "platform/platform.h"
 
-namespace ostrel::test {
+namespace ostrel::platform {
 
-class ForwardingFile : public platform::File {
+class ForwardingFile : public File {
  public:
-  explicit ForwardingFile(std::unique_ptr<platform::File> inner) : inner_(std::move(inner)) {}
+  explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
   std::int64_t Read(void* buffer, std::size_t size) override { return inner_->Read(buffer, size); }
   std::int64_t Write(const void* buffer, std::size_t size) override { return inner_->Write(buffer, size); }
   std::int64_t Size() override { return inner_->Size(); }
-  bool Seek(std::int64_t offset, platform::SeekOrigin origin) override {
-    return inner_->Seek(offset, origin);
-  }
+  bool Seek(std::int64_t offset, SeekOrigin origin) override { return inner_->Seek(offset, origin); }
   // A read of the source and a Write here, so that what a wrapper does to
   // Write applies to a copy as well.
-  std::int64_t CopyFrom(platform::File& source, void* buffer, std::size_t size) override {
+  std::int64_t CopyFrom(File& source, void* buffer, std::size_t size) override {
     const std::int64_t n = source.Read(buffer, size);
     return n <= 0 ? n : Write(buffer, static_cast<std::size_t>(n));
   }
@@ -30,18 +29,16 @@ class ForwardingFile : public platform::File {
   bool SetPermissions(std::uint32_t permissions) override { return inner_->SetPermissions(permissions); }
 
  protected:
-  std::unique_ptr<platform::File> inner_;
+  std::unique_ptr<File> inner_;
 };
 
-class ForwardingFiles : public platform::Files {
+class ForwardingFiles : public Files {
  public:
-  explicit ForwardingFiles(platform::Files& inner) : inner_(inner) {}
-  std::unique_ptr<platform::File> Open(const char* p, platform::OpenMode mode) override {
-    return inner_.Open(p, mode);
-  }
+  explicit ForwardingFiles(Files& inner) : inner_(inner) {}
+  std::unique_ptr<File> Open(const char* p, OpenMode mode) override { return inner_.Open(p, mode); }
   bool ReadAll(const char* p, std::vector<std::uint8_t>& out) override { return inner_.ReadAll(p, out); }
-  std::optional<platform::FileAttributes> Attributes(const char* p) override { return inner_.Attributes(p); }
-  bool List(const char* f, std::vector<platform::FolderEntry>& out) override { return inner_.List(f, out); }
+  std::optional<FileAttributes> Attributes(const char* p) override { return inner_.Attributes(p); }
+  bool List(const char* f, std::vector<FolderEntry>& out) override { return inner_.List(f, out); }
   bool CreateFolder(const char* p) override { return inner_.CreateFolder(p); }
   bool RemoveFile(const char* p) override { return inner_.RemoveFile(p); }
   bool RemoveFolder(const char* p) override { return inner_.RemoveFolder(p); }
@@ -50,7 +47,7 @@ class ForwardingFiles : public platform::Files {
   }
   bool ClearReadOnly(const char* p) override { return inner_.ClearReadOnly(p); }
   bool Rename(const char* from, const char* to) override { return inner_.Rename(from, to); }
-  platform::DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
+  DriveType DriveTypeOf(const char* r) override { return inner_.DriveTypeOf(r); }
   std::optional<std::uint64_t> FreeBytes(const char* p) override { return inner_.FreeBytes(p); }
   Text TempFolder() override { return inner_.TempFolder(); }
   Text WindowsFolder() override { return inner_.WindowsFolder(); }
@@ -60,7 +57,7 @@ class ForwardingFiles : public platform::Files {
   bool InsertDisc(const char* m, std::string_view name) override { return inner_.InsertDisc(m, name); }
 
  protected:
-  platform::Files& inner_;
+  Files& inner_;
 };
 
-}  // namespace ostrel::test
+}  // namespace ostrel::platform
