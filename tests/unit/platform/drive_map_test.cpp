@@ -117,13 +117,14 @@ TEST(DriveMap, OpticalMediaTakeFreeLettersFromDOnAtEachLookUp) {
   EXPECT_EQ(map.Find('E')->root, "/explicit");  // entries keep their letters
   EXPECT_EQ(map.Find('F')->root, "/mnt/dvd");
   EXPECT_EQ(map.Find('G')->root, "/home/user/iso");
-  EXPECT_FALSE(map.Find('H'));
+  EXPECT_EQ(map.Find('H')->root, "/tmp/ostrel-play-1/d");
+  EXPECT_FALSE(map.Find('I'));
   EXPECT_EQ(map.Find('c')->root, "/home/u/c");
   EXPECT_FALSE(map.Find('1'));
 
   std::string letters;
   for (const DriveEntry& d : map.Drives()) letters += d.letter;
-  EXPECT_EQ(letters, "CDEFGZ");
+  EXPECT_EQ(letters, "CDEFGHZ");
 
   // The disc is changed: the next look-up sees the new medium.
   mountInfo = "50 22 7:1 / /media/user/OTHER ro - iso9660 /dev/loop1 ro\n";
