@@ -44,7 +44,13 @@ struct stat Attributes(const Server& server, const IsoEntry& entry, fuse_ino_t i
   // Read-only whatever the disc says; Rock Ridge's bits where it has them.
   const mode_t bits = entry.mode != 0 ? (entry.mode & 0555) : (entry.folder ? 0555 : 0444);
   st.st_mode = (entry.folder ? S_IFDIR : S_IFREG) | bits;
-  st.st_nlink = entry.folder ? 2 : 1;
+  // A folder's links: its own entry, its ".", and each sub-folder's "..".
+  st.st_nlink = 1;
+  if (entry.folder) {
+    st.st_nlink = 2;
+    for (const std::uint32_t child : entry.children)
+      st.st_nlink += server.volume.Entries()[child].folder ? 1 : 0;
+  }
   st.st_uid = server.uid;
   st.st_gid = server.gid;
   st.st_size = static_cast<off_t>(entry.size);

@@ -1,20 +1,24 @@
 // The tree of a disc image as `ostrel play` serves it: images made by
 // genisoimage with Rock Ridge and Joliet names, Joliet names only (as
 // Windows writes them) and plain ISO 9660 names, as .iso and as a BIN of
-// raw sectors; and an image cut inside a file.
+// raw sectors; an image cut inside a file; and the image mounted, as the
+// system's programs see it.
 #include "tools/iso_volume.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "support/text_files.h"
+#include "tools/disc_image.h"
 
 namespace ostrel::tools {
 namespace {
@@ -191,6 +195,53 @@ TEST_F(IsoVolumeTest, WhatIsNoImageIsRefusedWithItsReason) {
     EXPECT_FALSE(OpenImage(root_ / c.file, error)) << c.file;
     EXPECT_EQ(error, c.error) << c.file;
   }
+}
+
+TEST_F(IsoVolumeTest, MountedItIsAReadOnlyFolderTreeAndAMissingByteIsAnIoError) {
+  Put("sort.txt", (root_ / "src/Sub/deep/big.dat").string() + " -10\n");
+  const fs::path image = Make("-R -J -sort '" + (root_ / "sort.txt").string() + "'");
+  fs::resize_file(image, fs::file_size(image) - 2048);
+  const fs::path folder = root_ / "mounted";
+  fs::create_directories(folder);
+  std::string error;
+  std::optional<MountedImage> mount = MountedImage::Mount(image.string(), folder.string(), error);
+  if (!mount && error.find("/dev/fuse") != std::string::npos) GTEST_SKIP() << error;
+  ASSERT_TRUE(mount) << error;
+  EXPECT_TRUE(IsMountPoint(folder.string()));
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    names.insert(fs::relative(e.path(), folder).string());
+  EXPECT_EQ(names, (std::set<std::string>{"README", "Sub", "Sub/deep", "Sub/deep/big.dat", "empty.txt",
+                                          "データ", "データ/表1.bin"}));
+  EXPECT_EQ(test::ReadFile(folder / "データ/表1.bin"), "hello");
+  struct stat st {};
+  ASSERT_EQ(stat((folder / "Sub").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 3u) << "itself, its \".\" and deep's \"..\"";
+  ASSERT_EQ(stat((folder / "Sub/deep/big.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(big_.size()));
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  // Nothing can be written; a name that is not there is not there.
+  EXPECT_LT(open((folder / "README").c_str(), O_WRONLY | O_CLOEXEC), 0);
+  EXPECT_EQ(errno, EROFS);
+  EXPECT_LT(open((folder / "missing").c_str(), O_RDONLY | O_CLOEXEC), 0);
+  EXPECT_EQ(errno, ENOENT);
+  // The big file's last sector is not in the image: its first ones read,
+  // then a read fails as a scratched disc's does (the kernel hands over
+  // what it had first), never as the end of a shorter file.
+  const int fd = open((folder / "Sub/deep/big.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::vector<char> buffer(big_.size());
+  std::size_t done = 0;
+  ssize_t n = 0;
+  while ((n = read(fd, buffer.data() + done, buffer.size() - done)) > 0) done += static_cast<std::size_t>(n);
+  EXPECT_LT(n, 0);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_GE(done, 2048u);
+  EXPECT_LT(done, big_.size());
+  EXPECT_EQ(std::string(buffer.data(), done), big_.substr(0, done));
+  close(fd);
+  EXPECT_TRUE(mount->Unmount());
+  EXPECT_FALSE(IsMountPoint(folder.string()));
 }
 
 }  // namespace
