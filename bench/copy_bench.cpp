@@ -273,14 +273,4 @@ void PrintRatios(const bench::RatioReporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<char*> args = bench::TakingTurns(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return ostrel::bench::RunTakingTurns(argc, argv, PrintRatios); }

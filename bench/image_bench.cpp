@@ -168,19 +168,14 @@ OSTREL_ROUNDS(BM_FirstCopyFromImage);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = bench::TakingTurns(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf(
-      "\nCopying from the image beside the folder (the folder's median time divided by the image's, goal at "
-      "least 0.8; each round's in brackets):\n");
-  reporter.PrintBeside("the title", 34, "BM_CopyFromFolder", "BM_CopyFromImage");
-  reporter.PrintBeside("its large files alone", 34, "BM_LargeFilesFromFolder", "BM_LargeFilesFromImage");
-  reporter.PrintBeside("the title, first read of the image", 34, "BM_CopyFromFolder",
-                       "BM_FirstCopyFromImage");
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunTakingTurns(argc, argv, [](const bench::RatioReporter& reporter) {
+    std::printf(
+        "\nCopying from the image beside the folder (the folder's median time divided by the image's, goal "
+        "at "
+        "least 0.8; each round's in brackets):\n");
+    reporter.PrintBeside("the title", 34, "BM_CopyFromFolder", "BM_CopyFromImage");
+    reporter.PrintBeside("its large files alone", 34, "BM_LargeFilesFromFolder", "BM_LargeFilesFromImage");
+    reporter.PrintBeside("the title, first read of the image", 34, "BM_CopyFromFolder",
+                         "BM_FirstCopyFromImage");
+  });
 }

@@ -60,16 +60,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
-// The command line with the runs taking turns in random order, unless it
-// says how they take turns itself.
-inline std::vector<char*> TakingTurns(int argc, char** argv) {
+// Runs the benchmarks of the command line, taking turns in random order
+// unless it says how they take turns itself, and then report(reporter).
+// The exit code of main.
+template <typename Report>
+int RunTakingTurns(int argc, char** argv, Report report) {
   std::vector<char*> args(argv, argv + argc);
   const bool ordered = std::any_of(args.begin(), args.end(), [](const char* a) {
     return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
   });
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
   if (!ordered) args.insert(args.begin() + 1, interleave);
-  return args;
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(static_cast<const RatioReporter&>(reporter));
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace ostrel::bench

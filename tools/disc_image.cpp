@@ -7,15 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "core/ascii.h"
+#include "core/byte_order.h"
 #include "tools/iso_server.h"
 #include "tools/iso_volume.h"
 
@@ -57,9 +58,8 @@ std::string ImageDamage(const std::string& path) {
                     fstat(fd, &st) == 0;
   close(fd);
   if (!read) return "its volume descriptor cannot be read";
-  const std::uint64_t blocks =
-      field[0] | field[1] << 8 | field[2] << 16 | static_cast<std::uint64_t>(field[3]) << 24;
-  const std::uint64_t blockBytes = field[48] | field[49] << 8;
+  const std::uint64_t blocks = ReadLe32(field);
+  const std::uint64_t blockBytes = ReadLe16(field + 48);
   if (blockBytes == 0 || 2048 % blockBytes != 0) return "its volume descriptor gives no valid block size";
   const std::uint64_t sectors = blocks * blockBytes / 2048;
   const std::uint64_t needed = static_cast<std::uint64_t>(layout->sectorBytes) * sectors;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/byte_order.h"
 #include "core/utf8.h"
 #include "platform/linux/wine_registry.h"
 
@@ -31,11 +32,6 @@ constexpr int kMostContinuations = 8;
 constexpr unsigned char kFolderFlag = 0x02;
 constexpr unsigned char kAssociatedFlag = 0x04;
 constexpr unsigned char kMoreExtentsFlag = 0x80;
-
-std::uint32_t Le32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -121,8 +117,8 @@ class IsoVolume::Reader {
     IsoEntry root;
     root.folder = true;
     root.extents.push_back(
-        {static_cast<std::uint64_t>(Le32(rootRecord + 2)) * blockBytes_, Le32(rootRecord + 10)});
-    root.size = Le32(rootRecord + 10);
+        {static_cast<std::uint64_t>(ReadLe32(rootRecord + 2)) * blockBytes_, ReadLe32(rootRecord + 10)});
+    root.size = ReadLe32(rootRecord + 10);
     root.modified = RecordTime(rootRecord + 18);
     std::vector<IsoEntry>& entries = volume_.entries_;
     entries.clear();
@@ -184,9 +180,9 @@ class IsoVolume::Reader {
                                                       : IsoName(rawName);
       if (!UsableName(name)) continue;
       if (rr.named && !IsUtf8(rr.name)) namesUtf8_ = false;
-      const std::uint64_t start = (static_cast<std::uint64_t>(Le32(record + 2)) + record[1]) *
+      const std::uint64_t start = (static_cast<std::uint64_t>(ReadLe32(record + 2)) + record[1]) *
                                   static_cast<std::uint64_t>(blockBytes_);
-      const std::uint64_t size = Le32(record + 10);
+      const std::uint64_t size = ReadLe32(record + 10);
       // The next extent of a file larger than one extent holds.
       if (continued != 0 && volume_.entries_[continued].name == name) {
         IsoEntry& file = volume_.entries_[continued];
@@ -239,7 +235,7 @@ class IsoVolume::Reader {
     if (!volume_.ReadVolume(static_cast<std::uint64_t>(block) * blockBytes_, sizeof dot,
                             reinterpret_cast<char*>(dot)))
       return 0;
-    return dot[0] >= 34 ? Le32(dot + 10) : 0;
+    return dot[0] >= 34 ? ReadLe32(dot + 10) : 0;
   }
 
   // The System Use entries of a record (or of a continuation area).
@@ -260,16 +256,16 @@ class IsoVolume::Reader {
           sawNames_ = true;
         }
       } else if (signature == "PX" && length >= 12) {
-        rr.mode = Le32(p + 4) & 07777;
+        rr.mode = ReadLe32(p + 4) & 07777;
       } else if (signature == "CL" && length >= 12) {
-        rr.childLink = Le32(p + 4);
+        rr.childLink = ReadLe32(p + 4);
       } else if (signature == "RE") {
         rr.relocated = true;
       } else if (signature == "ZF") {
         rr.compressed = true;
       } else if (signature == "CE" && length >= 28 && depth < kMostContinuations) {
-        const std::uint64_t at = static_cast<std::uint64_t>(Le32(p + 4)) * blockBytes_ + Le32(p + 12);
-        const std::uint32_t bytes = std::min<std::uint32_t>(Le32(p + 20), kSector);
+        const std::uint64_t at = static_cast<std::uint64_t>(ReadLe32(p + 4)) * blockBytes_ + ReadLe32(p + 12);
+        const std::uint32_t bytes = std::min<std::uint32_t>(ReadLe32(p + 20), kSector);
         std::vector<unsigned char> more(bytes);
         if (volume_.ReadVolume(at, more.size(), reinterpret_cast<char*>(more.data())))
           ReadSusp(more.data(), more.size(), rr, depth + 1);
@@ -316,19 +312,19 @@ std::optional<IsoVolume> IsoVolume::Open(int fd, std::string& error) {
     error = "no primary volume descriptor";
     return std::nullopt;
   }
-  const std::uint32_t blockBytes = Le16(primary->data() + 128);
+  const std::uint32_t blockBytes = ReadLe16(primary->data() + 128);
   if (blockBytes == 0 || kSector % blockBytes != 0) {
     error = "no valid block size";
     return std::nullopt;
   }
-  volume.volumeBytes_ = static_cast<std::uint64_t>(Le32(primary->data() + 80)) * blockBytes;
+  volume.volumeBytes_ = static_cast<std::uint64_t>(ReadLe32(primary->data() + 80)) * blockBytes;
   // Rock Ridge: the root's "." record starts its System Use area with SP
   // (and says how many bytes each later record's area skips).
   const unsigned char* root = primary->data() + 156;
   std::optional<std::uint32_t> suspSkip;
   {
     unsigned char dot[256] = {};
-    const std::uint64_t at = static_cast<std::uint64_t>(Le32(root + 2)) * blockBytes;
+    const std::uint64_t at = static_cast<std::uint64_t>(ReadLe32(root + 2)) * blockBytes;
     if (volume.ReadVolume(at, sizeof dot, reinterpret_cast<char*>(dot)) && dot[0] >= 34 + 7 && dot[32] == 1) {
       const unsigned char* sp = dot + 34;
       if (sp[0] == 'S' && sp[1] == 'P' && sp[2] >= 7 && sp[4] == 0xBE && sp[5] == 0xEF) suspSkip = sp[6];

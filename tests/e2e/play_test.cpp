@@ -27,12 +27,13 @@ class PlayRun : public ProductRun {
   }
 
   // A disc in form, as the argument that names it.
-  std::string Disc(const fs::path& folder, Form form) {
+  // More genisoimage options, if any, come first.
+  std::string Disc(const fs::path& folder, Form form, std::vector<std::string> args = {}) {
     if (form == Form::Folder) return folder.string();
     const fs::path image = root_ / (folder.filename().string() + ".iso");
-    std::vector<std::string> args = {"-quiet", "-J", "-input-charset", "utf-8",        "-V",
-                                     "DISC",   "-o", image.string(),   folder.string()};
-    if (form == Form::JolietRockRidge) args.insert(args.begin() + 1, "-R");
+    args.insert(args.end(), {"-quiet", "-J", "-input-charset", "utf-8", "-V", "DISC", "-o", image.string(),
+                             folder.string()});
+    if (form == Form::JolietRockRidge) args.insert(args.begin(), "-R");
     EXPECT_EQ(
         WaitExit(SpawnProgram("/usr/bin/genisoimage", CleanEnvironment(), root_ / "genisoimage.txt", args)),
         0)
@@ -177,13 +178,7 @@ TEST_F(PlayRun, AFileOfTheImageThatCannotBeReadIsADiscReadErrorAndIsRolledBack) 
   // cut to match: whole by its own account, but b.bin cannot be read to
   // its end, as from a scratched disc.
   Put(root_ / "sort.txt", (cd1_ / "T1/data/b.bin").string() + " -10\n");
-  const fs::path image = root_ / "damaged.iso";
-  const std::vector<std::string> args = {
-      "-quiet", "-no-pad", "-J", "-input-charset", "utf-8",      "-sort", (root_ / "sort.txt").string(),
-      "-V",     "DISC",    "-o", image.string(),   cd1_.string()};
-  ASSERT_EQ(
-      WaitExit(SpawnProgram("/usr/bin/genisoimage", CleanEnvironment(), root_ / "genisoimage.txt", args)), 0)
-      << ReadFile(root_ / "genisoimage.txt");
+  const fs::path image = Disc(cd1_, Form::Joliet, {"-no-pad", "-sort", (root_ / "sort.txt").string()});
   const std::uintmax_t sectors = fs::file_size(image) / 2048 - 2;
   fs::resize_file(image, sectors * 2048);
   {
